@@ -1,0 +1,460 @@
+#include "platform/BinaryPropertyList.h"
+
+#include <bit>
+#include <cstring>
+#include <limits>
+#include <unordered_map>
+#include <vector>
+
+namespace sx {
+namespace {
+
+// ---------------------------------------------------------------- UTF helpers
+
+bool isAscii(const std::string& s) {
+    for (unsigned char c : s)
+        if (c >= 0x80) return false;
+    return true;
+}
+
+// UTF-8 to UTF-16 code units; malformed sequences become U+FFFD.
+std::u16string utf8ToUtf16(const std::string& s) {
+    std::u16string out;
+    out.reserve(s.size());
+    size_t i = 0;
+    while (i < s.size()) {
+        unsigned char c = static_cast<unsigned char>(s[i]);
+        uint32_t cp = 0xFFFD;
+        size_t len = 1;
+        if (c < 0x80) {
+            cp = c;
+        } else if ((c >> 5) == 0x6 || (c >> 4) == 0xE || (c >> 3) == 0x1E) {
+            len = (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : 4;
+            uint32_t v = c & (0x3F >> (len - 1));
+            bool ok = i + len <= s.size();
+            for (size_t k = 1; ok && k < len; ++k) {
+                unsigned char cc = static_cast<unsigned char>(s[i + k]);
+                if ((cc >> 6) != 0x2) ok = false;
+                v = (v << 6) | (cc & 0x3F);
+            }
+            static constexpr uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+            if (ok && v >= kMin[len] && v <= 0x10FFFF && !(v >= 0xD800 && v <= 0xDFFF))
+                cp = v;
+            else
+                len = 1;
+        }
+        i += len;
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            out.push_back(static_cast<char16_t>(0xD800 + (cp >> 10)));
+            out.push_back(static_cast<char16_t>(0xDC00 + (cp & 0x3FF)));
+        } else {
+            out.push_back(static_cast<char16_t>(cp));
+        }
+    }
+    return out;
+}
+
+void appendUtf8(std::string& out, uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+// ---------------------------------------------------------------- encoder
+
+int bytesFor(uint64_t v) {
+    if (v <= 0xFF) return 1;
+    if (v <= 0xFFFF) return 2;
+    if (v <= 0xFFFFFFFFu) return 4;
+    return 8;
+}
+
+void putBE(Bytes& out, uint64_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+class Encoder {
+public:
+    Bytes run(const PropertyValue& root) {
+        flatten(root);
+        const uint64_t count = nodes_.size();
+        refSize_ = bytesFor(count - 1);
+
+        Bytes out = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+        std::vector<uint64_t> offsets;
+        offsets.reserve(nodes_.size());
+        for (const Node& n : nodes_) {
+            offsets.push_back(out.size());
+            write(out, n);
+        }
+        const uint64_t tableOffset = out.size();
+        const int offsetSize = bytesFor(tableOffset);
+        for (uint64_t o : offsets) putBE(out, o, offsetSize);
+        out.insert(out.end(), 6, 0);
+        out.push_back(static_cast<uint8_t>(offsetSize));
+        out.push_back(static_cast<uint8_t>(refSize_));
+        putBE(out, count, 8);
+        putBE(out, 0, 8);
+        putBE(out, tableOffset, 8);
+        return out;
+    }
+
+private:
+    struct Node {
+        const PropertyValue* value = nullptr;
+        const std::string* text = nullptr;  // dictionary keys
+        std::vector<uint64_t> refs;
+    };
+
+    uint64_t addString(const std::string& s, const PropertyValue* v) {
+        auto it = strings_.find(s);
+        if (it != strings_.end()) return it->second;
+        uint64_t index = nodes_.size();
+        nodes_.push_back(Node{v, v ? nullptr : &s, {}});
+        strings_.emplace(s, index);
+        return index;
+    }
+
+    uint64_t flatten(const PropertyValue& v) {
+        if (auto s = v.asString()) return addString(*s, &v);
+        uint64_t index = nodes_.size();
+        nodes_.push_back(Node{&v, nullptr, {}});
+        std::vector<uint64_t> refs;
+        if (auto a = v.asArray()) {
+            refs.reserve(a->size());
+            for (const auto& e : *a) refs.push_back(flatten(e));
+        } else if (auto d = v.asDictionary()) {
+            refs.reserve(d->size() * 2);
+            for (const auto& [k, e] : *d) refs.push_back(addString(k, nullptr));
+            for (const auto& [k, e] : *d) refs.push_back(flatten(e));
+        }
+        nodes_[index].refs = std::move(refs);
+        return index;
+    }
+
+    static void marker(Bytes& out, uint8_t type, uint64_t length) {
+        if (length < 15) {
+            out.push_back(static_cast<uint8_t>(type | length));
+        } else {
+            out.push_back(static_cast<uint8_t>(type | 0xF));
+            writeInt(out, length);
+        }
+    }
+
+    static void writeInt(Bytes& out, uint64_t v) {
+        int n = bytesFor(v);
+        out.push_back(static_cast<uint8_t>(0x10 | std::countr_zero(static_cast<unsigned>(n))));
+        putBE(out, v, n);
+    }
+
+    static void writeString(Bytes& out, const std::string& s) {
+        if (isAscii(s)) {
+            marker(out, 0x50, s.size());
+            out.insert(out.end(), s.begin(), s.end());
+        } else {
+            std::u16string u = utf8ToUtf16(s);
+            marker(out, 0x60, u.size());
+            for (char16_t c : u) putBE(out, c, 2);
+        }
+    }
+
+    void write(Bytes& out, const Node& n) {
+        if (n.text) return writeString(out, *n.text);
+        const PropertyValue& v = *n.value;
+        using K = PropertyValue::Kind;
+        switch (v.kind()) {
+            case K::Null: out.push_back(0x00); break;
+            case K::Boolean: out.push_back(*v.asBool() ? 0x09 : 0x08); break;
+            case K::Integer: {
+                int64_t i = *v.asInteger();
+                if (i >= 0) {
+                    writeInt(out, static_cast<uint64_t>(i));
+                } else {
+                    out.push_back(0x13);
+                    putBE(out, static_cast<uint64_t>(i), 8);
+                }
+                break;
+            }
+            case K::Unsigned: {
+                uint64_t u = *v.asUnsigned();
+                if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+                    writeInt(out, u);
+                } else {
+                    out.push_back(0x14);
+                    putBE(out, 0, 8);
+                    putBE(out, u, 8);
+                }
+                break;
+            }
+            case K::Real:
+                if (v.isSinglePrecision()) {
+                    out.push_back(0x22);
+                    putBE(out, std::bit_cast<uint32_t>(static_cast<float>(*v.asReal())), 4);
+                } else {
+                    out.push_back(0x23);
+                    putBE(out, std::bit_cast<uint64_t>(*v.asReal()), 8);
+                }
+                break;
+            case K::Date:
+                out.push_back(0x33);
+                putBE(out, std::bit_cast<uint64_t>(v.asDate()->secondsSinceReferenceDate), 8);
+                break;
+            case K::Data: {
+                const Bytes& d = *v.asData();
+                marker(out, 0x40, d.size());
+                out.insert(out.end(), d.begin(), d.end());
+                break;
+            }
+            case K::String: writeString(out, *v.asString()); break;
+            case K::Uid: {
+                uint64_t u = v.asUid()->value;
+                int size = bytesFor(u);
+                out.push_back(static_cast<uint8_t>(0x80 | (size - 1)));
+                putBE(out, u, size);
+                break;
+            }
+            case K::Array:
+                marker(out, 0xA0, n.refs.size());
+                for (uint64_t r : n.refs) putBE(out, r, refSize_);
+                break;
+            case K::Dictionary:
+                marker(out, 0xD0, n.refs.size() / 2);
+                for (uint64_t r : n.refs) putBE(out, r, refSize_);
+                break;
+        }
+    }
+
+    std::vector<Node> nodes_;
+    std::unordered_map<std::string, uint64_t> strings_;
+    int refSize_ = 1;
+};
+
+// ---------------------------------------------------------------- decoder
+
+class Decoder {
+public:
+    Decoder(std::span<const uint8_t> b, const PropertyListLimits& l) : b_(b), limits_(l) {}
+
+    std::optional<PropertyValue> run(std::string* reason) {
+        auto v = parseAll();
+        if (!v && reason) *reason = error_;
+        return v;
+    }
+
+private:
+    std::optional<PropertyValue> parseAll() {
+        if (b_.size() > limits_.maxBytes) return fail("input larger than allowed");
+        if (b_.size() < 8 + 32) return fail("too short");
+        if (std::memcmp(b_.data(), "bplist00", 8) != 0) return fail("not a binary property list");
+        const uint8_t* t = b_.data() + b_.size() - 32;
+        offsetSize_ = t[6];
+        refSize_ = t[7];
+        count_ = readBE(t + 8, 8);
+        uint64_t top = readBE(t + 16, 8);
+        tableOffset_ = readBE(t + 24, 8);
+        if (!validWidth(offsetSize_) || !validWidth(refSize_)) return fail("bad trailer widths");
+        const uint64_t end = b_.size() - 32;
+        if (count_ == 0 || top >= count_) return fail("bad object count");
+        if (tableOffset_ < 8 || tableOffset_ > end) return fail("bad offset table");
+        if (count_ > (end - tableOffset_) / offsetSize_) return fail("offset table out of bounds");
+        state_.assign(count_, Unread);
+        return parse(top, 0);
+    }
+
+    static bool validWidth(unsigned w) { return w == 1 || w == 2 || w == 4 || w == 8; }
+
+    static uint64_t readBE(const uint8_t* p, unsigned n) {
+        uint64_t v = 0;
+        for (unsigned i = 0; i < n; ++i) v = (v << 8) | p[i];
+        return v;
+    }
+
+    std::nullopt_t fail(const char* why) {
+        if (error_.empty()) error_ = why;
+        return std::nullopt;
+    }
+
+    // Bytes [pos, pos + n) must lie in the object area.
+    bool inObjects(uint64_t pos, uint64_t n) const { return pos <= tableOffset_ && n <= tableOffset_ - pos; }
+
+    std::optional<uint64_t> objectOffset(uint64_t index) {
+        uint64_t o = readBE(b_.data() + tableOffset_ + index * offsetSize_, offsetSize_);
+        if (o < 8 || o >= tableOffset_) return std::nullopt;
+        return o;
+    }
+
+    // Reads the count of a container or string; pos moves past it.
+    std::optional<uint64_t> length(uint8_t info, uint64_t& pos) {
+        if (info != 0xF) return info;
+        if (!inObjects(pos, 1)) return std::nullopt;
+        uint8_t m = b_[pos++];
+        if ((m & 0xF0) != 0x10 || (m & 0x0F) > 3) return std::nullopt;
+        unsigned n = 1u << (m & 0x0F);
+        if (!inObjects(pos, n)) return std::nullopt;
+        uint64_t v = readBE(b_.data() + pos, n);
+        pos += n;
+        return v;
+    }
+
+    std::optional<PropertyValue> parse(uint64_t index, size_t depth) {
+        if (index >= count_) return fail("object reference out of range");
+        if (depth > limits_.maxDepth) return fail("nesting too deep");
+        auto off = objectOffset(index);
+        if (!off) return fail("object offset out of range");
+        uint64_t pos = *off;
+        const uint8_t m = b_[pos++];
+        const uint8_t type = m >> 4, info = m & 0x0F;
+
+        switch (type) {
+            case 0x0:
+                if (m == 0x00) return PropertyValue();
+                if (m == 0x08) return PropertyValue(false);
+                if (m == 0x09) return PropertyValue(true);
+                return fail("unknown marker");
+            case 0x1: {
+                if (info > 4) return fail("bad integer width");
+                unsigned n = 1u << info;
+                if (!inObjects(pos, n)) return fail("integer out of bounds");
+                const uint8_t* p = b_.data() + pos;
+                if (n < 8) return PropertyValue(static_cast<int64_t>(readBE(p, n)));
+                if (n == 8) return PropertyValue(static_cast<int64_t>(readBE(p, 8)));
+                uint64_t hi = readBE(p, 8), lo = readBE(p + 8, 8);
+                if (hi == 0) {
+                    if (lo > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return PropertyValue(lo);
+                    return PropertyValue(static_cast<int64_t>(lo));
+                }
+                if (hi == ~uint64_t{0} && (lo >> 63)) return PropertyValue(static_cast<int64_t>(lo));
+                return fail("integer out of range");
+            }
+            case 0x2:
+                if (info == 2 && inObjects(pos, 4))
+                    return PropertyValue(std::bit_cast<float>(static_cast<uint32_t>(readBE(b_.data() + pos, 4))));
+                if (info == 3 && inObjects(pos, 8))
+                    return PropertyValue(std::bit_cast<double>(readBE(b_.data() + pos, 8)));
+                return fail("bad real");
+            case 0x3:
+                if (m != 0x33 || !inObjects(pos, 8)) return fail("bad date");
+                return PropertyValue(Date{std::bit_cast<double>(readBE(b_.data() + pos, 8))});
+            case 0x4: {
+                auto n = length(info, pos);
+                if (!n || !inObjects(pos, *n)) return fail("data out of bounds");
+                return PropertyValue(Bytes(b_.begin() + pos, b_.begin() + pos + *n));
+            }
+            case 0x5: {
+                auto n = length(info, pos);
+                if (!n || !inObjects(pos, *n)) return fail("string out of bounds");
+                std::string s;
+                s.reserve(*n);
+                for (uint64_t i = 0; i < *n; ++i) appendUtf8(s, b_[pos + i]);  // Latin-1 safe
+                return PropertyValue(std::move(s));
+            }
+            case 0x6: {
+                auto n = length(info, pos);
+                if (!n || *n > tableOffset_ / 2 || !inObjects(pos, *n * 2)) return fail("string out of bounds");
+                return PropertyValue(utf16ToUtf8(b_.data() + pos, *n));
+            }
+            case 0x8: {
+                unsigned n = info + 1u;
+                if (n > 8 || !inObjects(pos, n)) return fail("bad uid");
+                return PropertyValue(Uid{readBE(b_.data() + pos, n)});
+            }
+            case 0xA: {
+                auto n = length(info, pos);
+                if (!n || *n > tableOffset_ / refSize_ || !inObjects(pos, *n * refSize_))
+                    return fail("array out of bounds");
+                return container(index, [&]() -> std::optional<PropertyValue> {
+                    PropertyValue::Array a;
+                    a.reserve(*n);
+                    for (uint64_t i = 0; i < *n; ++i) {
+                        auto e = parse(readBE(b_.data() + pos + i * refSize_, refSize_), depth + 1);
+                        if (!e) return std::nullopt;
+                        a.push_back(std::move(*e));
+                    }
+                    return PropertyValue(std::move(a));
+                });
+            }
+            case 0xD: {
+                auto n = length(info, pos);
+                if (!n || *n > tableOffset_ / (2 * refSize_) || !inObjects(pos, *n * 2 * refSize_))
+                    return fail("dictionary out of bounds");
+                return container(index, [&]() -> std::optional<PropertyValue> {
+                    PropertyValue::Dictionary d;
+                    for (uint64_t i = 0; i < *n; ++i) {
+                        auto k = parse(readBE(b_.data() + pos + i * refSize_, refSize_), depth + 1);
+                        if (!k) return std::nullopt;
+                        if (!k->asString()) return fail("dictionary key is not a string");
+                        auto v = parse(readBE(b_.data() + pos + (*n + i) * refSize_, refSize_), depth + 1);
+                        if (!v) return std::nullopt;
+                        d.insert_or_assign(*k->asString(), std::move(*v));
+                    }
+                    return PropertyValue(std::move(d));
+                });
+            }
+            default: return fail("unknown marker");
+        }
+    }
+
+    // Each container is read once: a member referring back to an open one is
+    // a cycle, and a second reference to a finished one is refused too, so
+    // that the tree can never grow beyond the size of the input.
+    template <typename F>
+    std::optional<PropertyValue> container(uint64_t index, F&& body) {
+        if (state_[index] == Open) return fail("cyclic reference");
+        if (state_[index] == Done) return fail("container referenced twice");
+        state_[index] = Open;
+        auto v = body();
+        state_[index] = Done;
+        return v;
+    }
+
+    static std::string utf16ToUtf8(const uint8_t* p, uint64_t n) {
+        std::string s;
+        s.reserve(n);
+        for (uint64_t i = 0; i < n; ++i) {
+            uint32_t c = (uint32_t{p[2 * i]} << 8) | p[2 * i + 1];
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n) {
+                uint32_t d = (uint32_t{p[2 * i + 2]} << 8) | p[2 * i + 3];
+                if (d >= 0xDC00 && d <= 0xDFFF) {
+                    appendUtf8(s, 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00));
+                    ++i;
+                    continue;
+                }
+            }
+            if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+            appendUtf8(s, c);
+        }
+        return s;
+    }
+
+    std::span<const uint8_t> b_;
+    PropertyListLimits limits_;
+    unsigned offsetSize_ = 0, refSize_ = 0;
+    uint64_t count_ = 0, tableOffset_ = 0;
+    enum State : uint8_t { Unread, Open, Done };
+    std::vector<State> state_;
+    std::string error_;
+};
+
+}  // namespace
+
+Bytes encodeBinaryPropertyList(const PropertyValue& value) { return Encoder().run(value); }
+
+std::optional<PropertyValue> decodeBinaryPropertyList(std::span<const uint8_t> bytes,
+                                                      const PropertyListLimits& limits, std::string* reason) {
+    return Decoder(bytes, limits).run(reason);
+}
+
+}  // namespace sx

@@ -1,0 +1,154 @@
+#include "platform/BinaryPropertyList.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+
+using namespace sx;
+
+namespace {
+
+PropertyValue roundTrip(const PropertyValue& v) {
+    Bytes b = encodeBinaryPropertyList(v);
+    std::string why;
+    auto back = decodeBinaryPropertyList(b, {}, &why);
+    EXPECT_TRUE(back) << why;
+    return back ? *back : PropertyValue();
+}
+
+}  // namespace
+
+TEST(BinaryPropertyList, EveryKindRoundTripsWithItsKind) {
+    using K = PropertyValue::Kind;
+    struct Case {
+        PropertyValue v;
+        K kind;
+    } cases[] = {
+        {PropertyValue(), K::Null},
+        {true, K::Boolean},
+        {false, K::Boolean},
+        {0, K::Integer},
+        {255, K::Integer},
+        {65536, K::Integer},
+        {int64_t{-1}, K::Integer},
+        {std::numeric_limits<int64_t>::min(), K::Integer},
+        {std::numeric_limits<int64_t>::max(), K::Integer},
+        {std::numeric_limits<uint64_t>::max(), K::Unsigned},
+        {uint64_t{1} << 63, K::Unsigned},
+        {0.1, K::Real},
+        {1.5f, K::Real},
+        {std::string("plain"), K::String},
+        {std::string("h\xC3\xA9llo \xF0\x9F\x98\x80 \xE4\xB8\xAD"), K::String},
+        {std::string(), K::String},
+        {std::string(300, 'x'), K::String},
+        {Bytes{0, 1, 2, 255}, K::Data},
+        {Bytes(20, 7), K::Data},
+        {Date{123456.75}, K::Date},
+        {Uid{300}, K::Uid},
+        {PropertyValue::Array{1, "two", 3.0, PropertyValue::Array{}}, K::Array},
+        {PropertyValue::Dictionary{{"a", 1}, {"b", PropertyValue::Dictionary{{"c", "d"}}}}, K::Dictionary},
+    };
+    for (const auto& c : cases) {
+        PropertyValue back = roundTrip(c.v);
+        EXPECT_EQ(back.kind(), c.kind) << kindName(c.kind);
+        EXPECT_EQ(back, c.v) << kindName(c.kind);
+    }
+    // A float stays four bytes wide; a double keeps every bit.
+    EXPECT_TRUE(roundTrip(1.5f).isSinglePrecision());
+    EXPECT_FALSE(roundTrip(0.1).isSinglePrecision());
+}
+
+TEST(BinaryPropertyList, LargeTablesUseWideReferences) {
+    PropertyValue::Array a;
+    for (int i = 0; i < 70000; ++i) a.push_back(i);
+    PropertyValue back = roundTrip(a);
+    ASSERT_TRUE(back.asArray());
+    EXPECT_EQ(back.asArray()->size(), 70000u);
+    EXPECT_EQ(back.asArray()->back(), PropertyValue(69999));
+}
+
+// A hand-made list: header, objects, offset table and trailer.
+Bytes handMade(std::initializer_list<std::initializer_list<uint8_t>> objects, uint8_t top = 0,
+               uint8_t count = 0xFF) {
+    Bytes b = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    Bytes offsets;
+    for (auto& o : objects) {
+        offsets.push_back(static_cast<uint8_t>(b.size()));
+        b.insert(b.end(), o.begin(), o.end());
+    }
+    uint8_t tableOffset = static_cast<uint8_t>(b.size());
+    b.insert(b.end(), offsets.begin(), offsets.end());
+    Bytes trailer(32, 0);
+    trailer[6] = 1;
+    trailer[7] = 1;
+    trailer[15] = count == 0xFF ? static_cast<uint8_t>(objects.size()) : count;
+    trailer[23] = top;
+    trailer[31] = tableOffset;
+    b.insert(b.end(), trailer.begin(), trailer.end());
+    return b;
+}
+
+TEST(BinaryPropertyList, MalformedInputIsRefused) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"empty", {}},
+        {"wrong magic", Bytes(64, 'x')},
+        {"array refers to itself", handMade({{0xA1, 0x00}})},
+        {"two arrays refer to each other", handMade({{0xA1, 0x01}, {0xA1, 0x00}})},
+        {"reference past the table", handMade({{0xA1, 0x05}})},
+        {"string longer than the file", handMade({{0x5F, 0x10, 0xFF, 'a'}})},
+        {"data longer than the file", handMade({{0x4E, 1, 2}})},
+        {"dictionary key not a string", handMade({{0xD1, 0x01, 0x01}, {0x10, 0x05}})},
+        {"top beyond the count", handMade({{0x09}}, 3)},
+        {"no objects", handMade({{0x09}}, 0, 0)},
+        {"unknown marker", handMade({{0x70}})},
+        {"truncated integer", handMade({{0x13, 0x01}})},
+    };
+    for (const auto& c : cases) {
+        std::string why;
+        EXPECT_FALSE(decodeBinaryPropertyList(c.bytes, {}, &why)) << c.name;
+        EXPECT_FALSE(why.empty()) << c.name;
+    }
+    // The same hand-made form decodes when it is sound.
+    auto ok = decodeBinaryPropertyList(handMade({{0xA2, 0x01, 0x01}, {0x09}}));
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(*ok, (PropertyValue::Array{true, true}));
+}
+
+TEST(BinaryPropertyList, SharedReferencesCannotBlowUpTheTree) {
+    // Each array holds the next one twice: 2^40 values if expanded.
+    Bytes b = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    Bytes offsets;
+    const int levels = 40;
+    for (int i = 0; i < levels; ++i) {
+        offsets.push_back(static_cast<uint8_t>(b.size()));
+        if (i + 1 < levels) {
+            b.insert(b.end(), {0xA2, static_cast<uint8_t>(i + 1), static_cast<uint8_t>(i + 1)});
+        } else {
+            b.push_back(0x09);
+        }
+    }
+    uint8_t table = static_cast<uint8_t>(b.size());
+    b.insert(b.end(), offsets.begin(), offsets.end());
+    Bytes trailer(32, 0);
+    trailer[6] = trailer[7] = 1;
+    trailer[15] = levels;
+    trailer[31] = table;
+    b.insert(b.end(), trailer.begin(), trailer.end());
+    std::string why;
+    EXPECT_FALSE(decodeBinaryPropertyList(b, {}, &why));
+    EXPECT_EQ(why, "container referenced twice");
+}
+
+TEST(BinaryPropertyList, EveryTruncationFailsCleanly) {
+    PropertyValue v = PropertyValue::Dictionary{
+        {"list", PropertyValue::Array{1, 2.5, "x", Bytes{1, 2}}}, {"n", -7}, {"s", "\xE4\xB8\xAD"}};
+    Bytes b = encodeBinaryPropertyList(v);
+    for (size_t n = 0; n < b.size(); ++n) {
+        Bytes cut(b.begin(), b.begin() + n);
+        EXPECT_FALSE(decodeBinaryPropertyList(cut)) << n;
+    }
+}
