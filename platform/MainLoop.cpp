@@ -1,0 +1,156 @@
+#include "platform/MainLoop.h"
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace sx {
+namespace {
+
+using SteadyClock = std::chrono::steady_clock;
+
+SteadyClock::duration toDuration(double seconds) {
+    if (!(seconds > 0)) return SteadyClock::duration::zero();  // also NaN
+    // A day is far beyond any sensible wait and keeps the conversion in range.
+    seconds = std::min(seconds, 86400.0);
+    return std::chrono::duration_cast<SteadyClock::duration>(
+        std::chrono::duration<double>(seconds));
+}
+
+struct WaitState {
+    std::mutex mutex;
+    std::condition_variable cv;
+    bool finished = false;
+};
+
+struct Completion {
+    std::shared_ptr<WaitState> state;
+    explicit Completion(std::shared_ptr<WaitState> s) : state(std::move(s)) {}
+    Completion(const Completion&) = delete;
+    Completion& operator=(const Completion&) = delete;
+    ~Completion() {
+        {
+            std::lock_guard lock(state->mutex);
+            state->finished = true;
+        }
+        state->cv.notify_all();
+    }
+};
+
+// The application, when the caller runs on its thread.
+QCoreApplication* appOnThisThread() {
+    QCoreApplication* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread() ? app : nullptr;
+}
+
+// Qt may destroy a queued functor on the posting thread, whichever side
+// drops it last; taking fn out while it runs keeps its captures' lifetime on
+// the main thread.
+auto onlyOnMain(std::function<void()> fn) {
+    return [fn = std::move(fn)]() mutable {
+        const std::function<void()> run = std::move(fn);
+        run();
+    };
+}
+
+void post(std::function<void()> fn, const char* what) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        qWarning("%s: no application object; the call is dropped", what);
+        return;
+    }
+    QMetaObject::invokeMethod(app, onlyOnMain(std::move(fn)), Qt::QueuedConnection);
+}
+
+}  // namespace
+
+bool isMainThread() {
+    if (QCoreApplication* app = QCoreApplication::instance())
+        return QThread::currentThread() == app->thread();
+    return static_cast<pid_t>(syscall(SYS_gettid)) == getpid();
+}
+
+void runOnMain(std::function<void()> fn) {
+    if (!fn) return;
+    if (isMainThread()) {
+        fn();
+        return;
+    }
+    post(std::move(fn), "runOnMain");
+}
+
+void runLater(std::function<void()> fn) {
+    if (!fn) return;
+    post(std::move(fn), "runLater");
+}
+
+void runOnMainAndWait(std::function<void()> fn) {
+    if (!fn) return;
+    if (isMainThread()) {
+        fn();
+        return;
+    }
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app) {
+        qWarning("runOnMainAndWait: no application object; the call is dropped");
+        return;
+    }
+    // The queued call owns a Completion, so the worker is released when fn
+    // has run and also when the event is discarded unrun (application torn
+    // down): it cannot hang on a dead loop's queue.
+    auto state = std::make_shared<WaitState>();
+    auto completion = std::make_shared<Completion>(state);
+    QMetaObject::invokeMethod(
+        app, [run = onlyOnMain(std::move(fn)), completion]() mutable { run(); },
+        Qt::QueuedConnection);
+    completion.reset();
+    std::unique_lock lock(state->mutex);
+    state->cv.wait(lock, [&] { return state->finished; });
+}
+
+void waitKeepingLoop(double seconds) {
+    const auto deadline = SteadyClock::now() + toDuration(seconds);
+    if (!appOnThisThread()) {
+        std::this_thread::sleep_until(deadline);
+        return;
+    }
+    // A nested loop can end early (QCoreApplication::exit ends every loop of
+    // the thread), so run another until the deadline has really passed.
+    for (auto now = SteadyClock::now(); now < deadline; now = SteadyClock::now()) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        timer.start(static_cast<int>(left.count()));
+        loop.exec();
+    }
+}
+
+bool waitUntil(std::function<bool()> done, double timeoutSeconds, double sliceSeconds) {
+    const auto deadline = SteadyClock::now() + toDuration(timeoutSeconds);
+    const auto slice = std::max(toDuration(sliceSeconds), SteadyClock::duration{1});
+    while (!done()) {
+        const auto now = SteadyClock::now();
+        if (now >= deadline) return done();
+        const auto step = std::min(slice, deadline - now);
+        waitKeepingLoop(std::chrono::duration<double>(step).count());
+    }
+    return true;
+}
+
+}  // namespace sx

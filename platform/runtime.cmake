@@ -1,0 +1,14 @@
+# Main loop helpers, notifications, serial queues, clocks, system paths and
+# signals need Qt Core only; screens need Qt Gui.
+target_sources(sx_platform_core PRIVATE
+    Clock.cpp
+    MainLoop.cpp
+    NotificationCenter.cpp
+    SerialQueue.cpp
+    SystemPaths.cpp
+    UnixSignals.cpp)
+
+sx_library(sx_platform_gui
+    SOURCES
+        Screens.cpp
+    LIBS sx_platform_core Qt6::Gui)

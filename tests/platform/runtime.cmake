@@ -1,0 +1,14 @@
+sx_test(test_platform_runtime
+    SOURCES
+        ClockTest.cpp
+        MainLoopTest.cpp
+        NotificationCenterTest.cpp
+        SerialQueueTest.cpp
+        SystemPathsTest.cpp
+        UnixSignalsTest.cpp
+    LIBS sx_platform_core)
+
+sx_test(test_platform_screens
+    SOURCES
+        ScreensTest.cpp
+    LIBS sx_platform_gui)
