@@ -48,6 +48,7 @@ TEST(SystemPaths, UserFoldersFollowTheEnvironmentElseTheHomeFolder) {
 
 TEST(SystemPaths, HomeFallsBackToTheAccountsFolder) {
     ScopedEnv homeEnv("HOME", "");
+    ScopedEnv cacheEnv("XDG_CACHE_HOME", "");  // empty counts as unset
     const fs::path home = SystemPaths::home();
     EXPECT_TRUE(home.is_absolute()) << home;
     EXPECT_EQ(SystemPaths::caches(), home / ".cache");

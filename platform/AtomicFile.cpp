@@ -1,0 +1,165 @@
+#include "platform/AtomicFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <random>
+#include <string>
+
+namespace sx {
+namespace {
+
+std::mutex& hookMutex() {
+    static std::mutex m;
+    return m;
+}
+
+std::function<void()>& hookSlot() {
+    static std::function<void()> hook;
+    return hook;
+}
+
+void runBeforeRenameHook() {
+    std::function<void()> hook;
+    {
+        std::lock_guard lock(hookMutex());
+        hook = hookSlot();
+    }
+    if (hook) hook();
+}
+
+Error makeError(int err, const std::filesystem::path& path, const char* step) {
+    Error e(kAtomicFileErrorDomain, err, std::strerror(err));
+    e.userInfo[Error::kLocalizedDescriptionKey] =
+        "Could not save \u201C" + path.string() + "\u201D: " + step + " failed.";
+    e.userInfo["NSFilePath"] = path.string();
+    return e;
+}
+
+// A name no other writer picks: the random part makes clashes unlikely and
+// O_EXCL makes a clash harmless.
+std::string temporaryName(const std::string& target) {
+    static std::atomic<uint64_t> counter{0};
+    thread_local std::mt19937_64 rng{std::random_device{}()};
+    uint64_t n = rng() ^ (counter.fetch_add(1) << 48);
+    char suffix[17];
+    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(n));
+    return "." + target + "." + suffix + ".tmp";
+}
+
+class Fd {
+public:
+    explicit Fd(int fd = -1) : fd_(fd) {}
+    ~Fd() { reset(); }
+    Fd(const Fd&) = delete;
+    Fd& operator=(const Fd&) = delete;
+    int get() const { return fd_; }
+    // Closes now and gives close()'s own error, which may be the first sign of a lost write.
+    int close() {
+        int r = ::close(fd_) == 0 ? 0 : errno;
+        fd_ = -1;
+        return r;
+    }
+    void reset() {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
+
+int writeAll(int fd, std::span<const uint8_t> bytes) {
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return errno;
+        }
+        done += static_cast<size_t>(n);
+    }
+    return 0;
+}
+
+int fsyncRetrying(int fd) {
+    while (::fsync(fd) != 0) {
+        if (errno != EINTR) return errno;
+    }
+    return 0;
+}
+
+}  // namespace
+
+void setBeforeRenameHookForTesting(std::function<void()> hook) {
+    std::lock_guard lock(hookMutex());
+    hookSlot() = std::move(hook);
+}
+
+bool writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                         Error* error, mode_t mode) {
+    const std::string name = path.filename().string();
+    if (name.empty() || name == "." || name == "..") {
+        setError(error, makeError(EINVAL, path, "naming the file"));
+        return false;
+    }
+    std::filesystem::path folder = path.parent_path();
+    if (folder.empty()) folder = ".";
+
+    // Everything below works relative to the folder's descriptor, so a folder
+    // renamed or swapped half-way cannot redirect the write.
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        setError(error, makeError(errno, path, "opening the folder"));
+        return false;
+    }
+
+    std::string tmp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        tmp = temporaryName(name);
+        fd = ::openat(dir.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+                      mode);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    Fd file(fd);
+    if (fd < 0) {
+        setError(error, makeError(errno, path, "creating the temporary file"));
+        return false;
+    }
+
+    auto fail = [&](int err, const char* step) {
+        file.reset();
+        ::unlinkat(dir.get(), tmp.c_str(), 0);
+        setError(error, makeError(err, path, step));
+        return false;
+    };
+
+    // open() applied the umask; the caller asked for this exact mode.
+    if (::fchmod(file.get(), mode) != 0) return fail(errno, "setting the file mode");
+    if (int err = writeAll(file.get(), bytes)) return fail(err, "writing");
+    if (int err = fsyncRetrying(file.get())) return fail(err, "flushing to disk");
+    if (int err = file.close()) return fail(err, "closing");
+
+    runBeforeRenameHook();
+
+    // rename() replaces a symbolic link itself rather than following it.
+    if (::renameat(dir.get(), tmp.c_str(), dir.get(), name.c_str()) != 0) {
+        return fail(errno, "replacing the file");
+    }
+    // The rename is only durable once the folder entry is on disk. Some file
+    // systems cannot sync a folder; there is nothing more to do on those.
+    if (int err = fsyncRetrying(dir.get()); err != 0 && err != EINVAL && err != ENOTSUP) {
+        setError(error, makeError(err, path, "flushing the folder to disk"));
+        return false;
+    }
+    return true;
+}
+
+}  // namespace sx

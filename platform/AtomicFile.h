@@ -1,0 +1,34 @@
+#pragma once
+// Whole-file replacement that never leaves a half-written file behind: the
+// bytes go to a fresh temporary file in the target's folder, are flushed to
+// disk, and the temporary file is renamed over the target. A crash at any
+// point leaves either the old file or the new one, never a mix. A target that
+// is a symbolic link is replaced by a regular file; the link's target is left
+// alone. The folder must exist.
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <span>
+
+#include "platform/Error.h"
+
+namespace sx {
+
+// Errors carry this domain, the errno value as code and its text as failure reason.
+inline constexpr const char* kAtomicFileErrorDomain = "AtomicFile";
+
+// Writes `bytes` to `path` with exactly `mode` (the umask does not apply).
+// On failure returns false, removes the temporary file, leaves the old file
+// untouched and stores the reason in `error`.
+bool writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
+                         Error* error = nullptr, mode_t mode = 0600);
+
+// Runs `hook` in every later write after the temporary file is complete and
+// before it is renamed, so that a test can stop a write half-way. An empty
+// function removes it.
+void setBeforeRenameHookForTesting(std::function<void()> hook);
+
+}  // namespace sx

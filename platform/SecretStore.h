@@ -1,0 +1,50 @@
+#pragma once
+// Secrets (room password, account token) kept out of every file and log.
+// A store maps a key to one secret; reading a key that holds nothing gives
+// nothing and no error. Implementations never log a secret nor put one into
+// an Error.
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "platform/Error.h"
+
+namespace sx {
+
+class SecretStore {
+public:
+    virtual ~SecretStore() = default;
+
+    // The secret under `key`; nothing when there is none or when the store
+    // failed, which `error` then says.
+    virtual std::optional<std::string> read(const std::string& key, Error* error = nullptr) = 0;
+    // Stores `secret` under `key`, replacing what was there.
+    virtual bool write(const std::string& key, const std::string& secret,
+                       Error* error = nullptr) = 0;
+    // Removes the secret under `key`; removing a missing one succeeds.
+    virtual bool remove(const std::string& key, Error* error = nullptr) = 0;
+};
+
+// Keeps secrets in memory for the life of the object; thread-safe. Tests of
+// callers use it, and can make it refuse writes the way a locked or missing
+// keyring does.
+class MemorySecretStore final : public SecretStore {
+public:
+    static constexpr const char* kErrorDomain = "MemorySecretStore";
+
+    std::optional<std::string> read(const std::string& key, Error* error = nullptr) override;
+    bool write(const std::string& key, const std::string& secret, Error* error = nullptr) override;
+    bool remove(const std::string& key, Error* error = nullptr) override;
+
+    // While set, write() and remove() fail with an error and change nothing.
+    void setFailWrites(bool fail);
+
+private:
+    std::mutex mutex_;
+    std::map<std::string, std::string> secrets_;
+    bool failWrites_ = false;
+};
+
+}  // namespace sx

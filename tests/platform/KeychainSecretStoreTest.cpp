@@ -1,0 +1,120 @@
+#include "platform/KeychainSecretStore.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QProcess>
+#include <QThread>
+#include <cstdlib>
+#include <memory>
+#include <random>
+
+using namespace sx;
+
+namespace {
+
+// Set in the copy of this program that checks the behaviour without a keyring.
+constexpr const char* kNoKeyringRun = "SX_TEST_NO_KEYRING_RUN";
+
+// A service name of our own, so that runs never see each other's entries.
+std::string uniqueService() {
+    return "org.example.sxtest." + std::to_string(std::random_device{}());
+}
+
+bool keyringAnswers() {
+    return std::getenv("DBUS_SESSION_BUS_ADDRESS") &&
+           KeychainSecretStore::availability() == KeychainSecretStore::Availability::Ready;
+}
+
+#define SKIP_WITHOUT_KEYRING()                                                           \
+    if (!keyringAnswers())                                                               \
+    GTEST_SKIP() << "needs a D-Bus session bus with an unlocked Secret Service keyring " \
+                    "(gnome-keyring); scripts/test provides one"
+
+}  // namespace
+
+TEST(KeychainSecretStore, RoundTripsOnTheMainThread) {
+    SKIP_WITHOUT_KEYRING();
+    KeychainSecretStore store(uniqueService());
+    const std::string key = "room password";
+    Error error;
+    EXPECT_EQ(store.read(key, &error), std::nullopt);
+    EXPECT_TRUE(error.domain.empty()) << "missing entry reported as " << error.failureReason();
+
+    ASSERT_TRUE(store.write(key, "p\xC3\xA4ss w\xC3\xB6rd", &error)) << error.failureReason();
+    EXPECT_EQ(store.read(key, &error), "p\xC3\xA4ss w\xC3\xB6rd") << error.failureReason();
+    ASSERT_TRUE(store.write(key, "second", &error)) << error.failureReason();
+    EXPECT_EQ(store.read(key), "second");
+
+    KeychainSecretStore otherService(uniqueService());
+    EXPECT_EQ(otherService.read(key), std::nullopt) << "services must not share entries";
+
+    EXPECT_TRUE(store.remove(key, &error)) << error.failureReason();
+    Error afterRemove;
+    EXPECT_EQ(store.read(key, &afterRemove), std::nullopt);
+    EXPECT_TRUE(afterRemove.domain.empty()) << afterRemove.failureReason();
+    EXPECT_TRUE(store.remove(key)) << "removing what is gone succeeds";
+}
+
+TEST(KeychainSecretStore, WorksFromAnotherThreadWhileTheMainLoopRuns) {
+    SKIP_WITHOUT_KEYRING();
+    KeychainSecretStore store(uniqueService());
+    bool wrote = false;
+    std::optional<std::string> readBack;
+    bool removed = false;
+    std::unique_ptr<QThread> worker(QThread::create([&] {
+        wrote = store.write("token", "from a worker");
+        readBack = store.read("token");
+        removed = store.remove("token");
+    }));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    worker->start();
+    loop.exec();
+    worker->wait();
+    EXPECT_TRUE(wrote);
+    EXPECT_EQ(readBack, "from a worker");
+    EXPECT_TRUE(removed);
+}
+
+TEST(KeychainSecretStore, RefusesSecretsThatAreNotText) {
+    KeychainSecretStore store(uniqueService());
+    for (const std::string& secret : {std::string("a\0b", 3), std::string("\xFF\xFE")}) {
+        Error error;
+        EXPECT_FALSE(store.write("k", secret, &error));
+        EXPECT_EQ(error.code, KeychainSecretStore::kNotText);
+        EXPECT_EQ(error.localizedDescription().find(secret), std::string::npos);
+    }
+}
+
+// The keyring library settles on its bus once per process, so the missing
+// keyring is checked in a fresh copy of this program pointed at no bus.
+TEST(KeychainSecretStore, WriteFailsAndSaysSoWhenNoKeyringAnswers) {
+    if (!std::getenv(kNoKeyringRun)) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kNoKeyringRun, "1");
+        env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sx-no-bus");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=KeychainSecretStore.WriteFailsAndSaysSoWhenNoKeyringAnswers"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        return;
+    }
+    KeychainSecretStore store(uniqueService());
+    Error error;
+    EXPECT_FALSE(store.write("token", "never stored", &error));
+    EXPECT_EQ(error.domain, KeychainSecretStore::kErrorDomain);
+    EXPECT_EQ(error.code, KeychainSecretStore::kNoKeyring) << error.failureReason();
+    EXPECT_NE(error.failureReason().find("no keyring"), std::string::npos) << error.failureReason();
+    EXPECT_EQ(error.failureReason().find("never stored"), std::string::npos);
+
+    Error readError;
+    EXPECT_EQ(store.read("token", &readError), std::nullopt);
+    EXPECT_EQ(readError.code, KeychainSecretStore::kNoKeyring) << readError.failureReason();
+}
