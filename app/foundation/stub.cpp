@@ -1,0 +1,1 @@
+// The foundation library gathers its sources from the group files.

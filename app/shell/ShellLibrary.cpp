@@ -1,0 +1,1 @@
+// The shell library gathers its sources from the group files.
