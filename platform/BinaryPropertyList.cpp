@@ -1,5 +1,6 @@
 #include "platform/BinaryPropertyList.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <limits>
@@ -271,7 +272,16 @@ private:
         if (tableOffset_ < 8 || tableOffset_ > end) return fail("bad offset table");
         if (count_ > (end - tableOffset_) / offsetSize_) return fail("offset table out of bounds");
         state_.assign(count_, Unread);
+        // Shared strings and data are copied at every reference; a budget
+        // proportional to the input keeps that from exploding.
+        byteBudget_ = std::min<uint64_t>(limits_.maxDecodedBytes, uint64_t{16} * b_.size() + (uint64_t{1} << 20));
         return parse(top, 0);
+    }
+
+    bool spend(uint64_t n) {
+        if (n > byteBudget_) return false;
+        byteBudget_ -= n;
+        return true;
     }
 
     static bool validWidth(unsigned w) { return w == 1 || w == 2 || w == 4 || w == 8; }
@@ -351,11 +361,13 @@ private:
             case 0x4: {
                 auto n = length(info, pos);
                 if (!n || !inObjects(pos, *n)) return fail("data out of bounds");
+                if (!spend(*n)) return fail("decoded data larger than allowed");
                 return PropertyValue(Bytes(b_.begin() + pos, b_.begin() + pos + *n));
             }
             case 0x5: {
                 auto n = length(info, pos);
                 if (!n || !inObjects(pos, *n)) return fail("string out of bounds");
+                if (!spend(*n)) return fail("decoded data larger than allowed");
                 std::string s;
                 s.reserve(*n);
                 for (uint64_t i = 0; i < *n; ++i) appendUtf8(s, b_[pos + i]);  // Latin-1 safe
@@ -364,6 +376,7 @@ private:
             case 0x6: {
                 auto n = length(info, pos);
                 if (!n || *n > tableOffset_ / 2 || !inObjects(pos, *n * 2)) return fail("string out of bounds");
+                if (!spend(*n * 3)) return fail("decoded data larger than allowed");
                 return PropertyValue(utf16ToUtf8(b_.data() + pos, *n));
             }
             case 0x8: {
@@ -442,7 +455,7 @@ private:
     std::span<const uint8_t> b_;
     PropertyListLimits limits_;
     unsigned offsetSize_ = 0, refSize_ = 0;
-    uint64_t count_ = 0, tableOffset_ = 0;
+    uint64_t count_ = 0, tableOffset_ = 0, byteBudget_ = 0;
     enum State : uint8_t { Unread, Open, Done };
     std::vector<State> state_;
     std::string error_;

@@ -2,9 +2,9 @@
 // Binary property lists ("bplist00"): the file form of settings domains and
 // the container of keyed archives. The reader takes outside bytes: it checks
 // every offset, count and reference before use, refuses cycles and bounds
-// the tree it builds: strings, numbers and data may be shared, but each
-// array and dictionary is read once, so the tree is never larger than the
-// input.
+// the tree it builds: each array and dictionary is read once, and strings
+// and data, which may be shared, are copied out only up to a byte budget
+// that grows with the input, so a small input cannot make a huge tree.
 
 #include <cstddef>
 #include <optional>
@@ -18,6 +18,7 @@ namespace sx {
 struct PropertyListLimits {
     size_t maxBytes = size_t{512} << 20;  // input size
     size_t maxDepth = 128;                // nesting of arrays and dictionaries
+    size_t maxDecodedBytes = size_t{512} << 20;  // strings and data handed out
 };
 
 // Writes the value as a binary property list. Integers take the fewest bytes

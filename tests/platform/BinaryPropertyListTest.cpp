@@ -152,3 +152,16 @@ TEST(BinaryPropertyList, EveryTruncationFailsCleanly) {
         EXPECT_FALSE(decodeBinaryPropertyList(cut)) << n;
     }
 }
+
+TEST(BinaryPropertyList, SharedStringsCannotBlowUpMemory) {
+    // One 100 KB string referenced by an array 4,000 times: 400 MB if copied out.
+    PropertyValue::Array a(4000, PropertyValue(std::string(100000, 'x')));
+    Bytes b = encodeBinaryPropertyList(a);  // the encoder shares equal strings
+    ASSERT_LT(b.size(), 200000u);
+    std::string why;
+    EXPECT_FALSE(decodeBinaryPropertyList(b, {}, &why));
+    EXPECT_EQ(why, "decoded data larger than allowed");
+    // A modest amount of sharing still decodes.
+    PropertyValue::Array few(10, PropertyValue(std::string(1000, 'y')));
+    EXPECT_TRUE(decodeBinaryPropertyList(encodeBinaryPropertyList(few)));
+}

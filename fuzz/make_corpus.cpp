@@ -1,0 +1,96 @@
+// Writes the seed corpora: small archives and property lists made by our own
+// encoders. Run as `make_corpus <fuzz/corpus>`; the files are committed.
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+
+#include "fuzz/FuzzNote.h"
+#include "platform/BinaryPropertyList.h"
+
+namespace {
+
+using namespace sx;
+using sx::fuzz::FuzzNote;
+
+void write(const std::filesystem::path& dir, const std::string& name, const Bytes& bytes) {
+    std::filesystem::create_directories(dir);
+    std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+std::shared_ptr<FuzzNote> fullNote() {
+    auto shared = std::make_shared<FuzzNote>();
+    shared->title = "shared";
+    auto leaf = std::make_shared<FuzzNote>();
+    leaf->number = -1;
+    leaf->anchor = {-0.5, 1e10};
+    leaf->next = shared;
+
+    auto n = std::make_shared<FuzzNote>();
+    n->number = std::numeric_limits<int32_t>::max();
+    n->count = std::numeric_limits<int64_t>::min();
+    n->scale = 0.25f;
+    n->ratio = 1.0 / 3;
+    n->flag = true;
+    n->title = "caf\xC3\xA9 \xE2\x9C\x93";
+    n->payload = Bytes{0, 1, 2, 0xFF};
+    n->anchor = {12.5, -3};
+    n->next = leaf;
+    n->items = std::vector<DecodedItem>{{nullptr},
+                                        {int64_t{42}},
+                                        {2.5},
+                                        {true},
+                                        {std::string("text")},
+                                        {Bytes{9, 8}},
+                                        {std::shared_ptr<Archivable>(shared)},
+                                        {DecodedItem::List{{int64_t{1}}, {DecodedItem::List{}}}}};
+    n->notes = std::vector<std::shared_ptr<FuzzNote>>{shared, leaf};
+    return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    const std::filesystem::path root = argv[1];
+    const auto archives = root / "fuzz_keyed_archive";
+    const auto plists = root / "fuzz_binary_plist";
+
+    FuzzNote empty;
+    write(archives, "empty-note", KeyedArchiver::archivedData(empty));
+    auto full = fullNote();
+    write(archives, "full-note", KeyedArchiver::archivedData(*full));
+    write(archives, "root-array",
+          KeyedArchiver::archivedData(
+              EncodeItem::List{full.get(), "x", 1, EncodeItem::List{nullptr}}));
+    auto chain = std::make_shared<FuzzNote>();
+    for (int i = 0; i < 10; ++i) {
+        auto outer = std::make_shared<FuzzNote>();
+        outer->next = chain;
+        chain = outer;
+    }
+    write(archives, "chain", KeyedArchiver::archivedData(*chain));
+
+    using Dict = PropertyValue::Dictionary;
+    using Arr = PropertyValue::Array;
+    write(plists, "scalars",
+          encodeBinaryPropertyList(
+              Arr{PropertyValue(), true, false, 0, -1, std::numeric_limits<int64_t>::min(),
+                  std::numeric_limits<uint64_t>::max(), 0.5, 1.5f, Date{12.5}, Uid{300}}));
+    write(plists, "strings",
+          encodeBinaryPropertyList(Dict{{"ascii", "plain"},
+                                        {"wide", "h\xC3\xA9llo \xF0\x9F\x98\x80"},
+                                        {"long", std::string(40, 'x')},
+                                        {"data", Bytes(20, 7)}}));
+    write(plists, "nested",
+          encodeBinaryPropertyList(
+              Dict{{"a", Arr{1, Arr{2, Arr{3}}, Dict{{"b", Dict{}}}}}, {"c", Arr{}}}));
+    write(plists, "keyed-archive", KeyedArchiver::archivedData(*full));
+    return 0;
+}

@@ -1,0 +1,285 @@
+#pragma once
+// Keyed archives: object graphs stored as binary property lists in the layout
+// that other platforms' keyed archivers write and read. The top dictionary
+// holds "$archiver", "$version", "$top" (root keys to references) and
+// "$objects" (entry 0 is "$null"); each object is a dictionary of its members
+// plus "$class", a reference to a shared class dictionary.
+//
+// The unarchiver reads outside bytes (drops, pasteboards, note files). Before
+// it builds anything it checks the whole archive: the layout, every reference
+// and every class against the caller's allow-list. While decoding it bounds
+// object nesting and the amount of data handed out, and refuses cycles. Any
+// failure leaves the result empty and reports one Error.
+
+#include <concepts>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "platform/Error.h"
+#include "platform/Geometry.h"
+#include "platform/PropertyValue.h"
+
+namespace sx {
+
+class KeyedArchiver;
+class KeyedUnarchiver;
+
+// The key under which the archive's root object is stored in "$top".
+inline constexpr std::string_view kArchiveRootKey = "root";
+
+// A class that can be archived.
+class Archivable {
+public:
+    virtual ~Archivable() = default;
+    // The "$classname" written for instances.
+    virtual std::string archiveClassName() const = 0;
+    // The "$classes" chain: the class, its superclasses, "NSObject" last.
+    virtual std::vector<std::string> archiveClassChain() const;
+    virtual void encodeWithCoder(KeyedArchiver& coder) const = 0;
+};
+
+// An entry of an unarchiver's allow-list.
+struct ArchiveClass {
+    std::string name;  // the "$classname" it accepts
+    // Builds an instance from the object's members; reports bad content
+    // through KeyedUnarchiver::failWithError.
+    std::function<std::shared_ptr<Archivable>(KeyedUnarchiver&)> make;
+};
+
+// An array element on the way in. A null object pointer is nil.
+struct EncodeItem {
+    using List = std::vector<EncodeItem>;
+    std::variant<std::nullptr_t, const Archivable*, std::string, Bytes, int64_t, double, bool, List>
+        value;
+
+    EncodeItem(std::nullptr_t = nullptr) {}
+    EncodeItem(const Archivable* object) : value(object) {}
+    EncodeItem(std::string s) : value(std::move(s)) {}
+    EncodeItem(const char* s) : value(std::string(s)) {}
+    EncodeItem(Bytes data) : value(std::move(data)) {}
+    // Unsigned 64-bit values are left out: they may not fit the signed form.
+    template <std::integral I>
+    requires(!std::same_as<I, bool> && (std::is_signed_v<I> || sizeof(I) < sizeof(int64_t)))
+        EncodeItem(I v)
+        : value(static_cast<int64_t>(v)) {}
+    EncodeItem(double v) : value(v) {}
+    EncodeItem(float v) : value(double{v}) {}
+    EncodeItem(bool v) : value(v) {}
+    EncodeItem(List items) : value(std::move(items)) {}
+};
+
+// An array element on the way out: nil, an object, a string, data, a whole
+// number, a real, a boolean or a nested array.
+struct DecodedItem {
+    using List = std::vector<DecodedItem>;
+    std::variant<std::nullptr_t, std::shared_ptr<Archivable>, std::string, Bytes, int64_t, double,
+                 bool, List>
+        value;
+
+    template <class T>
+    const T* get() const {
+        return std::get_if<T>(&value);
+    }
+    bool isNil() const { return std::holds_alternative<std::nullptr_t>(value); }
+};
+
+class KeyedArchiver {
+public:
+    KeyedArchiver(const KeyedArchiver&) = delete;
+    KeyedArchiver& operator=(const KeyedArchiver&) = delete;
+
+    // Members of the object being encoded. Keys are stored as given; a key
+    // starting with '$' gets one more '$' so that it cannot clash with the
+    // layout's own keys.
+    void encodeInt32(int32_t v, std::string_view key);
+    void encodeInt64(int64_t v, std::string_view key);
+    void encodeFloat(float v, std::string_view key);  // a four-byte real
+    void encodeDouble(double v, std::string_view key);
+    void encodeBool(bool v, std::string_view key);
+    void encodeString(const std::string& s, std::string_view key);
+    void encodeData(const Bytes& data, std::string_view key);
+    void encodePoint(Point p, std::string_view key);  // as the string "{x, y}"
+    // The same object encoded twice is stored once; nullptr is nil. A graph
+    // with a cycle is written, but unarchivers refuse it.
+    void encodeObject(const Archivable* object, std::string_view key);
+    void encodeArray(const std::vector<EncodeItem>& items, std::string_view key);
+
+    static Bytes archivedData(const Archivable& root, std::string_view rootKey = kArchiveRootKey);
+    static Bytes archivedData(const std::vector<EncodeItem>& rootArray,
+                              std::string_view rootKey = kArchiveRootKey);
+
+private:
+    KeyedArchiver();
+    Bytes finish();
+
+    void set(std::string_view key, PropertyValue v);
+    uint64_t add(PropertyValue v);
+    uint64_t objectRef(const Archivable* object);
+    uint64_t arrayRef(const std::vector<EncodeItem>& items);
+    uint64_t itemRef(const EncodeItem& item);
+    uint64_t stringRef(const std::string& s);
+    uint64_t classRef(const std::string& name, const std::vector<std::string>& chain);
+
+    PropertyValue::Array objects_;
+    std::vector<PropertyValue::Dictionary> open_;  // objects being encoded; [0] is "$top"
+    std::unordered_map<const Archivable*, uint64_t> objectUids_;
+    std::unordered_map<std::string, uint64_t> stringUids_;
+    std::unordered_map<std::string, uint64_t> classUids_;
+};
+
+struct ArchiveLimits {
+    size_t maxBytes = size_t{512} << 20;  // archive size
+    size_t maxDepth = 64;                 // nesting of objects and arrays
+    size_t maxObjects = 4'000'000;        // entries of "$objects"
+    // Strings, data and array elements handed out while decoding. Shared
+    // entries are copied each time they are read, so this bounds what a
+    // small archive that refers to one large string many times can cost.
+    size_t maxDecodedBytes = size_t{512} << 20;
+};
+
+class KeyedUnarchiver {
+public:
+    static constexpr const char* kErrorDomain = "KeyedUnarchiver";
+    enum ErrorCode : int64_t {
+        kArchiveTooLarge = 1,  // over ArchiveLimits::maxBytes
+        kMalformed = 2,  // not a keyed archive, bad reference, bad class entry, bad value text
+        kClassNotAllowed = 3,   // a "$classname" outside the allow-list
+        kTooManyObjects = 4,    // over ArchiveLimits::maxObjects
+        kTooDeep = 5,           // over ArchiveLimits::maxDepth
+        kCycle = 6,             // an object refers to one still being decoded
+        kWrongKind = 7,         // a member of another kind or class than asked for
+        kOutOfRange = 8,        // a number that does not fit the type asked for
+        kNoRootObject = 9,      // "$top" lacks the root key
+        kDecodedTooLarge = 10,  // over ArchiveLimits::maxDecodedBytes
+        kObjectRefused = 11,    // a class's make() gave nothing and said nothing
+    };
+
+    KeyedUnarchiver(const KeyedUnarchiver&) = delete;
+    KeyedUnarchiver& operator=(const KeyedUnarchiver&) = delete;
+
+    // Readers for ArchiveClass::make. A missing key gives 0, false or empty;
+    // a member of the wrong kind or out of range fails the whole decode.
+    // After a failure every reader gives its empty value.
+    int32_t decodeInt32(std::string_view key);
+    int64_t decodeInt64(std::string_view key);
+    float decodeFloat(std::string_view key);  // integer or real
+    double decodeDouble(std::string_view key);
+    bool decodeBool(std::string_view key);  // boolean, or integer: nonzero is true
+    std::optional<std::string> decodeString(std::string_view key);
+    std::optional<Bytes> decodeData(std::string_view key);
+    Point decodePoint(std::string_view key);
+    // Nil gives null; an object of another class fails the decode.
+    template <class T = Archivable>
+    std::shared_ptr<T> decodeObject(std::string_view key);
+    std::optional<std::vector<DecodedItem>> decodeArray(std::string_view key);
+    // Every element must be a (non-nil) T.
+    template <class T>
+    std::optional<std::vector<std::shared_ptr<T>>> decodeArrayOf(std::string_view key);
+    bool containsValue(std::string_view key) const;
+
+    // Reports bad content; the first error is the one the entry point gives.
+    void failWithError(Error error);
+    bool failed() const { return failed_; }
+
+    // Decodes the object under the root key; null on any failure, with the
+    // reason in *error. A nil root gives null without an error.
+    template <class T>
+    static std::shared_ptr<T> unarchive(std::span<const uint8_t> bytes,
+                                        const std::vector<ArchiveClass>& allowed,
+                                        Error* error = nullptr, const ArchiveLimits& limits = {},
+                                        std::string_view rootKey = kArchiveRootKey);
+    // Decodes the array under the root key.
+    static std::optional<std::vector<DecodedItem>> unarchiveArray(
+        std::span<const uint8_t> bytes, const std::vector<ArchiveClass>& allowed,
+        Error* error = nullptr, const ArchiveLimits& limits = {},
+        std::string_view rootKey = kArchiveRootKey);
+
+private:
+    enum class Entry : uint8_t { Nil, Value, ClassInfo, Object, Array };
+    enum class State : uint8_t { Unread, Open, Done };
+
+    KeyedUnarchiver(const std::vector<ArchiveClass>& allowed, const ArchiveLimits& limits);
+    bool open(std::span<const uint8_t> bytes, std::string_view rootKey);
+    bool validate();
+    bool checkReferences(const PropertyValue& v);
+    bool classify(uint64_t index);
+    bool finish(Error* error);
+
+    void fail(ErrorCode code, std::string reason);
+    bool charge(size_t bytes);
+    const PropertyValue* member(std::string_view key) const;
+    std::shared_ptr<Archivable> decodeAnyObject(std::string_view key);
+    std::shared_ptr<Archivable> objectAt(uint64_t index);
+    std::optional<std::vector<DecodedItem>> arrayAt(uint64_t index);
+    std::optional<DecodedItem> itemAt(uint64_t index);
+    const PropertyValue* textOrDataMember(std::string_view key, bool wantText);
+    const PropertyValue* numberMember(std::string_view key, const char* what);
+
+    std::unordered_map<std::string_view, const ArchiveClass*> allowed_;
+    ArchiveLimits limits_;
+    PropertyValue plist_;
+    const PropertyValue::Array* objects_ = nullptr;
+    const PropertyValue::Dictionary* current_ = nullptr;  // members being read
+    std::vector<Entry> entries_;
+    std::vector<const ArchiveClass*> classes_;  // per object entry
+    std::vector<State> states_;
+    std::vector<std::shared_ptr<Archivable>> decoded_;
+    size_t depth_ = 0;
+    size_t decodedBytes_ = 0;
+    bool failed_ = false;
+    Error error_;
+};
+
+template <class T>
+std::shared_ptr<T> KeyedUnarchiver::decodeObject(std::string_view key) {
+    std::shared_ptr<Archivable> object = decodeAnyObject(key);
+    if (!object) return nullptr;
+    std::shared_ptr<T> typed = std::dynamic_pointer_cast<T>(object);
+    if (!typed)
+        fail(kWrongKind, "object for key '" + std::string(key) + "' has the unexpected class " +
+                             object->archiveClassName());
+    return failed_ ? nullptr : typed;
+}
+
+template <class T>
+std::optional<std::vector<std::shared_ptr<T>>> KeyedUnarchiver::decodeArrayOf(
+    std::string_view key) {
+    auto items = decodeArray(key);
+    if (!items) return std::nullopt;
+    std::vector<std::shared_ptr<T>> out;
+    out.reserve(items->size());
+    for (const DecodedItem& item : *items) {
+        const auto* object = item.get<std::shared_ptr<Archivable>>();
+        std::shared_ptr<T> typed = object ? std::dynamic_pointer_cast<T>(*object) : nullptr;
+        if (!typed) {
+            fail(kWrongKind, "array for key '" + std::string(key) +
+                                 "' holds an element of an unexpected kind or class");
+            return std::nullopt;
+        }
+        out.push_back(std::move(typed));
+    }
+    return out;
+}
+
+template <class T>
+std::shared_ptr<T> KeyedUnarchiver::unarchive(std::span<const uint8_t> bytes,
+                                              const std::vector<ArchiveClass>& allowed,
+                                              Error* error, const ArchiveLimits& limits,
+                                              std::string_view rootKey) {
+    KeyedUnarchiver coder(allowed, limits);
+    std::shared_ptr<T> root;
+    if (coder.open(bytes, rootKey)) root = coder.decodeObject<T>(rootKey);
+    return coder.finish(error) ? root : nullptr;
+}
+
+}  // namespace sx

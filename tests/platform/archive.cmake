@@ -1,0 +1,3 @@
+sx_test(test_platform_archive
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/KeyedArchiveTest.cpp
+    LIBS sx_platform_core)
