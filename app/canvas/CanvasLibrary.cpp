@@ -1,0 +1,1 @@
+// The canvas library gathers its sources from the group files.
