@@ -1,0 +1,62 @@
+#pragma once
+// Values fixed when the program is built: server addresses and the account
+// token placeholder. The defaults below are the production values; a build can
+// replace each one through the CMake cache variable of the same name
+// (preferences.cmake hands it over as a compile definition of sx_foundation
+// and of everything that links it). Nothing else in the code spells out a host.
+
+#include <string_view>
+
+#ifndef SX_CLOUDBOARD_SERVER_URL
+#define SX_CLOUDBOARD_SERVER_URL "https://cloudboard.vantorix.com"
+#endif
+#ifndef SX_LEAFNIB_URL_FORMAT
+#define SX_LEAFNIB_URL_FORMAT "https://leafnib.vantorix.com/%@/leafnib"
+#endif
+#ifndef SX_ANALYTICS_SERVER_URL
+#define SX_ANALYTICS_SERVER_URL "https://analytics.vantorix.com/"
+#endif
+#ifndef SX_ACCOUNT_TOKEN_PLACEHOLDER
+#define SX_ACCOUNT_TOKEN_PLACEHOLDER "sxpt"
+#endif
+
+namespace sx {
+
+// The cloud-board server's base address.
+inline constexpr const char* kCloudBoardServerURL = SX_CLOUDBOARD_SERVER_URL;
+// The Leafnib page address; "%@" takes a language code.
+inline constexpr const char* kLeafnibURLFormat = SX_LEAFNIB_URL_FORMAT;
+// The usage analytics server.
+inline constexpr const char* kAnalyticsServerURL = SX_ANALYTICS_SERVER_URL;
+// Written as the account token at every launch; the cloud board only tests
+// that a token is present.
+inline constexpr const char* kAccountTokenPlaceholder = SX_ACCOUNT_TOKEN_PLACEHOLDER;
+
+namespace build_settings_checks {
+
+constexpr bool isSecureAddress(std::string_view url) {
+    return url.starts_with("https://") && url.size() > 8;
+}
+
+constexpr bool isPlaceholder(std::string_view text) {
+    if (text.size() != 4) return false;
+    for (char c : text) {
+        if (c < 'a' || c > 'z') return false;
+    }
+    return true;
+}
+
+}  // namespace build_settings_checks
+
+// Peers other than loopback are reached over HTTPS only.
+static_assert(build_settings_checks::isSecureAddress(kCloudBoardServerURL),
+              "SX_CLOUDBOARD_SERVER_URL must be an https address");
+static_assert(build_settings_checks::isSecureAddress(kLeafnibURLFormat) &&
+                  std::string_view(kLeafnibURLFormat).ends_with("/%@/leafnib"),
+              "SX_LEAFNIB_URL_FORMAT must be an https address ending in /%@/leafnib");
+static_assert(build_settings_checks::isSecureAddress(kAnalyticsServerURL),
+              "SX_ANALYTICS_SERVER_URL must be an https address");
+static_assert(build_settings_checks::isPlaceholder(kAccountTokenPlaceholder),
+              "SX_ACCOUNT_TOKEN_PLACEHOLDER must be four lower-case letters");
+
+}  // namespace sx

@@ -1,0 +1,178 @@
+#include "app/foundation/Extension/FileManager+Additions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include "app/foundation/Extension/Error+Scribbix.h"
+#include "tests/support/TestSupport.h"
+
+namespace fs = std::filesystem;
+
+namespace sx {
+namespace {
+
+using test::readFile;
+using test::TempDir;
+using test::writeFile;
+
+uint64_t volumeFree(const fs::path& folder) {
+    struct statvfs vfs {};
+    if (::statvfs(folder.c_str(), &vfs) != 0) return 0;
+    return uint64_t(vfs.f_bavail) * vfs.f_frsize;
+}
+
+dev_t deviceOf(const fs::path& p) {
+    struct stat st {};
+    return ::stat(p.c_str(), &st) == 0 ? st.st_dev : dev_t(0);
+}
+
+// Free space moves while the tests run; this much slack is plenty.
+constexpr double kSlack = 256.0 * 1024 * 1024;
+
+// A folder on the shared-memory file system, when there is one apart from
+// the temporary folder's.
+class OtherVolume : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!fs::is_directory("/dev/shm") || access("/dev/shm", W_OK) != 0 ||
+            deviceOf("/dev/shm") == deviceOf(tmp_.path()))
+            GTEST_SKIP() << "needs a writable /dev/shm on a file system of its own";
+        char name[] = "/dev/shm/sxtest-XXXXXX";
+        ASSERT_NE(mkdtemp(name), nullptr);
+        shm_ = name;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!shm_.empty()) fs::remove_all(shm_, ec);
+    }
+    TempDir tmp_;
+    fs::path shm_;
+};
+
+TEST_F(OtherVolume, FreeSpaceIsThatOfTheVolumeReceivingTheFile) {
+    const fs::path onShm = shm_ / "not" / "yet" / "movie.mov";
+    const fs::path onTmp = tmp_ / "not-yet" / "movie.mov";
+    EXPECT_NEAR(double(diskFreeSizeWithPath(onShm)), double(volumeFree("/dev/shm")), kSlack);
+    EXPECT_NEAR(double(diskFreeSizeWithPath(onTmp)), double(volumeFree(tmp_.path())), kSlack);
+
+    // A size that fits one volume and not the other is judged by the destination.
+    const uint64_t shmFree = volumeFree("/dev/shm");
+    const uint64_t tmpFree = volumeFree(tmp_.path());
+    const uint64_t between = (std::min(shmFree, tmpFree) / 2) + (std::max(shmFree, tmpFree) / 2);
+    if (std::max(shmFree, tmpFree) - std::min(shmFree, tmpFree) < 4 * kSlack)
+        GTEST_SKIP() << "the two volumes have about the same free space";
+    const fs::path bigger = shmFree > tmpFree ? onShm : onTmp;
+    const fs::path smaller = shmFree > tmpFree ? onTmp : onShm;
+    EXPECT_TRUE(hasEnoughDiskSpaceWithSize(between, bigger));
+    EXPECT_FALSE(hasEnoughDiskSpaceWithSize(between, smaller));
+}
+
+TEST_F(OtherVolume, MoveCrossesVolumesAndKeepsTheContent) {
+    fs::create_directories(shm_ / "folder" / "inner");
+    writeFile(shm_ / "folder" / "inner" / "a.txt", "alpha");
+    Error error;
+    ASSERT_TRUE(moveItemAtPath(shm_ / "folder", tmp_ / "moved", &error)) << alertMessage(error);
+    EXPECT_EQ(readFile(tmp_ / "moved" / "inner" / "a.txt"), "alpha");
+    EXPECT_FALSE(fs::exists(shm_ / "folder"));
+}
+
+TEST(FileManager, UpwardSearchEndsAtTheRoot) {
+    // Absolute: climbs to "/"; relative: from the working folder; both end.
+    EXPECT_NEAR(double(diskFreeSizeWithPath("/sx-no-such-folder/a/b/c.mov")),
+                double(volumeFree("/")), kSlack);
+    EXPECT_NEAR(double(diskFreeSizeWithPath("sx-no-such-folder/a/b.mov")),
+                double(volumeFree(fs::current_path())), kSlack);
+    EXPECT_EQ(diskFreeSizeWithPath(""), 0u);
+
+    // A file's path counts as its folder's.
+    TempDir dir;
+    writeFile(dir / "f.bin", "x");
+    EXPECT_NEAR(double(diskFreeSizeWithPath(dir / "f.bin")), double(volumeFree(dir.path())),
+                kSlack);
+
+    EXPECT_TRUE(hasEnoughDiskSpaceWithSize(0, "/sx-no-such-folder"));
+    EXPECT_FALSE(hasEnoughDiskSpaceWithSize(UINT64_MAX, dir.path()));
+}
+
+TEST(FileManager, FileAndFolderSizes) {
+    TempDir dir;
+    writeFile(dir / "five.bin", "12345");
+    EXPECT_EQ(fileSizeWithPath(dir / "five.bin"), 5u);
+
+    Error error;
+    EXPECT_EQ(fileSizeWithPath(dir / "missing.bin", &error), 0u);
+    EXPECT_EQ(error.domain, kPOSIXErrorDomain);
+    EXPECT_EQ(error.code, ENOENT);
+    EXPECT_EQ(fileSizeWithPath(dir.path()), 0u);
+
+    fs::create_directories(dir / "tree" / "sub");
+    writeFile(dir / "tree" / "ten.bin", std::string(10, 'a'));
+    writeFile(dir / "tree" / "sub" / "twenty.bin", std::string(20, 'b'));
+    struct stat sub {};
+    ASSERT_EQ(::lstat((dir / "tree" / "sub").c_str(), &sub), 0);
+    EXPECT_EQ(folderSize(dir / "tree"), 30u + uint64_t(sub.st_size));
+    EXPECT_EQ(folderSize(dir / "no-such-tree"), 0u);
+}
+
+TEST(FileManager, RemovingNeverFollowsLinks) {
+    TempDir dir;
+    fs::create_directories(dir / "keep");
+    writeFile(dir / "keep" / "precious.txt", "mine");
+    fs::create_directories(dir / "box" / "sub");
+    writeFile(dir / "box" / "a.txt", "a");
+    writeFile(dir / "box" / "sub" / "b.txt", "b");
+    fs::create_directory_symlink(dir / "keep", dir / "box" / "link");
+
+    Error error;
+    ASSERT_TRUE(removeContentsAtPath(dir / "box", &error)) << alertMessage(error);
+    EXPECT_TRUE(fs::is_directory(dir / "box"));
+    EXPECT_TRUE(fs::is_empty(dir / "box"));
+    EXPECT_EQ(readFile(dir / "keep" / "precious.txt"), "mine");
+
+    // An empty folder is fine; a missing one is not.
+    EXPECT_TRUE(removeContentsAtPath(dir / "box"));
+    EXPECT_FALSE(removeContentsAtPath(dir / "none", &error));
+    EXPECT_EQ(error.code, ENOENT);
+
+    fs::create_directory_symlink(dir / "keep", dir / "link2");
+    EXPECT_TRUE(removeItemAtPath(dir / "link2"));
+    EXPECT_EQ(readFile(dir / "keep" / "precious.txt"), "mine");
+    EXPECT_FALSE(removeItemAtPath(dir / "link2", &error));
+}
+
+TEST(FileManager, CopyAndMoveNeverReplaceTheDestination) {
+    TempDir dir;
+    fs::create_directories(dir / "src" / "inner");
+    writeFile(dir / "src" / "inner" / "a.txt", "new");
+    fs::create_directories(dir / "dst");
+    writeFile(dir / "dst" / "old.txt", "old");
+
+    Error error;
+    EXPECT_FALSE(copyItemAtPath(dir / "src", dir / "dst", &error));
+    EXPECT_EQ(error.code, EEXIST);
+    EXPECT_FALSE(fs::exists(dir / "dst" / "inner"));  // no merge
+    EXPECT_FALSE(moveItemAtPath(dir / "src", dir / "dst", &error));
+    EXPECT_EQ(error.code, EEXIST);
+    EXPECT_EQ(readFile(dir / "dst" / "old.txt"), "old");
+
+    ASSERT_TRUE(copyItemAtPath(dir / "src", dir / "copy"));
+    EXPECT_EQ(readFile(dir / "copy" / "inner" / "a.txt"), "new");
+    ASSERT_TRUE(moveItemAtPath(dir / "src", dir / "moved"));
+    EXPECT_FALSE(fs::exists(dir / "src"));
+    EXPECT_FALSE(copyItemAtPath(dir / "src", dir / "again", &error));
+    EXPECT_EQ(error.code, ENOENT);
+
+    ASSERT_TRUE(createDirectoryAtPath(dir / "x" / "y" / "z"));
+    EXPECT_TRUE(createDirectoryAtPath(dir / "x" / "y" / "z"));
+    EXPECT_FALSE(createDirectoryAtPath(dir / "dst" / "old.txt" / "below", &error));
+    EXPECT_EQ(error.domain, kPOSIXErrorDomain);
+}
+
+}  // namespace
+}  // namespace sx
