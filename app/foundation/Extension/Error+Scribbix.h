@@ -7,9 +7,7 @@
 // A nested error sits in the user info as an sx::Error or an sx::ErrorPtr;
 // the searches look through both.
 
-#include <QAbstractSocket>
 
-#include <curl/curl.h>
 
 #include <any>
 #include <cstdint>
@@ -102,16 +100,5 @@ std::string httpStatusDescription(const Error& error);
 // "{Error Domain=%s Code=%ld \"<reason>\" UserInfo={Line=.., Reason=..,
 // SubError=.., ...}}", on one line.
 std::string detailDescription(const Error& error);
-
-// --- The transfer layers' failures as URL-domain errors ---------------------
-// Every network client maps its failures here, so that findNetworkError
-// tells a lost connection the same way whichever layer failed.
-
-int64_t urlErrorCodeFromCurl(CURLcode code);
-// A kURLErrorDomain error; the reason is `detail` when given, else curl's text.
-Error networkErrorFromCurl(CURLcode code, std::string_view detail = {});
-
-int64_t urlErrorCodeFromSocketError(QAbstractSocket::SocketError error);
-Error networkErrorFromSocketError(QAbstractSocket::SocketError error, std::string_view detail = {});
 
 }  // namespace sx

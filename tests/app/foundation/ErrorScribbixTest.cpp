@@ -1,4 +1,4 @@
-#include "app/foundation/Extension/Error+Scribbix.h"
+#include "app/foundation/Extension/Error+Network.h"
 
 #include <gtest/gtest.h>
 
