@@ -1,0 +1,102 @@
+#pragma once
+// What an alert shows and how it is answered, apart from who answers it. The
+// alert controller describes each alert as an AlertDescription and hands it to a
+// presenter: DialogAlertPresenter runs a modal dialog for the user;
+// ScriptedAlertPresenter (tests) records the alert and answers from a script.
+
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sx {
+
+// The answer of the first, second and third button, as the program stores
+// and compares them.
+inline constexpr int64_t kAlertFirstButtonReturn = 1000;
+inline constexpr int64_t kAlertSecondButtonReturn = 1001;
+inline constexpr int64_t kAlertThirdButtonReturn = 1002;
+
+// The key that presses a button besides a click.
+enum class AlertKey { None, Return, Escape };
+
+struct AlertButton {
+    std::string title;
+    AlertKey key = AlertKey::None;
+};
+
+// Told about every edit of an alert's text field. Methods do nothing unless
+// overridden.
+class AlertTextFieldDelegate {
+public:
+    virtual ~AlertTextFieldDelegate() = default;
+    virtual void controlTextDidChange(const std::string& text) { (void)text; }
+};
+
+struct AlertCheckBox {
+    std::string title;
+    bool checked = false;
+    // Called with the new state at every click.
+    std::function<void(bool checked)> onClick;
+};
+
+struct AlertTextField {
+    std::string text;
+    AlertTextFieldDelegate* delegate = nullptr;  // not owned; may be null
+};
+
+// A multi-line label showing numbered paragraphs with a hanging indent.
+struct AlertNumberingLabel {
+    std::string text;
+    double maxWidth = 220;
+    double leftInset = 0;
+    double lineSpacing = 5;
+    double fontSize = 13;
+};
+
+// The error an error alert stands for.
+struct AlertError {
+    std::string domain;
+    int64_t code = 0;
+};
+
+struct AlertDescription {
+    std::string messageText;
+    std::string informativeText;
+    // In order: the first answers kAlertFirstButtonReturn, and so on. At least
+    // one; at most one per key.
+    std::vector<AlertButton> buttons;
+    std::optional<AlertCheckBox> checkBox;
+    std::optional<AlertTextField> textField;
+    std::optional<AlertNumberingLabel> numberingLabel;
+    std::optional<AlertError> error;
+
+    // The answer of the button the key presses, if any.
+    std::optional<int64_t> responseForKey(AlertKey key) const;
+};
+
+// The one OK button every plain alert has.
+AlertButton defaultOkButton();
+
+class AlertPresenter {
+public:
+    virtual ~AlertPresenter() = default;
+    // Shows the alert modally on the main thread and returns the answer of
+    // the button that ended it (kAlertFirstButtonReturn + its index).
+    virtual int64_t runModal(const AlertDescription& alert) = 0;
+};
+
+// The real presenter: a modal dialog, centred on the screen of the active
+// window. Return and Escape press the buttons that carry them; closing the
+// dialog's window counts as Escape when a button has that key, else as the
+// first button.
+class DialogAlertPresenter final : public AlertPresenter {
+public:
+    int64_t runModal(const AlertDescription& alert) override;
+};
+
+}  // namespace sx

@@ -1,0 +1,32 @@
+#pragma once
+// A counted busy cover that can be put on any view: the first setBusy(true)
+// lays the cover over everything in the view, each further one only counts,
+// and the cover comes off when as many setBusy(false) calls have followed.
+// Widgets belong to the main thread, so these are called there only.
+
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+
+namespace sx {
+
+class BusyView;
+
+// true raises the view's busy count (the cover goes on at the first); false
+// lowers it (the cover comes off when it reaches 0) and does nothing on a
+// view that is not busy.
+void setBusy(QWidget* view, bool busy);
+
+// True while the count is above 0.
+bool isBusy(const QWidget* view);
+
+// The text of the cover's label; it is empty until set. Nothing while the
+// view is not busy.
+void showBusyMessage(QWidget* view, const std::string& text);
+
+// The view's busy count and its cover (null while not busy).
+uint64_t busyCount(const QWidget* view);
+BusyView* busyView(const QWidget* view);
+
+}  // namespace sx

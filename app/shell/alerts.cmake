@@ -1,0 +1,21 @@
+# Alerts, centre messages, the busy overlay, the explanation bubble and the
+# custom buttons. Their images (resources/images/) are compiled in by the
+# foundation under ":/images/", where imageWithName finds them.
+target_sources(sx_shell PRIVATE
+    AlertController/AlertController.cpp
+    AlertController/AlertPresenter.cpp
+    AlertController/ScriptedAlertPresenter.cpp
+    SXAlertMsgWindowController/SXAlertMsgWindowController.cpp
+    WindowController+Additions.cpp
+    BusyWindowController/BusyView.cpp
+    BusyWindowController/BusyWindowController.cpp
+    BusyWindowController/View+Busy.cpp
+    SXDialogBubbleWindowController/SXDialogBubbleView.cpp
+    SXDialogBubbleWindowController/SXDialogBubbleWindowController.cpp
+    Buttons/ButtonImage.cpp
+    Buttons/SXBadgeButton.cpp
+    Buttons/SXButton1.cpp
+    Buttons/SXToolBarButton.cpp
+    Buttons/SwitchButton.cpp
+    Buttons/SXTrackingAreaButton.cpp)
+target_link_libraries(sx_shell PUBLIC sx_foundation_widgets sx_platform_gui)
