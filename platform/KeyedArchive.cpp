@@ -20,6 +20,10 @@ const std::string kArchiverName = "NSKeyedArchiver";
 const std::string kArrayClass = "NSArray";
 const std::string kMutableArrayClass = "NSMutableArray";
 const std::string kArrayMembers = "NS.objects";
+const std::string kValueClass = "NSValue";
+const std::string kPointValueKey = "NS.pointval";
+const std::string kValueKindKey = "NS.special";
+constexpr int64_t kPointValueKind = 1;
 constexpr int64_t kArchiveVersion = 100000;
 
 // Member keys starting with '$' get one more, as other archivers do, so that
@@ -177,9 +181,20 @@ uint64_t KeyedArchiver::itemRef(const EncodeItem& item) {
         uint64_t operator()(int64_t v) const { return self.add(PropertyValue(v)); }
         uint64_t operator()(double v) const { return self.add(PropertyValue(v)); }
         uint64_t operator()(bool v) const { return self.add(PropertyValue(v)); }
+        uint64_t operator()(Point p) const { return self.pointValueRef(p); }
         uint64_t operator()(const EncodeItem::List& l) const { return self.arrayRef(l); }
     };
     return std::visit(Visitor{*this}, item.value);
+}
+
+uint64_t KeyedArchiver::pointValueRef(Point p) {
+    const uint64_t uid = add(PropertyValue());
+    static const std::vector<std::string> kChain = {kValueClass, "NSObject"};
+    PropertyValue::Dictionary members{{kPointValueKey, Uid{stringRef(toString(p))}},
+                                      {kValueKindKey, kPointValueKind},
+                                      {kClassKey, Uid{classRef(kValueClass, kChain)}}};
+    objects_[uid] = PropertyValue(std::move(members));
+    return uid;
 }
 
 // ---------------------------------------------------------------- unarchiver
@@ -348,6 +363,16 @@ bool KeyedUnarchiver::classify(uint64_t index) {
             return false;
         }
         entries_[index] = Entry::Array;
+        return true;
+    }
+    if (name == kValueClass) {
+        // The kind and the text are checked when the value is read.
+        const PropertyValue* kind = entry.find(kValueKindKey);
+        if (!kind || !kind->asInteger()) {
+            fail(kMalformed, "value " + std::to_string(index) + " lacks its kind");
+            return false;
+        }
+        entries_[index] = Entry::PointValue;
         return true;
     }
     auto allowed = allowed_.find(name);
@@ -589,6 +614,11 @@ std::optional<DecodedItem> KeyedUnarchiver::itemAt(uint64_t index) {
             if (!list) return std::nullopt;
             return DecodedItem{std::move(*list)};
         }
+        case Entry::PointValue: {
+            auto point = pointValueAt(index);
+            if (!point) return std::nullopt;
+            return DecodedItem{*point};
+        }
         case Entry::ClassInfo:
             break;
         case Entry::Value:
@@ -616,6 +646,25 @@ std::optional<DecodedItem> KeyedUnarchiver::itemAt(uint64_t index) {
     }
     fail(kWrongKind, "array element " + std::to_string(index) + " is of a kind arrays cannot hold");
     return std::nullopt;
+}
+
+std::optional<Point> KeyedUnarchiver::pointValueAt(uint64_t index) {
+    const PropertyValue& entry = (*objects_)[index];
+    const std::string name = "value " + std::to_string(index);
+    if (entry.find(kValueKindKey)->asInteger() != kPointValueKind) {
+        fail(kWrongKind, name + " is not a point value");
+        return std::nullopt;
+    }
+    const PropertyValue* text = entry.find(kPointValueKey);
+    if (text && text->asUid()) text = &(*objects_)[text->asUid()->value];
+    if (!text || !text->asString()) {
+        fail(kMalformed, name + " lacks the text of its point");
+        return std::nullopt;
+    }
+    if (!charge(text->asString()->size())) return std::nullopt;
+    auto point = pointFromString(*text->asString());
+    if (!point) fail(kMalformed, name + " holds no point");
+    return point;
 }
 
 }  // namespace sx

@@ -10,6 +10,12 @@
 // and every class against the caller's allow-list. While decoding it bounds
 // object nesting and the amount of data handed out, and refuses cycles. Any
 // failure leaves the result empty and reports one Error.
+//
+// Arrays can hold point values. They are stored as other archivers store
+// them, an object of class "NSValue" with "NS.pointval" (the point's text
+// "{x, y}") and "NS.special" 1. Like arrays, point values are plain data that
+// the platform reads itself, so they need no entry in an allow-list; an
+// "NSValue" of any other kind is refused.
 
 #include <concepts>
 #include <cstddef>
@@ -59,7 +65,8 @@ struct ArchiveClass {
 // An array element on the way in. A null object pointer is nil.
 struct EncodeItem {
     using List = std::vector<EncodeItem>;
-    std::variant<std::nullptr_t, const Archivable*, std::string, Bytes, int64_t, double, bool, List>
+    std::variant<std::nullptr_t, const Archivable*, std::string, Bytes, int64_t, double, bool,
+                 Point, List>
         value;
 
     EncodeItem(std::nullptr_t = nullptr) {}
@@ -75,15 +82,16 @@ struct EncodeItem {
     EncodeItem(double v) : value(v) {}
     EncodeItem(float v) : value(double{v}) {}
     EncodeItem(bool v) : value(v) {}
+    EncodeItem(Point p) : value(p) {}
     EncodeItem(List items) : value(std::move(items)) {}
 };
 
 // An array element on the way out: nil, an object, a string, data, a whole
-// number, a real, a boolean or a nested array.
+// number, a real, a boolean, a point value or a nested array.
 struct DecodedItem {
     using List = std::vector<DecodedItem>;
     std::variant<std::nullptr_t, std::shared_ptr<Archivable>, std::string, Bytes, int64_t, double,
-                 bool, List>
+                 bool, Point, List>
         value;
 
     template <class T>
@@ -127,6 +135,7 @@ private:
     uint64_t objectRef(const Archivable* object);
     uint64_t arrayRef(const std::vector<EncodeItem>& items);
     uint64_t itemRef(const EncodeItem& item);
+    uint64_t pointValueRef(Point p);
     uint64_t stringRef(const std::string& s);
     uint64_t classRef(const std::string& name, const std::vector<std::string>& chain);
 
@@ -205,7 +214,7 @@ public:
         std::string_view rootKey = kArchiveRootKey);
 
 private:
-    enum class Entry : uint8_t { Nil, Value, ClassInfo, Object, Array };
+    enum class Entry : uint8_t { Nil, Value, ClassInfo, Object, Array, PointValue };
     enum class State : uint8_t { Unread, Open, Done };
 
     KeyedUnarchiver(const std::vector<ArchiveClass>& allowed, const ArchiveLimits& limits);
@@ -222,6 +231,7 @@ private:
     std::shared_ptr<Archivable> objectAt(uint64_t index);
     std::optional<std::vector<DecodedItem>> arrayAt(uint64_t index);
     std::optional<DecodedItem> itemAt(uint64_t index);
+    std::optional<Point> pointValueAt(uint64_t index);
     const PropertyValue* textOrDataMember(std::string_view key, bool wantText);
     const PropertyValue* numberMember(std::string_view key, const char* what);
 

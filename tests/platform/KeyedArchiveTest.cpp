@@ -384,6 +384,104 @@ TEST_F(KeyedArchiveTest, ReadersAcceptWhatOtherUnarchiversAccept) {
     EXPECT_FALSE(r->decodedItems);
 }
 
+TEST_F(KeyedArchiveTest, PointValuesInArrays) {
+    Record root;
+    root.items = {Point{1.5, -2}, List{Point{0, 0}}, Point{1e300, -0.1}, Point{1.5, -2}};
+    const Bytes archive = KeyedArchiver::archivedData(root);
+
+    auto back = roundTrip(root);
+    ASSERT_TRUE(back && back->decodedItems);
+    const auto& items = *back->decodedItems;
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(*items[0].get<Point>(), (Point{1.5, -2}));
+    EXPECT_EQ(*(*items[1].get<DecodedItem::List>())[0].get<Point>(), (Point{0, 0}));
+    EXPECT_EQ(*items[2].get<Point>(), (Point{1e300, -0.1}));
+    EXPECT_EQ(*items[3].get<Point>(), (Point{1.5, -2}));
+
+    // Stored as other archivers store a point value.
+    auto plist = decodeBinaryPropertyList(archive);
+    ASSERT_TRUE(plist);
+    const Arr& objects = *plist->find("$objects")->asArray();
+    auto at = [&](const PropertyValue& ref) -> const PropertyValue& {
+        return objects.at(ref.asUid().value().value);
+    };
+    const Arr& refs = *at(*objects[1].find("items")).find("NS.objects")->asArray();
+    const PropertyValue& value = at(refs[0]);
+    ASSERT_EQ(value.asDictionary()->size(), 3u);
+    EXPECT_EQ(at(*value.find("NS.pointval")), PropertyValue("{1.5, -2}"));
+    EXPECT_EQ(*value.find("NS.special"), PropertyValue(1));
+    EXPECT_EQ(
+        at(*value.find("$class")),
+        PropertyValue(Dict{{"$classname", "NSValue"}, {"$classes", Arr{"NSValue", "NSObject"}}}));
+
+    // Point values need no allow-list entry beyond the reader's own classes,
+    // and are no objects.
+    const Dict rec = classInfo("SXRecord");
+    auto withValue = [&](Dict members, Dict value, Arr extra = {}) {
+        value["$class"] = Uid{5};
+        Arr objects{"$null",
+                    object(2, std::move(members)),
+                    rec,
+                    object(6, {{"NS.objects", Arr{Uid{4}}}}),
+                    std::move(value),
+                    classInfo("NSValue"),
+                    classInfo("NSArray")};
+        objects.insert(objects.end(), extra.begin(), extra.end());
+        return handBuilt(objects);
+    };
+    const Dict inArray{{"items", Uid{3}}};
+    auto inPlace = KeyedUnarchiver::unarchive<Record>(
+        withValue(inArray, {{"NS.pointval", "{3, 4}"}, {"NS.special", 1}}), kAllowed);
+    ASSERT_TRUE(inPlace && inPlace->decodedItems);
+    EXPECT_EQ(*inPlace->decodedItems->at(0).get<Point>(), (Point{3, 4}));
+
+    struct Case {
+        const char* name;
+        Bytes archive;
+        int64_t code;
+        const char* reason;
+    } cases[] = {
+        {"a rectangle value",
+         withValue(inArray, {{"NS.rectval", "{{0, 0}, {1, 1}}"}, {"NS.special", 3}}),
+         KeyedUnarchiver::kWrongKind, "not a point"},
+        {"no kind", withValue(inArray, {{"NS.pointval", "{3, 4}"}}), KeyedUnarchiver::kMalformed,
+         "kind"},
+        {"kind as text", withValue(inArray, {{"NS.pointval", "{3, 4}"}, {"NS.special", "1"}}),
+         KeyedUnarchiver::kMalformed, "kind"},
+        {"no text", withValue(inArray, {{"NS.special", 1}}), KeyedUnarchiver::kMalformed, "text"},
+        {"nil text", withValue(inArray, {{"NS.pointval", Uid{0}}, {"NS.special", 1}}),
+         KeyedUnarchiver::kMalformed, "holds no point"},
+        {"text is a number", withValue(inArray, {{"NS.pointval", 3}, {"NS.special", 1}}),
+         KeyedUnarchiver::kMalformed, "text"},
+        {"text refers to an object",
+         withValue(inArray, {{"NS.pointval", Uid{1}}, {"NS.special", 1}}),
+         KeyedUnarchiver::kMalformed, "text"},
+        {"malformed text", withValue(inArray, {{"NS.pointval", "{3; 4}"}, {"NS.special", 1}}),
+         KeyedUnarchiver::kMalformed, "holds no point"},
+        {"a point value as an object",
+         withValue({{"child", Uid{4}}}, {{"NS.pointval", "{3, 4}"}, {"NS.special", 1}}),
+         KeyedUnarchiver::kWrongKind, "object 4"},
+        {"a point value as an array",
+         withValue({{"items", Uid{4}}}, {{"NS.pointval", "{3, 4}"}, {"NS.special", 1}}),
+         KeyedUnarchiver::kWrongKind, "no array"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        expectFailure(c.archive, c.code, c.reason);
+    }
+
+    // A typed array refuses point values.
+    std::optional<std::vector<std::shared_ptr<Label>>> labels;
+    std::vector<ArchiveClass> allowed = {
+        {"SXRecord", [&](KeyedUnarchiver& c) -> std::shared_ptr<Archivable> {
+             labels = c.decodeArrayOf<Label>("items");
+             return std::make_shared<Record>();
+         }}};
+    Error error;
+    EXPECT_FALSE(KeyedUnarchiver::unarchive<Record>(archive, allowed, &error));
+    EXPECT_EQ(error.code, KeyedUnarchiver::kWrongKind);
+}
+
 TEST_F(KeyedArchiveTest, MissingKeysReadAsEmptyAndContainsValueTells) {
     std::vector<bool> seen;
     std::vector<ArchiveClass> allowed = {

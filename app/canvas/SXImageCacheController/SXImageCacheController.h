@@ -1,0 +1,70 @@
+#pragma once
+// The process-wide picture cache: pictures parked by picture objects, held in
+// memory by GUID and spilled to PNG files when too many are held.
+//
+// The folder ("ScribbixCache" in the user's library folder) is private to the
+// user (0700) and is used only while it is a real directory (not a link)
+// owned by the user with no access for others; otherwise no file is written
+// or read and pictures stay in memory. Files are named by the bare GUID, and
+// only a GUID in its strict form names a file. A spilled picture leaves
+// memory only once its file is written, and its file stays until the picture
+// is removed or the folder is cleared at quit.
+//
+// Main thread only. File errors are not reported: a write gives false, a
+// read no image.
+
+#include <QImage>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+namespace sx {
+
+class SXImageCacheController {
+public:
+    static constexpr size_t kSpillThreshold = 50;  // spill when more are held
+    static constexpr size_t kSpillCount = 10;      // pictures spilled at a time
+
+    // The one instance, made on first use with its folder.
+    static SXImageCacheController& shareImageCacheController();
+    // Replaces the shared instance with one on the given folder; tests only.
+    static void resetSharedForTesting(const std::filesystem::path& folder);
+
+    // A cache on the given folder, which it creates.
+    explicit SXImageCacheController(std::filesystem::path folder);
+    SXImageCacheController(const SXImageCacheController&) = delete;
+    SXImageCacheController& operator=(const SXImageCacheController&) = delete;
+
+    // Creates the folder with its parents unless something is at the path;
+    // an existing folder of the user's that others can reach is made private.
+    void createImageCachedFolder();
+    const std::filesystem::path& imageCachedFolder() const { return folder_; }
+
+    // Spills first when more than kSpillThreshold pictures are held, then
+    // holds the picture under the GUID.
+    void setCachedImage(const QImage& image, const std::string& guid);
+    // The held picture, else the spilled one; no image for an empty GUID.
+    QImage imageWithGuid(const std::string& guid) const;
+    // The spilled picture of the GUID; no image when there is none.
+    QImage localImageFromGuid(const std::string& guid) const;
+    // Writes the picture's PNG data to the GUID's file; false for no image,
+    // a GUID that is not strict, an unusable folder or a failed write.
+    bool writeImageToLocal(const QImage& image, const std::string& guid) const;
+    // Forgets the picture: the held one and its file.
+    void removeImageWithGuid(const std::string& guid);
+    // Deletes the folder with its files, never following a link. At quit.
+    void clearLocalImage();
+
+    const std::unordered_map<std::string, QImage>& imageDictionary() const {
+        return imageDictionary_;
+    }
+
+private:
+    void spill();
+
+    std::unordered_map<std::string, QImage> imageDictionary_;
+    std::filesystem::path folder_;
+};
+
+}  // namespace sx

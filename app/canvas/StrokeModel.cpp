@@ -1,0 +1,96 @@
+#include "app/canvas/StrokeModel.h"
+
+#include <QDebug>
+#include <QString>
+
+#include "app/canvas/ModelArchiveSupport.h"
+#include "app/foundation/Extension/String+Additions.h"
+
+namespace sx {
+
+using namespace model_archive;
+
+StrokeModel::StrokeModel() : guid(GUID()) {}
+
+StrokeModel::StrokeModel(Empty) : smoothDraw(false) {}
+
+std::shared_ptr<StrokeModel> StrokeModel::copyStrokeModel() const {
+    auto copy = std::make_shared<StrokeModel>(*this);
+    if (copy->pressures)
+        for (double& p : *copy->pressures) p = narrowFloat(p);
+    return copy;
+}
+
+nlohmann::ordered_json StrokeModel::locationDictionaries() const {
+    nlohmann::ordered_json points = nlohmann::ordered_json::array();
+    for (const Point& p : strokePoints) {
+        nlohmann::ordered_json point;
+        point["X"] = p.x;
+        point["Y"] = p.y;
+        point["P"] = 0.5;
+        points.push_back(std::move(point));
+    }
+    nlohmann::ordered_json dictionary;
+    dictionary["Points"] = std::move(points);
+    return dictionary;
+}
+
+void StrokeModel::scaleDataByScaleX(double scaleX, double scaleY) {
+    for (Point& p : strokePoints) p = {p.x * scaleX, p.y * scaleY};
+}
+
+void StrokeModel::dumpData() const {
+    qInfo("%s in", Q_FUNC_INFO);
+    for (size_t i = 0; i < strokePoints.size(); ++i)
+        qInfo().noquote() << QStringLiteral("(%1)(%2)")
+                                 .arg(i)
+                                 .arg(QString::fromStdString(toString(strokePoints[i])));
+    qInfo("%s out", Q_FUNC_INFO);
+}
+
+void StrokeModel::encodeWithCoder(KeyedArchiver& coder) const {
+    coder.encodeString(guid, "guid");
+    coder.encodeArray(pointItems(strokePoints), "strokePoints");
+    if (pressures)
+        coder.encodeArray(EncodeItem::List(pressures->begin(), pressures->end()), "pressures");
+    else
+        coder.encodeObject(nullptr, "pressures");
+    coder.encodeBool(isErase, "isErase");
+    coder.encodeInt32(narrowInt32(penColor), "penColor");
+    coder.encodeFloat(narrowFloat(penSize), "penSize");
+    coder.encodeInt32(narrowInt32(penType), "penType");
+    coder.encodeBool(smoothDraw, "smoothDraw");
+}
+
+std::shared_ptr<Archivable> StrokeModel::initWithCoder(KeyedUnarchiver& coder) {
+    auto stroke = std::make_shared<StrokeModel>(Empty{});
+    stroke->guid = decodeGuid(coder, "guid");
+    stroke->strokePoints = decodePoints(coder, "strokePoints");
+    if (auto items = coder.decodeArray("pressures")) {
+        std::vector<double> pressures;
+        pressures.reserve(items->size());
+        for (const DecodedItem& item : *items) {
+            if (const double* real = item.get<double>()) {
+                pressures.push_back(*real);
+            } else if (const int64_t* whole = item.get<int64_t>()) {
+                pressures.push_back(static_cast<double>(*whole));
+            } else {
+                failWrongElement(coder, "pressures", "a number");
+                return nullptr;
+            }
+        }
+        stroke->pressures = std::move(pressures);
+    }
+    stroke->isErase = coder.decodeBool("isErase");
+    stroke->penColor = widenInt32(coder.decodeInt32("penColor"));
+    stroke->penSize = coder.decodeFloat("penSize");
+    stroke->penType = widenInt32(coder.decodeInt32("penType"));
+    stroke->smoothDraw = coder.decodeBool("smoothDraw");
+    return stroke;
+}
+
+ArchiveClass StrokeModel::archiveClass() {
+    return {kClassName, &StrokeModel::initWithCoder};
+}
+
+}  // namespace sx

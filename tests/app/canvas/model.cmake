@@ -1,0 +1,8 @@
+# The canvas object model: archives, stroke JSON, outline geometry and the picture cache.
+sx_test(test_canvas_model
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/DrawingModelArchiveTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/OutlineGeometryTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/StrokeModelTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/SXImageCacheControllerTest.cpp
+    LIBS sx_canvas)
