@@ -5,6 +5,7 @@
 
 #include "app/canvas/ModelArchiveSupport.h"
 #include "app/foundation/Extension/String+Additions.h"
+#include "app/foundation/SXToolController/SXToolController.h"
 
 namespace sx {
 
@@ -91,6 +92,15 @@ std::shared_ptr<Archivable> StrokeModel::initWithCoder(KeyedUnarchiver& coder) {
 
 ArchiveClass StrokeModel::archiveClass() {
     return {kClassName, &StrokeModel::initWithCoder};
+}
+
+std::optional<std::string> stickyNoteJsonForStrokeModels(const StrokeModelList& strokes) {
+    std::vector<StickyNoteStroke> notes;
+    notes.reserve(strokes.size());
+    for (const auto& stroke : strokes) {
+        if (stroke) notes.push_back({stroke->penColor, stroke->locationDictionaries()});
+    }
+    return SXToolController::strokeJsonStringForStrokeModels(notes);
 }
 
 }  // namespace sx

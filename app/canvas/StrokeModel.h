@@ -69,4 +69,8 @@ public:
 
 using StrokeModelList = std::vector<std::shared_ptr<StrokeModel>>;
 
+// The sticky-note JSON of a note's strokes (already in board units): each
+// stroke's colour and JSON form handed to the tool controller's builder.
+std::optional<std::string> stickyNoteJsonForStrokeModels(const StrokeModelList& strokes);
+
 }  // namespace sx

@@ -262,3 +262,19 @@ TEST(StrokeModelTest, ScaleMultipliesEachAxisAndKeepsTheWidth) {
 }
 
 }  // namespace
+
+TEST(StrokeModel, StickyNoteJsonCarriesEachStrokesColourAndPoints) {
+    auto a = std::make_shared<StrokeModel>();
+    a->penColor = 9;
+    a->strokePoints = {{1, 2}, {3.5, 4}};
+    auto b = std::make_shared<StrokeModel>();
+    b->penColor = 1;
+    auto json = stickyNoteJsonForStrokeModels({a, nullptr, b});
+    ASSERT_TRUE(json);
+    auto parsed = nlohmann::json::parse(*json);
+    ASSERT_EQ(parsed["StrokeList"].size(), 2u);
+    EXPECT_EQ(parsed["StrokeList"][0]["Points"][1]["X"], 3.5);
+    EXPECT_EQ(parsed["StrokeList"][0]["Points"][1]["P"], 0.5);
+    EXPECT_TRUE(parsed["StrokeList"][1]["Points"].empty());
+    EXPECT_EQ(json->find(' '), std::string::npos);
+}
