@@ -7,7 +7,14 @@
 #include <limits>
 
 #include "fuzz/FuzzNote.h"
+#include "app/canvas/ScreenWindowDrawingModel.h"
+#include "app/canvas/StrokeModel.h"
+#include "app/foundation/Extension/Image+Exif.h"
+#include "app/foundation/Extension/Image+ExifMetadata.h"
 #include "platform/BinaryPropertyList.h"
+
+#include <QGuiApplication>
+#include <QImage>
 
 namespace {
 
@@ -58,6 +65,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
         return 2;
     }
+    QGuiApplication app(argc, argv);
     const std::filesystem::path root = argv[1];
     const auto archives = root / "fuzz_keyed_archive";
     const auto plists = root / "fuzz_binary_plist";
@@ -92,5 +100,37 @@ int main(int argc, char** argv) {
           encodeBinaryPropertyList(
               Dict{{"a", Arr{1, Arr{2, Arr{3}}, Dict{{"b", Dict{}}}}}, {"c", Arr{}}}));
     write(plists, "keyed-archive", KeyedArchiver::archivedData(*full));
+    // Canvas objects: a handwriting object with strokes, a picture, a stroke list.
+    const auto models = root / "fuzz_drawing_models";
+    auto stroke = std::make_shared<StrokeModel>();
+    stroke->strokePoints = {{1, 2}, {3.5, 4}, {10, -2}};
+    stroke->pressures = std::vector<double>{0.5, 0.25, 1};
+    stroke->penColor = 9;
+    stroke->penSize = 3;
+    auto ink = ScreenWindowDrawingModel::drawingModelFromFirstPoint({0, 0}, {100, 50},
+                                                                    DrawingObjectType::Handwriting, {}, false, 0);
+    ink->strokeModels = {stroke, stroke->copyStrokeModel()};
+    write(models, "handwriting", KeyedArchiver::archivedData(*ink));
+    QImage picture(4, 3, QImage::Format_ARGB32_Premultiplied);
+    picture.fill(Qt::red);
+    auto pic = ScreenWindowDrawingModel::drawingModelFromFirstPoint({5, 5}, {20, 30}, DrawingObjectType::Image,
+                                                                   picture, true, 1);
+    write(models, "picture", KeyedArchiver::archivedData(*pic));
+    write(models, "strokes", KeyedArchiver::archivedData(EncodeItem::List{stroke.get(), stroke.get()}));
+
+    // Images: a plain PNG and one that carries a description.
+    const auto images = root / "fuzz_image_metadata";
+    Bytes png = pngRepresentation(picture);
+    write(images, "plain.png", png);
+    if (auto described = getAppendedDataForImageData(png, "{\"Tag\":\"stickynote\",\"StrokeList\":[]}"))
+        write(images, "described.png", *described);
+
+    // Texts: base64 in both alphabets and a broken UTF-8 stream.
+    const auto texts = root / "fuzz_text_decoders";
+    auto bytesOf = [](std::string_view t) { return Bytes(t.begin(), t.end()); };
+    write(texts, "standard", bytesOf("aGVsbG8gd29ybGQ+Pz8/"));
+    write(texts, "web-safe", bytesOf("aGVsbG8gd29ybGQ-Pz8_"));
+    write(texts, "broken-utf8", Bytes{0x61, 0xE2, 0x41, 0xF0, 0x9F, 0x98, 0x80, 0xC0, 0xAF, 0xED, 0xA0, 0x80});
+
     return 0;
 }
