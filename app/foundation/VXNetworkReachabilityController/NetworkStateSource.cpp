@@ -74,7 +74,9 @@ bool linkIsUp(int ifindex) {
     FileDescriptor fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (fd.get() < 0) return false;
     ifreq request{};
-    std::strncpy(request.ifr_name, name, IF_NAMESIZE - 1);
+    // if_indextoname wrote a terminated name of at most IF_NAMESIZE bytes.
+    static_assert(sizeof request.ifr_name == IF_NAMESIZE);
+    std::memcpy(request.ifr_name, name, IF_NAMESIZE);
     if (::ioctl(fd.get(), SIOCGIFFLAGS, &request) != 0) return false;
     return (request.ifr_flags & IFF_UP) && (request.ifr_flags & IFF_RUNNING);
 }
