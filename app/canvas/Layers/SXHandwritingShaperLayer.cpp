@@ -1,0 +1,362 @@
+#include "app/canvas/Layers/SXHandwritingShaperLayer.h"
+
+#include <algorithm>
+
+#include "app/canvas/HandwritingDrawingService.h"
+#include "app/canvas/StrokeDrawingService.h"
+#include "app/foundation/PreferenceController.h"
+#include "app/foundation/SXToolController/SXToolController.h"
+
+namespace sx {
+namespace {
+
+// Set while a stroke shows its polyline preview, which its first full
+// window (or its pen up) replaces. One for the process, as strokes are
+// captured one at a time.
+bool previewMark = false;
+
+// An eraser clears a band this much wider than the pen width.
+constexpr double kEraserExtraWidth = 2;
+
+// The eraser's own colour never shows; only its coverage counts.
+const QColor kEraserColor(Qt::white);
+
+double penSizePreference() {
+    const uint64_t value = PreferenceController::penSize();
+    return value == PreferenceController::kMissingInteger ? 0 : static_cast<double>(value);
+}
+
+BezierPath newStrokePath(double width) {
+    BezierPath path;
+    path.setLineWidth(width);
+    path.setLineCapStyle(LineCapStyle::Round);
+    path.setLineJoinStyle(LineJoinStyle::Round);
+    return path;
+}
+
+double liveWidth(SXInkStrokeLayer::Kind kind) {
+    return kind == SXInkStrokeLayer::Kind::Eraser ? penSizePreference() + kEraserExtraWidth
+                                                  : penSizePreference();
+}
+
+}  // namespace
+
+std::shared_ptr<SXHandwritingShaperLayer> SXHandwritingShaperLayer::shapeLayerForDrawingModel(
+    const std::shared_ptr<ScreenWindowDrawingModel>& model) {
+    auto layer = std::make_shared<SXHandwritingShaperLayer>();
+    layer->setDrawingModel(model);
+    if (model) layer->updateFrame(model->coverFrameBetweenPoins());
+    layer->setFillColor(Qt::transparent);
+    layer->strokesLayer_ = layer->newStrokesLayer();
+    layer->insertSublayer(layer->strokesLayer_, 0);
+    return layer;
+}
+
+SXHandwritingShaperLayer::~SXHandwritingShaperLayer() {
+    strokeShapeLayers_.clear();
+    lastStrokeBezierPath_.reset();
+}
+
+// ---- Live drawing ------------------------------------------------------------------
+
+void SXHandwritingShaperLayer::drawCurStrokePath() {
+    drawLiveStroke(SXInkStrokeLayer::Kind::Pen);
+}
+
+void SXHandwritingShaperLayer::eraserByStrokePath() {
+    drawLiveStroke(SXInkStrokeLayer::Kind::Eraser);
+}
+
+void SXHandwritingShaperLayer::drawLiveStroke(SXInkStrokeLayer::Kind kind) {
+    const StrokeDrawingService& service = StrokeDrawingService::sharedService();
+    if (!drawingModel() || !service.curTempPoints()) return;
+    if (liveStroke_ && (liveStrokeSerial_ != service.curStrokeSerial() ||
+                        liveStroke_->isEraser() != (kind == SXInkStrokeLayer::Kind::Eraser))) {
+        settleStaleLiveStroke();
+    }
+    if (!liveStroke_) {
+        liveStroke_ = kind == SXInkStrokeLayer::Kind::Eraser ? newEraserLayer() : newStrokeLayer();
+        liveStrokeSerial_ = service.curStrokeSerial();
+        strokeShapeLayers_.push_back(liveStroke_);
+        setOwnBezierPath(newStrokePath(liveWidth(kind)));
+    }
+    const PathChange change = drawCurPenPolygonsBezierPath();
+    switch (change.kind) {
+        case PathChange::Kind::Replaced:
+            liveStroke_->setStrokePath(ownBezierPath().value_or(BezierPath()));
+            break;
+        case PathChange::Kind::Appended:
+            liveStroke_->appendStrokeSegment(change.segment);
+            break;
+        case PathChange::Kind::None:
+            break;
+    }
+}
+
+SXHandwritingShaperLayer::PathChange SXHandwritingShaperLayer::drawCurPenPolygonsBezierPath() {
+    StrokeDrawingService& service = StrokeDrawingService::sharedService();
+    if (!ownBezierPath()) setOwnBezierPath(newStrokePath(penSizePreference()));
+    BezierPath& own = *ownBezierPath();
+    PathChange change;
+    if (service.canDrawStroke()) {
+        change.kind = PathChange::Kind::Appended;
+        if (previewMark) {
+            previewMark = false;
+            own = newStrokePath(own.lineWidth());
+            change.kind = PathChange::Kind::Replaced;
+        }
+        change.segment = service.takeCurSegment(true).value_or(BezierPath());
+        own.appendPath(change.segment);
+        return change;
+    }
+    const auto& points = service.curTempPoints();
+    if (!points || points->empty() || points->size() > 4) return change;
+    previewMark = true;
+    if (points->size() > 2) {
+        own.lineTo(points->back());
+    } else if (points->size() == 2) {
+        own.moveTo(points->front());
+        own.lineTo(points->back());
+    } else {
+        own.appendPath(strokeDotSegment(points->front()));
+    }
+    change.kind = PathChange::Kind::Replaced;
+    return change;
+}
+
+void SXHandwritingShaperLayer::finishCurStrokePath() {
+    if (!liveStroke_) return;
+    const StrokeDrawingService& service = StrokeDrawingService::sharedService();
+    if (!service.curTempPoints() || liveStrokeSerial_ != service.curStrokeSerial()) {
+        // Pen up was reported to the service first: the tail is gone, but the
+        // model already says whether the stroke was kept.
+        settleStaleLiveStroke();
+        return;
+    }
+    if (!service.curStrokeMakesModel()) {
+        removeStrokeLayer(liveStroke_);
+        liveStroke_.reset();
+        previewMark = false;
+        return;
+    }
+    BezierPath& own = ownBezierPath()
+                          ? *ownBezierPath()
+                          : ownBezierPath().emplace(newStrokePath(liveStroke_->lineWidth()));
+    // A preview still showing gives way to the stroke's final shape.
+    if (previewMark) own = newStrokePath(own.lineWidth());
+    previewMark = false;
+    if (const std::optional<BezierPath> tail = service.curStrokeTail(true)) own.appendPath(*tail);
+    // The finished form, as replay draws it; then into the layer's image.
+    own = joinedStrokePath(own);
+    liveStroke_->setStrokePath(own);
+    liveStroke_->setLive(false);
+    liveStroke_.reset();
+}
+
+void SXHandwritingShaperLayer::settleStaleLiveStroke() {
+    if (!liveStroke_) return;
+    const bool stored = strokeShapeLayers_.size() <= storedStrokeCount();
+    if (stored) {
+        liveStroke_->setLive(false);
+    } else {
+        removeStrokeLayer(liveStroke_);
+    }
+    liveStroke_.reset();
+    previewMark = false;
+}
+
+// ---- Stroke sublayers ---------------------------------------------------------------
+
+SXHandwritingShaperLayer::StrokeLayerPtr SXHandwritingShaperLayer::makeStrokeLayer(
+    SXInkStrokeLayer::Kind kind, const QColor& color, double width) const {
+    auto layer = std::make_shared<SXInkStrokeLayer>(kind, color, width);
+    layer->setFrame(strokesLayer_->bounds());
+    return layer;
+}
+
+LayerPtr SXHandwritingShaperLayer::newStrokesLayer() const {
+    auto strokes = std::make_shared<Layer>();
+    strokes->setName("strokes");
+    strokes->setFrame(bounds());
+    // Finished strokes are kept as pixels; only what changes is drawn again,
+    // and erasers clear this image only.
+    strokes->setShouldRasterize(true);
+    // Ink is seen only within the board. Kept to it, the image never has to
+    // grow (and be drawn again whole) when a stroke's edge passes the
+    // board's edge.
+    strokes->setMasksToBounds(true);
+    return strokes;
+}
+
+void SXHandwritingShaperLayer::addStrokeLayer(const StrokeLayerPtr& layer) {
+    strokesLayer_->addSublayer(layer);
+}
+
+SXHandwritingShaperLayer::StrokeLayerPtr SXHandwritingShaperLayer::newStrokeLayer() {
+    const QColor color =
+        SXToolController::sharedInstance().systemPenColor().value_or(QColor(Qt::transparent));
+    StrokeLayerPtr layer =
+        makeStrokeLayer(SXInkStrokeLayer::Kind::Pen, color, liveWidth(SXInkStrokeLayer::Kind::Pen));
+    // Drawn over the layer's image until pen up, so growing it repaints only
+    // its new segment.
+    layer->setLive(true);
+    addStrokeLayer(layer);
+    return layer;
+}
+
+SXHandwritingShaperLayer::StrokeLayerPtr SXHandwritingShaperLayer::newEraserLayer() {
+    StrokeLayerPtr layer = makeStrokeLayer(SXInkStrokeLayer::Kind::Eraser, kEraserColor,
+                                           liveWidth(SXInkStrokeLayer::Kind::Eraser));
+    addStrokeLayer(layer);
+    return layer;
+}
+
+void SXHandwritingShaperLayer::removeStrokeLayer(const StrokeLayerPtr& layer) {
+    const auto it = std::find(strokeShapeLayers_.begin(), strokeShapeLayers_.end(), layer);
+    if (it == strokeShapeLayers_.end()) return;
+    removeStrokeAtIndex(static_cast<int64_t>(it - strokeShapeLayers_.begin()));
+}
+
+void SXHandwritingShaperLayer::removeAllStrokeLayers() {
+    // A fresh, empty image layer in place of the old one: one change for the
+    // whole page, however many strokes it held.
+    LayerPtr fresh = newStrokesLayer();
+    replaceSublayer(strokesLayer_, fresh);
+    strokesLayer_ = std::move(fresh);
+    strokeShapeLayers_.clear();
+    liveStroke_.reset();
+}
+
+size_t SXHandwritingShaperLayer::storedStrokeCount() const {
+    return drawingModel() ? drawingModel()->strokeModels.size() : 0;
+}
+
+void SXHandwritingShaperLayer::removeStrokeAtIndex(int64_t index) {
+    if (index < 0 || static_cast<uint64_t>(index) >= strokeShapeLayers_.size()) return;
+    const auto at = strokeShapeLayers_.begin() + index;
+    if (*at == liveStroke_) liveStroke_.reset();
+    const LayerPtr group = (*at)->superlayer();
+    (*at)->removeFromSuperlayer();
+    strokeShapeLayers_.erase(at);
+    // A batch of replayed strokes that has lost its last stroke goes too.
+    if (group && group != strokesLayer_ && group->sublayers().empty())
+        group->removeFromSuperlayer();
+}
+
+// ---- Stored strokes ------------------------------------------------------------------
+
+void SXHandwritingShaperLayer::redrawAddedPenBezierPathFromStrokeModels(
+    const StrokeModelList& strokes) {
+    if (strokes.empty()) return;
+    const StrokeDrawingService& service = StrokeDrawingService::sharedService();
+    // The strokes are gathered in a layer of their own before it joins the
+    // page, so that the page takes them in as one change instead of one per
+    // stroke.
+    auto batch = std::make_shared<Layer>();
+    batch->setFrame(strokesLayer_->bounds());
+    for (const std::shared_ptr<StrokeModel>& stroke : strokes) {
+        StrokeLayerPtr layer;
+        if (!stroke) {
+            layer = makeStrokeLayer(SXInkStrokeLayer::Kind::Pen, Qt::transparent, 0);
+        } else if (stroke->isErase) {
+            layer = makeStrokeLayer(SXInkStrokeLayer::Kind::Eraser, kEraserColor,
+                                    stroke->penSize + kEraserExtraWidth);
+        } else {
+            layer = makeStrokeLayer(SXInkStrokeLayer::Kind::Pen, colorForPenColor(stroke->penColor),
+                                    stroke->penSize);
+        }
+        if (stroke) {
+            // A stroke without points draws nothing; the strokes after it are
+            // drawn all the same.
+            if (std::optional<BezierPath> path = service.strokeBezierPathFromStrokeModel(*stroke)) {
+                path->setLineWidth(layer->lineWidth());
+                layer->setStrokePath(std::move(*path));
+            }
+        }
+        batch->addSublayer(layer);
+        strokeShapeLayers_.push_back(std::move(layer));
+    }
+    strokesLayer_->addSublayer(std::move(batch));
+}
+
+void SXHandwritingShaperLayer::redrawPenBezierPath() {
+    removeAllStrokeLayers();
+    setOwnBezierPath(std::nullopt);
+    if (drawingModel()) redrawAddedPenBezierPathFromStrokeModels(drawingModel()->strokeModels);
+}
+
+void SXHandwritingShaperLayer::redraw() {
+    SXCommonShapeLayer::redraw();
+    strokesLayer_->setFrame(bounds());
+    if (drawingObjectType() == DrawingObjectType::Handwriting) redrawPenBezierPath();
+}
+
+// ---- Queries -------------------------------------------------------------------------
+
+uint64_t SXHandwritingShaperLayer::indexForHitStrokeLayerWithPoint(Point point) const {
+    // Every stroke covers the strokes layer exactly (and every batch of them
+    // does too), so one conversion serves them all.
+    const Point local = strokesLayer_->convertPointFrom(point, this);
+    for (size_t i = strokeShapeLayers_.size(); i-- > 0;) {
+        const SXInkStrokeLayer& layer = *strokeShapeLayers_[i];
+        if (layer.isEraser() || layer.isHidden()) continue;
+        if (layer.hitsPoint(local)) return i;
+    }
+    return kNotFoundIndex;
+}
+
+BezierPath SXHandwritingShaperLayer::totalStrokeBezierPath() const {
+    BezierPath total;
+    for (const StrokeLayerPtr& layer : strokeShapeLayers_) total.appendPath(layer->path());
+    return total;
+}
+
+// ---- Selection look ----------------------------------------------------------------
+
+void SXHandwritingShaperLayer::selected() {
+    SXCommonShapeLayer::selected();
+    if (moreButtonLayer()) moreButtonLayer()->setHidden(true);
+}
+
+void SXHandwritingShaperLayer::unSelected() {
+    SXCommonShapeLayer::unSelected();
+    hideSelectedRectLayer();
+    if (moreButtonLayer()) moreButtonLayer()->setHidden(true);
+}
+
+void SXHandwritingShaperLayer::updateChildrenLayerFrame() {
+    SXCommonShapeLayer::updateChildrenLayerFrame();
+    if (moreButtonLayer()) moreButtonLayer()->setHidden(true);
+}
+
+// ---- Brush -----------------------------------------------------------------------------
+
+std::optional<BezierPath> SXHandwritingShaperLayer::polygonsBezierPathForBrushPoints() {
+    if (!HandwritingDrawingService::canDrawStroke()) return std::nullopt;
+    const uint64_t width = PreferenceController::penSize();
+    HandwritingDrawingService::setStrokeLineWidth(
+        width == PreferenceController::kMissingInteger ? 0 : width);
+    std::vector<SDHStrokeRecord> records;
+    HandwritingDrawingService::getDrawStrokes(records);
+    const Point origin = layerOrigin();
+    auto local = [origin](SDHPoint p) {
+        const Point q = HandwritingDrawingService::NSPointFromSDHPoint(p);
+        return Point{q.x - origin.x, q.y - origin.y};
+    };
+    BezierPath path;
+    for (const SDHStrokeRecord& r : records) {
+        path.moveTo(local(r.startA));
+        if (r.straight) {
+            path.lineTo(local(r.endA));
+            continue;
+        }
+        path.curveTo(local(r.endA), local(r.control1A), local(r.control2A));
+        path.lineTo(local(r.endB));
+        path.curveTo(local(r.startB), local(r.control1Return), local(r.control2Return));
+        path.closePath();
+    }
+    HandwritingDrawingService::freeDrawStrokes(records);
+    return path;
+}
+
+}  // namespace sx

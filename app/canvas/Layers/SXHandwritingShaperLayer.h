@@ -1,0 +1,138 @@
+#pragma once
+// The ink of a canvas page: one handwriting object covering the whole view,
+// with one layer per stroke (SXInkStrokeLayer, listed in strokeShapeLayers
+// in stroke order, so that entry i draws the model's stroke i).
+//
+// The strokes live in a rasterized layer beneath the buttons: finished
+// strokes are kept in its image, so drawing costs the same however many
+// strokes the page holds. While the pen moves, the stroke in progress is a
+// live layer drawn over that image and grows by one segment per full
+// smoothing window, repainting only that segment's area; at pen up
+// (finishCurStrokePath) its tail is drawn and it joins the image. An eraser
+// stroke is drawn inside the image in the clearing mode and punches through
+// the ink beneath it. Replayed strokes come in batches (a plain layer each),
+// so that a page of thousands of strokes is one change, not thousands.
+//
+// Points are in this layer's coordinates; the stroke sublayers share them.
+// Main thread only.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/canvas/Layers/SXCommonShapeLayer.h"
+#include "app/canvas/Layers/SXInkStrokeLayer.h"
+#include "app/canvas/StrokeModel.h"
+
+namespace sx {
+
+class SXHandwritingShaperLayer : public SXCommonShapeLayer {
+public:
+    using StrokeLayerPtr = std::shared_ptr<SXInkStrokeLayer>;
+
+    // What drawCurPenPolygonsBezierPath did to ownBezierPath.
+    struct PathChange {
+        enum class Kind { None, Replaced, Appended };
+        Kind kind = Kind::None;
+        BezierPath segment;  // for Appended: what was added
+    };
+
+    // A rasterized ink layer over the model's outline; no path, no handles,
+    // no strokes yet.
+    static std::shared_ptr<SXHandwritingShaperLayer> shapeLayerForDrawingModel(
+        const std::shared_ptr<ScreenWindowDrawingModel>& model);
+
+    ~SXHandwritingShaperLayer() override;
+
+    // ---- Live drawing, fed by the shared StrokeDrawingService ---------------
+
+    // The next piece of the pen stroke in progress: its sublayer is made on
+    // the first call of a stroke (the pen width setting and the pen colour in
+    // force), then grows from the service's window. Nothing when the service
+    // captures no stroke.
+    void drawCurStrokePath();
+    // The same for an area-eraser stroke, 2 wider than the pen width setting.
+    void eraserByStrokePath();
+    // Pen up: call before the service's addMouseUpPoint. The polyline preview
+    // gives way to the stroke's final shape (its tail finished to the last
+    // point, or a dot) and the stroke joins the layer's image; a stroke that
+    // will not be stored (2 points or fewer) is taken away, so the page shows
+    // what its model holds.
+    void finishCurStrokePath();
+
+    // Extends ownBezierPath from the service's window: with the window full,
+    // its segment (replacing a polyline preview that was showing); otherwise,
+    // while the stroke has at most 4 points, the preview line to the newest
+    // point (a dot for the first point). The caller applies the change.
+    PathChange drawCurPenPolygonsBezierPath();
+
+    // ---- Stored strokes -----------------------------------------------------
+
+    // One sublayer per stroke, replayed as live drawing drew it: pen strokes
+    // in their colour and width, eraser strokes 2 wider, clearing. A stroke
+    // without points gets an empty layer (keeping entry i on stroke i)
+    // and the rest are drawn all the same.
+    void redrawAddedPenBezierPathFromStrokeModels(const StrokeModelList& strokes);
+    // Every stroke sublayer rebuilt from the model's strokes.
+    void redrawPenBezierPath();
+    // The base refit, then the strokes again for a handwriting model.
+    void redraw() override;
+
+    // Takes stroke `index`'s sublayer away; nothing outside 0..count-1.
+    void removeStrokeAtIndex(int64_t index);
+    // The highest index of a pen stroke whose outline holds the point (this
+    // layer's coordinates, even-odd rule); kNotFoundIndex when none does.
+    uint64_t indexForHitStrokeLayerWithPoint(Point point) const;
+    // The centre paths of all stroke sublayers, one after the other.
+    BezierPath totalStrokeBezierPath() const;
+
+    // A new layer for the stroke in progress, already added on top of the
+    // strokes (the caller adds it to strokeShapeLayers).
+    StrokeLayerPtr newStrokeLayer();
+    StrokeLayerPtr newEraserLayer();
+
+    // ---- Selection look -------------------------------------------------------
+
+    void selected() override;
+    void unSelected() override;
+    void updateChildrenLayerFrame() override;
+
+    // ---- Brush ------------------------------------------------------------------
+
+    // The brush engine's polygons, in this layer's coordinates; none unless
+    // the engine can draw. Takes the engine's width from the pen width
+    // setting and consumes its records.
+    std::optional<BezierPath> polygonsBezierPathForBrushPoints();
+
+    // ---- Properties -------------------------------------------------------------
+
+    const std::vector<StrokeLayerPtr>& strokeShapeLayers() const { return strokeShapeLayers_; }
+    // The rasterized layer holding every stroke.
+    const LayerPtr& strokesLayer() const { return strokesLayer_; }
+    const std::optional<BezierPath>& lastStrokeBezierPath() const { return lastStrokeBezierPath_; }
+    void setLastStrokeBezierPath(std::optional<BezierPath> path) {
+        lastStrokeBezierPath_ = std::move(path);
+    }
+
+private:
+    void drawLiveStroke(SXInkStrokeLayer::Kind kind);
+    // A stroke whose pen-up was never reported: it stays as it is and joins
+    // the image, or goes when its model never came.
+    void settleStaleLiveStroke();
+    LayerPtr newStrokesLayer() const;
+    StrokeLayerPtr makeStrokeLayer(SXInkStrokeLayer::Kind kind, const QColor& color,
+                                   double width) const;
+    void addStrokeLayer(const StrokeLayerPtr& layer);
+    void removeStrokeLayer(const StrokeLayerPtr& layer);
+    void removeAllStrokeLayers();
+    size_t storedStrokeCount() const;
+
+    LayerPtr strokesLayer_;
+    std::vector<StrokeLayerPtr> strokeShapeLayers_;
+    std::optional<BezierPath> lastStrokeBezierPath_;
+    StrokeLayerPtr liveStroke_;      // the stroke in progress
+    uint64_t liveStrokeSerial_ = 0;  // which capture of the service it belongs to
+};
+
+}  // namespace sx

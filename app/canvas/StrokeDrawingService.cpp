@@ -1,0 +1,226 @@
+#include "app/canvas/StrokeDrawingService.h"
+
+#include <algorithm>
+
+#include "app/foundation/PreferenceController.h"
+#include "app/foundation/SXToolController/SXToolController.h"
+
+namespace sx {
+namespace {
+
+// How long the line of a dot is: far below a pixel, long enough for the
+// stroker to give it caps.
+constexpr double kDotLength = 1e-3;
+
+Point midpoint(Point a, Point b) {
+    return {(a.x + b.x) / 2, (a.y + b.y) / 2};
+}
+
+// An integer setting that was never stored reads as the store's missing
+// value; a stroke records 0 instead of that huge number.
+uint64_t settingOrZero(uint64_t value) {
+    return value == PreferenceController::kMissingInteger ? 0 : value;
+}
+
+}  // namespace
+
+// ---- Segments ----------------------------------------------------------------------
+
+BezierPath strokeWindowSegment(const StrokeWindow& g, bool smooth) {
+    const Point m = midpoint(g[2], g[4]);
+    BezierPath segment;
+    segment.moveTo(g[0]);
+    if (smooth) {
+        segment.curveTo(m, g[1], g[2]);
+    } else {
+        segment.lineTo(m);
+    }
+    return segment;
+}
+
+std::optional<BezierPath> strokeTailSegment(const StrokeWindow& g, uint64_t pointIndex,
+                                            bool smooth) {
+    if (pointIndex < 1 || pointIndex > 3) return std::nullopt;
+    BezierPath segment;
+    segment.moveTo(g[0]);
+    if (!smooth || pointIndex == 1) {
+        segment.lineTo(g[pointIndex]);
+    } else if (pointIndex == 2) {
+        segment.quadTo(g[2], g[1]);
+    } else {
+        segment.curveTo(g[3], g[1], g[2]);
+    }
+    return segment;
+}
+
+BezierPath strokeDotSegment(Point p) {
+    BezierPath dot;
+    dot.moveTo(p);
+    dot.lineTo({p.x + kDotLength, p.y});
+    return dot;
+}
+
+BezierPath joinedStrokePath(const BezierPath& segments) {
+    BezierPath joined;
+    joined.setLineWidth(segments.lineWidth());
+    joined.setLineCapStyle(segments.lineCapStyle());
+    joined.setLineJoinStyle(segments.lineJoinStyle());
+    joined.setMiterLimit(segments.miterLimit());
+    joined.setWindingRule(segments.windingRule());
+    size_t pieces = 0;  // drawn elements of the subpath being built
+    for (const PathElement& e : segments.elements()) {
+        switch (e.type) {
+            case PathElementType::MoveTo:
+                if (pieces > 0 && pieces < kSegmentsPerSubpath &&
+                    joined.currentPoint() == e.points[0]) {
+                    break;
+                }
+                joined.moveTo(e.points[0]);
+                pieces = 0;
+                break;
+            case PathElementType::LineTo:
+                joined.lineTo(e.points[0]);
+                ++pieces;
+                break;
+            case PathElementType::QuadCurveTo:
+                joined.quadTo(e.points[1], e.points[0]);
+                ++pieces;
+                break;
+            case PathElementType::CurveTo:
+                joined.curveTo(e.points[2], e.points[0], e.points[1]);
+                ++pieces;
+                break;
+            case PathElementType::ClosePath:
+                joined.closePath();
+                break;
+        }
+    }
+    return joined;
+}
+
+// ---- StrokeSmoother ----------------------------------------------------------------
+
+void StrokeSmoother::start(Point p) {
+    points_.emplace({p});
+    ++serial_;
+    index_ = 0;
+    window_[0] = p;
+    allSame_ = true;
+}
+
+void StrokeSmoother::add(Point p) {
+    if (!points_) return;
+    points_->push_back(p);
+    allSame_ = allSame_ && p == points_->front();
+    if (index_ < 4) ++index_;
+    window_[index_] = p;
+}
+
+void StrokeSmoother::finish() {
+    points_.reset();
+    index_ = 0;
+}
+
+std::optional<BezierPath> StrokeSmoother::takeSegment(bool smooth) {
+    if (!canDraw()) return std::nullopt;
+    BezierPath segment = strokeWindowSegment(window_, smooth);
+    window_[3] = midpoint(window_[2], window_[4]);
+    window_[0] = window_[3];
+    window_[1] = window_[4];
+    index_ = 1;
+    return segment;
+}
+
+std::optional<BezierPath> StrokeSmoother::tail(bool smooth) const {
+    if (!points_ || points_->empty()) return std::nullopt;
+    if (allSame_) return strokeDotSegment(points_->front());
+    return strokeTailSegment(window_, index_, smooth);
+}
+
+// ---- StrokeDrawingService ------------------------------------------------------
+
+StrokeDrawingService::StrokeDrawingService() = default;
+StrokeDrawingService::~StrokeDrawingService() = default;
+
+StrokeDrawingService& StrokeDrawingService::sharedService() {
+    static StrokeDrawingService service;
+    return service;
+}
+
+void StrokeDrawingService::addMouseDownPoint(Point point) {
+    if (mode_ == kModeDraw || mode_ == kModeErase) {
+        startAddStrokeWithPoint(point);
+    } else {
+        removeStrokeWithPoint(point);
+    }
+}
+
+void StrokeDrawingService::addMouseMovePoint(Point point) {
+    if (mode_ == kModeDraw || mode_ == kModeErase) {
+        continueAddStrokeWithPoint(point);
+    } else {
+        removeStrokeWithPoint(point);
+    }
+}
+
+void StrokeDrawingService::addMouseUpPoint(Point, const Completion& completion) {
+    if (mode_ != kModeDraw && mode_ != kModeErase) return;
+    if (curStrokeMakesModel()) {
+        std::shared_ptr<StrokeModel> stroke = strokeModelForCurStroke();
+        if (completion) completion(std::move(stroke));
+    }
+    finishAddStroke();
+}
+
+bool StrokeDrawingService::curStrokeMakesModel() const {
+    const auto& points = stroke_.points();
+    return (mode_ == kModeDraw || mode_ == kModeErase) && points && points->size() > 2;
+}
+
+std::shared_ptr<StrokeModel> StrokeDrawingService::strokeModelForCurStroke() const {
+    auto stroke = std::make_shared<StrokeModel>();
+    stroke->strokePoints = *stroke_.points();
+    if (collectsNoteStrokes()) {
+        stroke->penColor = settingOrZero(PreferenceController::postItNotePenColor());
+        stroke->penSize = 1.0;
+    } else {
+        stroke->penColor = SXToolController::sharedInstance().systemSXPenColor();
+        stroke->penSize = static_cast<double>(settingOrZero(PreferenceController::penSize()));
+    }
+    stroke->penType = settingOrZero(PreferenceController::penType());
+    stroke->isErase = mode_ == kModeErase;
+    return stroke;
+}
+
+void StrokeDrawingService::saveCurDrawPoints(const std::vector<Point>& points) {
+    StrokeWindow& window = stroke_.window();
+    const size_t n = std::min(points.size(), window.size());
+    std::copy_n(points.begin(), n, window.begin());
+}
+
+void StrokeDrawingService::freeCurDrawPoints() {
+    StrokeWindow& window = stroke_.window();
+    window[0] = window[3];
+    window[1] = window[4];
+    stroke_.setIndex(1);
+}
+
+std::optional<BezierPath> StrokeDrawingService::strokeBezierPathFromStrokeModel(
+    const StrokeModel& stroke) const {
+    const std::vector<Point>& points = stroke.strokePoints;
+    if (points.empty()) return std::nullopt;
+    // A window of its own, so that replaying during a live stroke (an undo
+    // while the pen is down) leaves that stroke intact.
+    StrokeSmoother replay;
+    BezierPath path;
+    path.setLineWidth(stroke.penSize);
+    replay.start(points.front());
+    for (size_t i = 1; i < points.size(); ++i) {
+        replay.add(points[i]);
+        if (auto segment = replay.takeSegment(stroke.smoothDraw)) path.appendPath(*segment);
+    }
+    if (auto tail = replay.tail(stroke.smoothDraw)) path.appendPath(*tail);
+    return joinedStrokePath(path);
+}
+
+}  // namespace sx

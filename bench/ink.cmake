@@ -1,0 +1,8 @@
+# Ink through the capture service and the ink layer: pointer moves on full
+# pages and board redraws; and the stroke replay program that draws a stroke
+# JSON file into a PNG, to compare with other drawing programs.
+add_executable(bench_ink ${CMAKE_CURRENT_LIST_DIR}/bench_ink.cpp)
+target_link_libraries(bench_ink PRIVATE sx_canvas benchmark::benchmark)
+
+add_executable(replay_strokes ${CMAKE_CURRENT_LIST_DIR}/replay_strokes.cpp)
+target_link_libraries(replay_strokes PRIVATE sx_canvas)

@@ -1,0 +1,186 @@
+#pragma once
+// Shared by the ink tests: memory-only settings with a known pen, strokes
+// made from point lists, path elements compared one by one, and a board that
+// paints an ink layer the way the host widget does, full or by damage.
+
+#include <gtest/gtest.h>
+
+#include <QColor>
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/canvas/Layers/SXHandwritingShaperLayer.h"
+#include "app/canvas/ScreenWindowDrawingModel.h"
+#include "app/canvas/StrokeDrawingService.h"
+#include "app/foundation/PreferenceController.h"
+#include "app/foundation/VXSettingsController/VXSettingsController.h"
+#include "platform/SettingsDomain.h"
+#include "platform/layers/LayerHost.h"
+#include "platform/layers/LayerTreePainter.h"
+
+namespace sx::test {
+
+inline constexpr uint64_t kInkBlue = 4;    // "#1C6A9D"
+inline constexpr uint64_t kInkRed = 9;     // "#FF0000"
+inline constexpr uint64_t kInkBlack = 23;  // "#000000"
+
+// Settings in memory only, the pen set to a known colour, width and kind.
+class InkSettingsFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
+        PreferenceController::setPenSize(3);
+        PreferenceController::setPenColor(kInkBlue);
+        PreferenceController::setPenType(0);
+        PreferenceController::setPostItNotePenColor(kInkRed);
+        StrokeDrawingService::sharedService().clearDrawPoints();
+        StrokeDrawingService::sharedService().setMode(StrokeDrawingService::kModeDraw);
+    }
+    void TearDown() override {
+        StrokeDrawingService::sharedService().clearDrawPoints();
+        StrokeDrawingService::sharedService().setMode(StrokeDrawingService::kModeDraw);
+        // Never leave the shared instance free to open the user's own file.
+        VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
+    }
+};
+
+inline std::shared_ptr<StrokeModel> strokeOf(const std::vector<Point>& points,
+                                             uint64_t color = kInkBlack, double width = 3,
+                                             bool erase = false) {
+    auto stroke = std::make_shared<StrokeModel>();
+    stroke->strokePoints = points;
+    stroke->penColor = color;
+    stroke->penSize = width;
+    stroke->isErase = erase;
+    return stroke;
+}
+
+// Element type and points as text, one element per line, for comparisons
+// whose failures read well.
+inline std::string describe(const BezierPath& path) {
+    std::string out;
+    for (const PathElement& e : path.elements()) {
+        out += BezierPath::objDescriptionForPathElement(e) + "\n";
+    }
+    return out;
+}
+
+// A board of the given size: a root layer with the background colour and an
+// ink layer over all of it, painted into an image like the host widget
+// paints its view. Damage reported by the tree is kept and can be painted
+// alone, as the widget's partial repaints do.
+class InkBoard : public LayerHost {
+public:
+    InkBoard(int width, int height, const QColor& background)
+        : width_(width),
+          height_(height),
+          view_(width, height, QImage::Format_ARGB32_Premultiplied) {
+        root_ = std::make_shared<Layer>();
+        root_->setFrame(Rect(0, 0, width, height));
+        root_->setBackgroundColor(background);
+        root_->setHost(this);
+        model_ = ScreenWindowDrawingModel::drawingModelFromFirstPoint(
+            {0, double(height)}, {double(width), 0}, DrawingObjectType::Handwriting, QImage(),
+            false, 0);
+        ink_ = SXHandwritingShaperLayer::shapeLayerForDrawingModel(model_);
+        root_->addSublayer(ink_);
+        paintAll();
+    }
+    ~InkBoard() override { root_->setHost(nullptr); }
+
+    void layerTreeDamaged(const Rect& rootRect) override {
+        damage_ += viewRectFromRoot(rootRect, height_) & QRect(0, 0, width_, height_);
+    }
+
+    // Repaints what was damaged since the last paint.
+    void paintDamage() {
+        if (damage_.isEmpty()) return;
+        QPainter p(&view_);
+        p.setClipRegion(damage_);
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(view_.rect(), Qt::transparent);
+        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+        p.setClipping(false);
+        paintLayerTree(p, *root_, QSizeF(width_, height_), damage_);
+        damage_ = QRegion();
+    }
+    void paintAll() {
+        damage_ = QRegion(0, 0, width_, height_);
+        paintDamage();
+    }
+    // A fresh full render, independent of the kept view.
+    QImage render() const {
+        QImage image(width_, height_, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        paintLayerTree(p, *root_, QSizeF(width_, height_), QRegion(0, 0, width_, height_));
+        return image;
+    }
+
+    // The view pixel at a board point (y up).
+    QColor at(const QImage& image, Point p) const {
+        return image.pixelColor(int(p.x), int(height_ - 1 - p.y));
+    }
+
+    const QImage& view() const { return view_; }
+    const QRegion& damage() const { return damage_; }
+    void clearDamage() { damage_ = QRegion(); }
+    const std::shared_ptr<ScreenWindowDrawingModel>& model() const { return model_; }
+    const std::shared_ptr<SXHandwritingShaperLayer>& ink() const { return ink_; }
+
+    // A pen or eraser stroke drawn as the canvas drives it: pen down, each
+    // move fed to the service and drawn when the stroke is short or the
+    // window full, the layer finished and the service told of pen up, the
+    // stroke stored in the model. Damage is painted after every event.
+    void drawStroke(const std::vector<Point>& points, bool eraser = false) {
+        StrokeDrawingService& service = StrokeDrawingService::sharedService();
+        service.setMode(eraser ? StrokeDrawingService::kModeErase
+                               : StrokeDrawingService::kModeDraw);
+        service.addMouseDownPoint(points.front());
+        for (size_t i = 1; i < points.size(); ++i) {
+            service.addMouseMovePoint(points[i]);
+            const size_t pending = service.curTempPoints()->size();
+            if (pending <= 4 || service.canDrawStroke()) {
+                eraser ? ink_->eraserByStrokePath() : ink_->drawCurStrokePath();
+            }
+            paintDamage();
+        }
+        ink_->finishCurStrokePath();
+        service.addMouseUpPoint(points.back(), [this](std::shared_ptr<StrokeModel> stroke) {
+            model_->strokeModels.push_back(std::move(stroke));
+        });
+        paintDamage();
+        service.setMode(StrokeDrawingService::kModeDraw);
+    }
+
+private:
+    int width_;
+    int height_;
+    QImage view_;
+    QRegion damage_;
+    LayerPtr root_;
+    std::shared_ptr<ScreenWindowDrawingModel> model_;
+    std::shared_ptr<SXHandwritingShaperLayer> ink_;
+};
+
+// With SX_INK_RENDER_DIR set, pictures are also written there to look at.
+inline void saveForLooking(const QImage& image, const std::string& name) {
+    const char* dir = std::getenv("SX_INK_RENDER_DIR");
+    if (!dir || !*dir) return;
+    QDir().mkpath(QString::fromUtf8(dir));
+    image.save(QString::fromUtf8(dir) + "/" + QString::fromStdString(name) + ".png");
+}
+
+inline bool isInk(const QColor& c, const QColor& ink, int tolerance = 40) {
+    return c.alpha() > 200 && std::abs(c.red() - ink.red()) <= tolerance &&
+           std::abs(c.green() - ink.green()) <= tolerance &&
+           std::abs(c.blue() - ink.blue()) <= tolerance;
+}
+
+}  // namespace sx::test
