@@ -17,6 +17,8 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "platform/Completion.h"
+
 namespace sx {
 namespace {
 
@@ -29,26 +31,6 @@ SteadyClock::duration toDuration(double seconds) {
     return std::chrono::duration_cast<SteadyClock::duration>(
         std::chrono::duration<double>(seconds));
 }
-
-struct WaitState {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool finished = false;
-};
-
-struct Completion {
-    std::shared_ptr<WaitState> state;
-    explicit Completion(std::shared_ptr<WaitState> s) : state(std::move(s)) {}
-    Completion(const Completion&) = delete;
-    Completion& operator=(const Completion&) = delete;
-    ~Completion() {
-        {
-            std::lock_guard lock(state->mutex);
-            state->finished = true;
-        }
-        state->cv.notify_all();
-    }
-};
 
 // The application, when the caller runs on its thread.
 QCoreApplication* appOnThisThread() {
@@ -111,14 +93,13 @@ void runOnMainAndWait(std::function<void()> fn) {
     // The queued call owns a Completion, so the worker is released when fn
     // has run and also when the event is discarded unrun (application torn
     // down): it cannot hang on a dead loop's queue.
-    auto state = std::make_shared<WaitState>();
-    auto completion = std::make_shared<Completion>(state);
+    auto state = std::make_shared<detail::CompletionState>();
+    auto completion = std::make_shared<detail::Completion>(state);
     QMetaObject::invokeMethod(
         app, [run = onlyOnMain(std::move(fn)), completion]() mutable { run(); },
         Qt::QueuedConnection);
     completion.reset();
-    std::unique_lock lock(state->mutex);
-    state->cv.wait(lock, [&] { return state->finished; });
+    state->wait();
 }
 
 void waitKeepingLoop(double seconds) {

@@ -8,31 +8,10 @@
 
 #include <pthread.h>
 
+#include "platform/Completion.h"
+
 namespace sx {
 namespace {
-
-// What a sync caller waits on. The queued task owns a Completion, so the
-// caller is released when the task has run and also when it is dropped.
-struct SyncState {
-    std::mutex mutex;
-    std::condition_variable cv;
-    bool finished = false;
-    std::exception_ptr error;
-};
-
-struct Completion {
-    std::shared_ptr<SyncState> state;
-    explicit Completion(std::shared_ptr<SyncState> s) : state(std::move(s)) {}
-    Completion(const Completion&) = delete;
-    Completion& operator=(const Completion&) = delete;
-    ~Completion() {
-        {
-            std::lock_guard lock(state->mutex);
-            state->finished = true;
-        }
-        state->cv.notify_all();
-    }
-};
 
 void logTaskFailure(const std::string& queue, const char* what) {
     qWarning("SerialQueue %s: a task failed: %s", queue.c_str(), what);
@@ -77,8 +56,8 @@ void SerialQueue::sync(std::function<void()> fn) {
         fn();
         return;
     }
-    auto state = std::make_shared<SyncState>();
-    auto completion = std::make_shared<Completion>(state);
+    auto state = std::make_shared<detail::CompletionState>();
+    auto completion = std::make_shared<detail::Completion>(state);
     async([fn = std::move(fn), completion]() mutable {
         try {
             fn();
@@ -88,9 +67,7 @@ void SerialQueue::sync(std::function<void()> fn) {
         }
     });
     completion.reset();  // the task now owns it alone
-    std::unique_lock lock(state->mutex);
-    state->cv.wait(lock, [&] { return state->finished; });
-    if (state->error) std::rethrow_exception(state->error);
+    state->wait();
 }
 
 void SerialQueue::waitUntilEmpty() {
