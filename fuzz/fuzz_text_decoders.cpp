@@ -13,7 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     if (auto decoded = sx::dataWithBase64EncodedStandardString(text)) {
         // Re-encoding what decoded gives the canonical text, which decodes the same.
-        auto again = sx::dataWithBase64EncodedStandardString(sx::base64EncodedStandardString(*decoded));
+        auto again =
+            sx::dataWithBase64EncodedStandardString(sx::base64EncodedStandardString(*decoded));
         if (!again || *again != *decoded) std::abort();
     }
     (void)sx::dataWithBase64EncodedWebSafeString(text);

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <limits>
 
-#include "fuzz/FuzzNote.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/canvas/StrokeModel.h"
 #include "app/foundation/Extension/Image+Exif.h"
 #include "app/foundation/Extension/Image+ExifMetadata.h"
+#include "fuzz/FuzzNote.h"
 #include "platform/BinaryPropertyList.h"
 
 #include <QGuiApplication>
@@ -107,22 +107,24 @@ int main(int argc, char** argv) {
     stroke->pressures = std::vector<double>{0.5, 0.25, 1};
     stroke->penColor = 9;
     stroke->penSize = 3;
-    auto ink = ScreenWindowDrawingModel::drawingModelFromFirstPoint({0, 0}, {100, 50},
-                                                                    DrawingObjectType::Handwriting, {}, false, 0);
+    auto ink = ScreenWindowDrawingModel::drawingModelFromFirstPoint(
+        {0, 0}, {100, 50}, DrawingObjectType::Handwriting, {}, false, 0);
     ink->strokeModels = {stroke, stroke->copyStrokeModel()};
     write(models, "handwriting", KeyedArchiver::archivedData(*ink));
     QImage picture(4, 3, QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::red);
-    auto pic = ScreenWindowDrawingModel::drawingModelFromFirstPoint({5, 5}, {20, 30}, DrawingObjectType::Image,
-                                                                   picture, true, 1);
+    auto pic = ScreenWindowDrawingModel::drawingModelFromFirstPoint(
+        {5, 5}, {20, 30}, DrawingObjectType::Image, picture, true, 1);
     write(models, "picture", KeyedArchiver::archivedData(*pic));
-    write(models, "strokes", KeyedArchiver::archivedData(EncodeItem::List{stroke.get(), stroke.get()}));
+    write(models, "strokes",
+          KeyedArchiver::archivedData(EncodeItem::List{stroke.get(), stroke.get()}));
 
     // Images: a plain PNG and one that carries a description.
     const auto images = root / "fuzz_image_metadata";
     Bytes png = pngRepresentation(picture);
     write(images, "plain.png", png);
-    if (auto described = getAppendedDataForImageData(png, "{\"Tag\":\"stickynote\",\"StrokeList\":[]}"))
+    if (auto described =
+            getAppendedDataForImageData(png, "{\"Tag\":\"stickynote\",\"StrokeList\":[]}"))
         write(images, "described.png", *described);
 
     // Texts: base64 in both alphabets and a broken UTF-8 stream.
@@ -130,7 +132,8 @@ int main(int argc, char** argv) {
     auto bytesOf = [](std::string_view t) { return Bytes(t.begin(), t.end()); };
     write(texts, "standard", bytesOf("aGVsbG8gd29ybGQ+Pz8/"));
     write(texts, "web-safe", bytesOf("aGVsbG8gd29ybGQ-Pz8_"));
-    write(texts, "broken-utf8", Bytes{0x61, 0xE2, 0x41, 0xF0, 0x9F, 0x98, 0x80, 0xC0, 0xAF, 0xED, 0xA0, 0x80});
+    write(texts, "broken-utf8",
+          Bytes{0x61, 0xE2, 0x41, 0xF0, 0x9F, 0x98, 0x80, 0xC0, 0xAF, 0xED, 0xA0, 0x80});
 
     return 0;
 }

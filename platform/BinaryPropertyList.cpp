@@ -177,8 +177,12 @@ private:
         const PropertyValue& v = *n.value;
         using K = PropertyValue::Kind;
         switch (v.kind()) {
-            case K::Null: out.push_back(0x00); break;
-            case K::Boolean: out.push_back(*v.asBool() ? 0x09 : 0x08); break;
+            case K::Null:
+                out.push_back(0x00);
+                break;
+            case K::Boolean:
+                out.push_back(*v.asBool() ? 0x09 : 0x08);
+                break;
             case K::Integer: {
                 int64_t i = *v.asInteger();
                 if (i >= 0) {
@@ -219,7 +223,9 @@ private:
                 out.insert(out.end(), d.begin(), d.end());
                 break;
             }
-            case K::String: writeString(out, *v.asString()); break;
+            case K::String:
+                writeString(out, *v.asString());
+                break;
             case K::Uid: {
                 uint64_t u = v.asUid()->value;
                 int size = bytesFor(u);
@@ -274,7 +280,8 @@ private:
         state_.assign(count_, Unread);
         // Shared strings and data are copied at every reference; a budget
         // proportional to the input keeps that from exploding.
-        byteBudget_ = std::min<uint64_t>(limits_.maxDecodedBytes, uint64_t{16} * b_.size() + (uint64_t{1} << 20));
+        byteBudget_ = std::min<uint64_t>(limits_.maxDecodedBytes,
+                                         uint64_t{16} * b_.size() + (uint64_t{1} << 20));
         return parse(top, 0);
     }
 
@@ -298,7 +305,9 @@ private:
     }
 
     // Bytes [pos, pos + n) must lie in the object area.
-    bool inObjects(uint64_t pos, uint64_t n) const { return pos <= tableOffset_ && n <= tableOffset_ - pos; }
+    bool inObjects(uint64_t pos, uint64_t n) const {
+        return pos <= tableOffset_ && n <= tableOffset_ - pos;
+    }
 
     std::optional<uint64_t> objectOffset(uint64_t index) {
         uint64_t o = readBE(b_.data() + tableOffset_ + index * offsetSize_, offsetSize_);
@@ -343,15 +352,18 @@ private:
                 if (n == 8) return PropertyValue(static_cast<int64_t>(readBE(p, 8)));
                 uint64_t hi = readBE(p, 8), lo = readBE(p + 8, 8);
                 if (hi == 0) {
-                    if (lo > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return PropertyValue(lo);
+                    if (lo > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+                        return PropertyValue(lo);
                     return PropertyValue(static_cast<int64_t>(lo));
                 }
-                if (hi == ~uint64_t{0} && (lo >> 63)) return PropertyValue(static_cast<int64_t>(lo));
+                if (hi == ~uint64_t{0} && (lo >> 63))
+                    return PropertyValue(static_cast<int64_t>(lo));
                 return fail("integer out of range");
             }
             case 0x2:
                 if (info == 2 && inObjects(pos, 4))
-                    return PropertyValue(std::bit_cast<float>(static_cast<uint32_t>(readBE(b_.data() + pos, 4))));
+                    return PropertyValue(
+                        std::bit_cast<float>(static_cast<uint32_t>(readBE(b_.data() + pos, 4))));
                 if (info == 3 && inObjects(pos, 8))
                     return PropertyValue(std::bit_cast<double>(readBE(b_.data() + pos, 8)));
                 return fail("bad real");
@@ -375,7 +387,8 @@ private:
             }
             case 0x6: {
                 auto n = length(info, pos);
-                if (!n || *n > tableOffset_ / 2 || !inObjects(pos, *n * 2)) return fail("string out of bounds");
+                if (!n || *n > tableOffset_ / 2 || !inObjects(pos, *n * 2))
+                    return fail("string out of bounds");
                 if (!spend(*n * 3)) return fail("decoded data larger than allowed");
                 return PropertyValue(utf16ToUtf8(b_.data() + pos, *n));
             }
@@ -409,14 +422,16 @@ private:
                         auto k = parse(readBE(b_.data() + pos + i * refSize_, refSize_), depth + 1);
                         if (!k) return std::nullopt;
                         if (!k->asString()) return fail("dictionary key is not a string");
-                        auto v = parse(readBE(b_.data() + pos + (*n + i) * refSize_, refSize_), depth + 1);
+                        auto v = parse(readBE(b_.data() + pos + (*n + i) * refSize_, refSize_),
+                                       depth + 1);
                         if (!v) return std::nullopt;
                         d.insert_or_assign(*k->asString(), std::move(*v));
                     }
                     return PropertyValue(std::move(d));
                 });
             }
-            default: return fail("unknown marker");
+            default:
+                return fail("unknown marker");
         }
     }
 
@@ -463,10 +478,13 @@ private:
 
 }  // namespace
 
-Bytes encodeBinaryPropertyList(const PropertyValue& value) { return Encoder().run(value); }
+Bytes encodeBinaryPropertyList(const PropertyValue& value) {
+    return Encoder().run(value);
+}
 
 std::optional<PropertyValue> decodeBinaryPropertyList(std::span<const uint8_t> bytes,
-                                                      const PropertyListLimits& limits, std::string* reason) {
+                                                      const PropertyListLimits& limits,
+                                                      std::string* reason) {
     return Decoder(bytes, limits).run(reason);
 }
 

@@ -16,8 +16,8 @@
 namespace sx {
 
 struct PropertyListLimits {
-    size_t maxBytes = size_t{512} << 20;  // input size
-    size_t maxDepth = 128;                // nesting of arrays and dictionaries
+    size_t maxBytes = size_t{512} << 20;         // input size
+    size_t maxDepth = 128;                       // nesting of arrays and dictionaries
     size_t maxDecodedBytes = size_t{512} << 20;  // strings and data handed out
 };
 

@@ -11,21 +11,21 @@
 namespace sx {
 
 class Clock {
-  public:
+public:
     virtual ~Clock() = default;
     virtual std::chrono::steady_clock::time_point now() const = 0;
     virtual Date wallNow() const = 0;
 };
 
 class SystemClock final : public Clock {
-  public:
+public:
     std::chrono::steady_clock::time_point now() const override;
     Date wallNow() const override;
 };
 
 // A clock that moves only when told. Safe to read and move from any thread.
 class FakeClock final : public Clock {
-  public:
+public:
     // Starts at the steady clock's epoch and at the given wall date.
     explicit FakeClock(Date wall = {});
 
@@ -37,7 +37,7 @@ class FakeClock final : public Clock {
     // Moves both clocks forward (or back, for a negative d) by d.
     void advance(std::chrono::duration<double> d);
 
-  private:
+private:
     mutable std::mutex mutex_;
     std::chrono::steady_clock::time_point steady_{};
     Date wall_;

@@ -2,8 +2,7 @@
 
 namespace sx {
 
-Error::Error(std::string d, int64_t c, std::string failureReason)
-    : domain(std::move(d)), code(c) {
+Error::Error(std::string d, int64_t c, std::string failureReason) : domain(std::move(d)), code(c) {
     if (!failureReason.empty()) userInfo[kLocalizedFailureReasonKey] = std::move(failureReason);
 }
 
@@ -14,12 +13,15 @@ std::string Error::stringValue(const std::string& key) const {
     return {};
 }
 
-std::string Error::failureReason() const { return stringValue(kLocalizedFailureReasonKey); }
+std::string Error::failureReason() const {
+    return stringValue(kLocalizedFailureReasonKey);
+}
 
 std::string Error::localizedDescription() const {
     std::string d = stringValue(kLocalizedDescriptionKey);
     if (!d.empty()) return d;
-    return "The operation couldn\u2019t be completed. (" + domain + " error " + std::to_string(code) + ".)";
+    return "The operation couldn\u2019t be completed. (" + domain + " error " +
+           std::to_string(code) + ".)";
 }
 
 }  // namespace sx

@@ -7,12 +7,24 @@
 
 namespace sx {
 
-double Rect::minX() const { return std::min(origin.x, origin.x + size.width); }
-double Rect::maxX() const { return std::max(origin.x, origin.x + size.width); }
-double Rect::minY() const { return std::min(origin.y, origin.y + size.height); }
-double Rect::maxY() const { return std::max(origin.y, origin.y + size.height); }
-double Rect::width() const { return std::abs(size.width); }
-double Rect::height() const { return std::abs(size.height); }
+double Rect::minX() const {
+    return std::min(origin.x, origin.x + size.width);
+}
+double Rect::maxX() const {
+    return std::max(origin.x, origin.x + size.width);
+}
+double Rect::minY() const {
+    return std::min(origin.y, origin.y + size.height);
+}
+double Rect::maxY() const {
+    return std::max(origin.y, origin.y + size.height);
+}
+double Rect::width() const {
+    return std::abs(size.width);
+}
+double Rect::height() const {
+    return std::abs(size.height);
+}
 
 Rect Rect::null() {
     Rect r(std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(), 0, 0);
@@ -79,13 +91,17 @@ std::string formatNumber(double v) {
     return std::string(buf, res.ptr);
 }
 
-std::string toString(Point p) { return "{" + formatNumber(p.x) + ", " + formatNumber(p.y) + "}"; }
+std::string toString(Point p) {
+    return "{" + formatNumber(p.x) + ", " + formatNumber(p.y) + "}";
+}
 
 std::string toString(Size s) {
     return "{" + formatNumber(s.width) + ", " + formatNumber(s.height) + "}";
 }
 
-std::string toString(const Rect& r) { return "{" + toString(r.origin) + ", " + toString(r.size) + "}"; }
+std::string toString(const Rect& r) {
+    return "{" + toString(r.origin) + ", " + toString(r.size) + "}";
+}
 
 namespace {
 
@@ -115,7 +131,9 @@ struct Reader {
         i = static_cast<size_t>(res.ptr - s.data());
         return true;
     }
-    bool pair(double& a, double& b) { return take('{') && number(a) && take(',') && number(b) && take('}'); }
+    bool pair(double& a, double& b) {
+        return take('{') && number(a) && take(',') && number(b) && take('}');
+    }
     bool atEnd() {
         blanks();
         return i == s.size();

@@ -48,7 +48,7 @@ struct Rect {
     Rect united(const Rect& other) const;       // union; a null side is ignored
     Rect intersected(const Rect& other) const;  // null when they do not meet
     bool intersects(const Rect& other) const;
-    Rect insetBy(double dx, double dy) const;   // negative insets grow it
+    Rect insetBy(double dx, double dy) const;  // negative insets grow it
     Rect offsetBy(double dx, double dy) const;
     bool contains(Point p) const;  // min edges inside, max edges outside
     bool contains(const Rect& r) const;

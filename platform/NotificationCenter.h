@@ -38,7 +38,7 @@ struct ObserverRegistry;
 // Keeps an observer registered; destroying or resetting it unregisters. It
 // may outlive its centre, and then does nothing.
 class ObserverToken {
-  public:
+public:
     ObserverToken() = default;
     ObserverToken(ObserverToken&& other) noexcept;
     ObserverToken& operator=(ObserverToken&& other) noexcept;
@@ -49,7 +49,7 @@ class ObserverToken {
     void reset();
     bool isActive() const { return id_ != 0; }
 
-  private:
+private:
     friend class NotificationCenter;
     ObserverToken(std::weak_ptr<detail::ObserverRegistry> registry, uint64_t id);
 
@@ -58,7 +58,7 @@ class ObserverToken {
 };
 
 class NotificationCenter {
-  public:
+public:
     using Block = std::function<void(const Notification&)>;
 
     NotificationCenter();
@@ -77,7 +77,7 @@ class NotificationCenter {
               const void* sender = nullptr);
     void post(Notification notification);
 
-  private:
+private:
     std::shared_ptr<detail::ObserverRegistry> registry_;
 };
 

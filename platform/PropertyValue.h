@@ -34,7 +34,19 @@ struct Uid {
 
 class PropertyValue {
 public:
-    enum class Kind { Null, Boolean, Integer, Unsigned, Real, String, Data, Date, Array, Dictionary, Uid };
+    enum class Kind {
+        Null,
+        Boolean,
+        Integer,
+        Unsigned,
+        Real,
+        String,
+        Data,
+        Date,
+        Array,
+        Dictionary,
+        Uid
+    };
     using Array = std::vector<PropertyValue>;
     using Dictionary = std::map<std::string, PropertyValue>;
 
@@ -91,8 +103,8 @@ private:
         float v;
         friend bool operator==(const Single&, const Single&) = default;
     };
-    std::variant<std::monostate, bool, int64_t, uint64_t, double, Single, std::string, Bytes, Date, Array,
-                 Dictionary, Uid>
+    std::variant<std::monostate, bool, int64_t, uint64_t, double, Single, std::string, Bytes, Date,
+                 Array, Dictionary, Uid>
         v_;
 };
 

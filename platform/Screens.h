@@ -42,7 +42,7 @@ QRect toQtSpace(const Rect& rect, const QRect& primaryQtGeometry);
 
 class Screens : public QObject {
     Q_OBJECT
-  public:
+public:
     static Screens& shared();
 
     // Primary first, then the others in the system's order.
@@ -58,11 +58,11 @@ class Screens : public QObject {
     void setScreensForTesting(std::vector<ScreenInfo> screens);
     void clearScreensForTesting();
 
-  signals:
+signals:
     // Screens were added or removed, or one changed geometry or resolution.
     void screensChanged();
 
-  private:
+private:
     Screens();
     void watchScreen(QScreen* screen);
     std::vector<ScreenInfo> systemScreens() const;

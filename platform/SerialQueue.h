@@ -17,7 +17,7 @@
 namespace sx {
 
 class SerialQueue {
-  public:
+public:
     explicit SerialQueue(std::string name);
     ~SerialQueue();
     SerialQueue(const SerialQueue&) = delete;
@@ -46,7 +46,7 @@ class SerialQueue {
     // Drops the queued tasks; a task already running finishes.
     void cancelAll();
 
-  private:
+private:
     void run();
 
     const std::string name_;

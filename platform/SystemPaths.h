@@ -17,7 +17,7 @@
 namespace sx {
 
 class SystemPaths {
-  public:
+public:
     SystemPaths() = delete;
 
     static std::filesystem::path documents();

@@ -47,7 +47,8 @@ TEST(BinaryPropertyList, EveryKindRoundTripsWithItsKind) {
         {Date{123456.75}, K::Date},
         {Uid{300}, K::Uid},
         {PropertyValue::Array{1, "two", 3.0, PropertyValue::Array{}}, K::Array},
-        {PropertyValue::Dictionary{{"a", 1}, {"b", PropertyValue::Dictionary{{"c", "d"}}}}, K::Dictionary},
+        {PropertyValue::Dictionary{{"a", 1}, {"b", PropertyValue::Dictionary{{"c", "d"}}}},
+         K::Dictionary},
     };
     for (const auto& c : cases) {
         PropertyValue back = roundTrip(c.v);

@@ -56,8 +56,16 @@ TEST(Geometry, TextFormsReadBackExactly) {
 }
 
 TEST(Geometry, MalformedTextGivesNothing) {
-    const char* bad[] = {"", "{", "{1}", "{1, }", "{1, 2", "{1, 2}}", "{a, 2}", "{{1, 2}, {3}}",
-                         "{{1, 2}, {3, 4}} x", "1, 2"};
+    const char* bad[] = {"",
+                         "{",
+                         "{1}",
+                         "{1, }",
+                         "{1, 2",
+                         "{1, 2}}",
+                         "{a, 2}",
+                         "{{1, 2}, {3}}",
+                         "{{1, 2}, {3, 4}} x",
+                         "1, 2"};
     for (const char* t : bad) {
         EXPECT_FALSE(pointFromString(t)) << t;
         EXPECT_FALSE(rectFromString(t)) << t;

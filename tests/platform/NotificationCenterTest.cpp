@@ -18,7 +18,7 @@ using namespace std::chrono_literals;
 
 // A private centre per test, so nothing leaks in from other tests.
 class NotificationCenterTest : public ::testing::Test {
-  protected:
+protected:
     NotificationCenter center;
     std::vector<std::string> log;  // main thread only
 

@@ -60,7 +60,7 @@ TEST(ScreenSpace, ConvertsPointsAndNormalisesFlippedRectangles) {
 }
 
 class ScreensTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         connection =
             QObject::connect(&Screens::shared(), &Screens::screensChanged, [this] { ++changes; });

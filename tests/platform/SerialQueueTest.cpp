@@ -21,7 +21,7 @@ using namespace std::chrono_literals;
 // Holds the queue's thread in a task until opened, so tests can line up work
 // behind it.
 class Gate {
-  public:
+public:
     void blockQueue(SerialQueue& q) {
         // The task keeps its own handle: it may outlive the gate.
         q.async([this, opened = opened_] {
@@ -32,7 +32,7 @@ class Gate {
     }
     void open() { opener_.set_value(); }
 
-  private:
+private:
     std::promise<void> entered_;
     std::promise<void> opener_;
     std::shared_future<void> opened_ = opener_.get_future().share();

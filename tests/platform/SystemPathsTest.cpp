@@ -68,7 +68,7 @@ TEST(SystemPaths, FixedSystemPathsLieUnderTheMovableRoot) {
 
 // Moves both places the private temporary folder can live into test folders.
 class TemporaryFolderTest : public ::testing::Test {
-  protected:
+protected:
     TempDir runtime;
     TempDir tmp;
     ScopedEnv runtimeEnv{"XDG_RUNTIME_DIR", runtime.path().string()};

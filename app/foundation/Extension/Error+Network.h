@@ -4,8 +4,8 @@
 // the same way whichever layer failed. Kept apart from Error+Scribbix.h so
 // that only network code sees the curl and socket headers.
 
-#include <QAbstractSocket>
 #include <curl/curl.h>
+#include <QAbstractSocket>
 
 #include <cstdint>
 #include <string_view>

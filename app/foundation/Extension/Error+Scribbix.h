@@ -7,8 +7,6 @@
 // A nested error sits in the user info as an sx::Error or an sx::ErrorPtr;
 // the searches look through both.
 
-
-
 #include <any>
 #include <cstdint>
 #include <map>
