@@ -5,8 +5,6 @@
 
 #include <QColor>
 #include <QImage>
-#include <QPainter>
-#include <QRegion>
 
 #include <algorithm>
 #include <cmath>
@@ -16,8 +14,7 @@
 
 #include "app/canvas/Layers/SXHandwritingShaperLayer.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
-#include "platform/layers/LayerHost.h"
-#include "platform/layers/LayerTreePainter.h"
+#include "platform/layers/ImageLayerHost.h"
 
 namespace sx::bench {
 
@@ -42,21 +39,18 @@ inline std::vector<Point> handwritingStroke(std::mt19937& rng, int points) {
 
 // A board holding one ink layer over a background, with the damage the tree
 // reports gathered like the widget's pending update region.
-class InkBenchBoard : public LayerHost {
+class InkBenchBoard {
 public:
-    explicit InkBenchBoard(const QColor& background)
-        : view_(kBoardWidth, kBoardHeight, QImage::Format_ARGB32_Premultiplied) {
+    explicit InkBenchBoard(const QColor& background) {
         root_ = std::make_shared<Layer>();
         root_->setFrame(Rect(0, 0, kBoardWidth, kBoardHeight));
         root_->setBackgroundColor(background);
-        root_->setHost(this);
+        host_ = std::make_unique<ImageLayerHost>(root_, QSize(kBoardWidth, kBoardHeight));
         model_ = ScreenWindowDrawingModel::drawingModelFromFirstPoint(
             {0, double(kBoardHeight)}, {double(kBoardWidth), 0}, DrawingObjectType::Handwriting,
             QImage(), false, 0);
         newInkLayer();
-        view_.fill(Qt::transparent);
     }
-    ~InkBenchBoard() override { root_->setHost(nullptr); }
 
     // A fresh ink layer (nothing cached) in place of the old one.
     void newInkLayer() {
@@ -69,36 +63,17 @@ public:
         ink_ = std::move(fresh);
     }
 
-    void layerTreeDamaged(const Rect& rootRect) override {
-        damage_ +=
-            viewRectFromRoot(rootRect, kBoardHeight) & QRect(0, 0, kBoardWidth, kBoardHeight);
-    }
-
     // What the widget's paint event does for its pending region.
-    void paintDamage() {
-        if (damage_.isEmpty()) return;
-        QPainter p(&view_);
-        p.setClipRegion(damage_);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(view_.rect(), Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setClipping(false);
-        paintLayerTree(p, *root_, QSizeF(kBoardWidth, kBoardHeight), damage_);
-        damage_ = QRegion();
-    }
-    void paintAll() {
-        damage_ = QRegion(0, 0, kBoardWidth, kBoardHeight);
-        paintDamage();
-    }
+    void paintDamage() { host_->paintDamage(); }
+    void paintAll() { host_->paintAll(); }
 
-    const QImage& view() const { return view_; }
+    const QImage& view() const { return host_->view(); }
     ScreenWindowDrawingModel& model() { return *model_; }
     SXHandwritingShaperLayer& ink() { return *ink_; }
 
 private:
-    QImage view_;
-    QRegion damage_;
     LayerPtr root_;
+    std::unique_ptr<ImageLayerHost> host_;
     std::shared_ptr<ScreenWindowDrawingModel> model_;
     std::shared_ptr<SXHandwritingShaperLayer> ink_;
 };

@@ -21,7 +21,7 @@
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
 #include "platform/SettingsDomain.h"
-#include "platform/layers/LayerHost.h"
+#include "platform/layers/ImageLayerHost.h"
 #include "platform/layers/LayerTreePainter.h"
 
 namespace sx::test {
@@ -75,16 +75,13 @@ inline std::string describe(const BezierPath& path) {
 // ink layer over all of it, painted into an image like the host widget
 // paints its view. Damage reported by the tree is kept and can be painted
 // alone, as the widget's partial repaints do.
-class InkBoard : public LayerHost {
+class InkBoard {
 public:
-    InkBoard(int width, int height, const QColor& background)
-        : width_(width),
-          height_(height),
-          view_(width, height, QImage::Format_ARGB32_Premultiplied) {
+    InkBoard(int width, int height, const QColor& background) {
         root_ = std::make_shared<Layer>();
         root_->setFrame(Rect(0, 0, width, height));
         root_->setBackgroundColor(background);
-        root_->setHost(this);
+        host_ = std::make_unique<ImageLayerHost>(root_, QSize(width, height));
         model_ = ScreenWindowDrawingModel::drawingModelFromFirstPoint(
             {0, double(height)}, {double(width), 0}, DrawingObjectType::Handwriting, QImage(),
             false, 0);
@@ -92,45 +89,19 @@ public:
         root_->addSublayer(ink_);
         paintAll();
     }
-    ~InkBoard() override { root_->setHost(nullptr); }
-
-    void layerTreeDamaged(const Rect& rootRect) override {
-        damage_ += viewRectFromRoot(rootRect, height_) & QRect(0, 0, width_, height_);
-    }
 
     // Repaints what was damaged since the last paint.
-    void paintDamage() {
-        if (damage_.isEmpty()) return;
-        QPainter p(&view_);
-        p.setClipRegion(damage_);
-        p.setCompositionMode(QPainter::CompositionMode_Source);
-        p.fillRect(view_.rect(), Qt::transparent);
-        p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        p.setClipping(false);
-        paintLayerTree(p, *root_, QSizeF(width_, height_), damage_);
-        damage_ = QRegion();
-    }
-    void paintAll() {
-        damage_ = QRegion(0, 0, width_, height_);
-        paintDamage();
-    }
+    void paintDamage() { host_->paintDamage(); }
+    void paintAll() { host_->paintAll(); }
     // A fresh full render, independent of the kept view.
-    QImage render() const {
-        QImage image(width_, height_, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter p(&image);
-        paintLayerTree(p, *root_, QSizeF(width_, height_), QRegion(0, 0, width_, height_));
-        return image;
-    }
+    QImage render() const { return host_->render(); }
 
     // The view pixel at a board point (y up).
-    QColor at(const QImage& image, Point p) const {
-        return image.pixelColor(int(p.x), int(height_ - 1 - p.y));
-    }
+    QColor at(const QImage& image, Point p) const { return host_->pixelAt(image, p); }
 
-    const QImage& view() const { return view_; }
-    const QRegion& damage() const { return damage_; }
-    void clearDamage() { damage_ = QRegion(); }
+    const QImage& view() const { return host_->view(); }
+    const QRegion& damage() const { return host_->damage(); }
+    void clearDamage() { host_->clearDamage(); }
     const std::shared_ptr<ScreenWindowDrawingModel>& model() const { return model_; }
     const std::shared_ptr<SXHandwritingShaperLayer>& ink() const { return ink_; }
 
@@ -160,11 +131,8 @@ public:
     }
 
 private:
-    int width_;
-    int height_;
-    QImage view_;
-    QRegion damage_;
     LayerPtr root_;
+    std::unique_ptr<ImageLayerHost> host_;
     std::shared_ptr<ScreenWindowDrawingModel> model_;
     std::shared_ptr<SXHandwritingShaperLayer> ink_;
 };
