@@ -7,7 +7,10 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <iterator>
 #include <limits>
 #include <numbers>
 #include <optional>
@@ -434,8 +437,33 @@ Bytes rgbaData(const QImage& image) {
 
 // ---- Making images -----------------------------------------------------
 
+namespace {
+
+// libpng allocates whatever a chunk's length field claims before it finds
+// that the data is not there, so a few hundred hostile bytes could cost
+// gigabytes. A PNG is handed to the decoder only when every chunk up to IEND
+// lies within the data.
+bool pngChunksFit(std::span<const uint8_t> data) {
+    static constexpr uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (data.size() < sizeof kSignature ||
+        !std::equal(std::begin(kSignature), std::end(kSignature), data.begin()))
+        return true;  // not a PNG: the other decoders read what is there
+    size_t offset = sizeof kSignature;
+    while (data.size() - offset >= 12) {
+        const uint32_t length = (uint32_t(data[offset]) << 24) | (uint32_t(data[offset + 1]) << 16) |
+                                (uint32_t(data[offset + 2]) << 8) | uint32_t(data[offset + 3]);
+        if (data.size() - offset - 12 < length) return false;
+        if (std::memcmp(data.data() + offset + 4, "IEND", 4) == 0) return true;
+        offset += size_t(length) + 12;
+    }
+    return false;
+}
+
+}  // namespace
+
 QImage imageWithData(std::span<const uint8_t> data) {
     if (data.empty() || data.size() > size_t(std::numeric_limits<int>::max())) return {};
+    if (!pngChunksFit(data)) return {};
     QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
     QBuffer buffer(&bytes);
