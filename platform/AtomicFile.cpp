@@ -104,19 +104,23 @@ void setBeforeRenameHookForTesting(std::function<void()> hook) {
 
 bool writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                          Error* error, mode_t mode) {
-    const std::string name = path.filename().string();
-    if (name.empty() || name == "." || name == "..") {
-        setError(error, makeError(EINVAL, path, "naming the file"));
-        return false;
-    }
     std::filesystem::path folder = path.parent_path();
     if (folder.empty()) folder = ".";
-
-    // Everything below works relative to the folder's descriptor, so a folder
+    // Everything works relative to the folder's descriptor, so a folder
     // renamed or swapped half-way cannot redirect the write.
     Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.get() < 0) {
         setError(error, makeError(errno, path, "opening the folder"));
+        return false;
+    }
+    return writeFileAtomicallyAt(dir.get(), path.filename().string(), bytes, error, mode, path);
+}
+
+bool writeFileAtomicallyAt(int folderFd, const std::string& name, std::span<const uint8_t> bytes,
+                           Error* error, mode_t mode, const std::filesystem::path& shownPath) {
+    const std::filesystem::path path = shownPath.empty() ? std::filesystem::path(name) : shownPath;
+    if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) {
+        setError(error, makeError(EINVAL, path, "naming the file"));
         return false;
     }
 
@@ -124,7 +128,7 @@ bool writeFileAtomically(const std::filesystem::path& path, std::span<const uint
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         tmp = temporaryName(name);
-        fd = ::openat(dir.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
+        fd = ::openat(folderFd, tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW,
                       mode);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -136,7 +140,7 @@ bool writeFileAtomically(const std::filesystem::path& path, std::span<const uint
 
     auto fail = [&](int err, const char* step) {
         file.reset();
-        ::unlinkat(dir.get(), tmp.c_str(), 0);
+        ::unlinkat(folderFd, tmp.c_str(), 0);
         setError(error, makeError(err, path, step));
         return false;
     };
@@ -150,12 +154,12 @@ bool writeFileAtomically(const std::filesystem::path& path, std::span<const uint
     runBeforeRenameHook();
 
     // rename() replaces a symbolic link itself rather than following it.
-    if (::renameat(dir.get(), tmp.c_str(), dir.get(), name.c_str()) != 0) {
+    if (::renameat(folderFd, tmp.c_str(), folderFd, name.c_str()) != 0) {
         return fail(errno, "replacing the file");
     }
     // The rename is only durable once the folder entry is on disk. Some file
     // systems cannot sync a folder; there is nothing more to do on those.
-    if (int err = fsyncRetrying(dir.get()); err != 0 && err != EINVAL && err != ENOTSUP) {
+    if (int err = fsyncRetrying(folderFd); err != 0 && err != EINVAL && err != ENOTSUP) {
         setError(error, makeError(err, path, "flushing the folder to disk"));
         return false;
     }

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <functional>
 #include <span>
+#include <string>
 
 #include "platform/Error.h"
 
@@ -25,6 +26,14 @@ inline constexpr const char* kAtomicFileErrorDomain = "AtomicFile";
 // untouched and stores the reason in `error`.
 bool writeFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes,
                          Error* error = nullptr, mode_t mode = 0600);
+
+// The same, inside a folder the caller has already opened (and checked):
+// `name` is a plain file name in the folder behind `folderFd`, so a folder
+// renamed or swapped for a link after the check cannot redirect the write.
+// `path` only names the file in errors.
+bool writeFileAtomicallyAt(int folderFd, const std::string& name, std::span<const uint8_t> bytes,
+                           Error* error = nullptr, mode_t mode = 0600,
+                           const std::filesystem::path& path = {});
 
 // Runs `hook` in every later write after the temporary file is complete and
 // before it is renamed, so that a test can stop a write half-way. An empty

@@ -6,7 +6,6 @@ target_sources(sx_platform_core PRIVATE
     SettingsDomain.cpp)
 
 # The keyring-backed store: only targets that keep secrets link it.
-find_package(Qt6 REQUIRED COMPONENTS DBus)
 sx_library(sx_platform_secrets
     SOURCES
         KeychainSecretStore.cpp

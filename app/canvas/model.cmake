@@ -1,7 +1,5 @@
 # The canvas object model: drawing objects, strokes, their archives and JSON,
 # the outline geometry and the picture cache.
-find_package(nlohmann_json 3 REQUIRED)
-
 target_sources(sx_canvas PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ArchivedImage.cpp
     ${CMAKE_CURRENT_LIST_DIR}/ModelArchiveSupport.cpp

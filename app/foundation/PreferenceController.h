@@ -43,6 +43,12 @@ public:
 
     static constexpr uint64_t kMissingInteger =
         static_cast<uint64_t>(VXSettingsController::kMissingInteger);
+    // An integer setting read before its default was registered (tests
+    // without a launch, a key removed by hand) is kMissingInteger; code that
+    // draws or stores with the value takes 0 instead.
+    static constexpr uint64_t orZero(uint64_t value) {
+        return value == kMissingInteger ? 0 : value;
+    }
 
     // A hot key's stored key list, e.g. {"⌃", "⇧", "a"}; empty means none.
     using HotkeyKeys = std::vector<std::string>;

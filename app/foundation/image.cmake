@@ -4,19 +4,13 @@
 # Widgets and live in sx_foundation_widgets, so code without widgets does not
 # link them.
 
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(FFMPEG REQUIRED IMPORTED_TARGET libavformat libavcodec libswscale libavutil)
-find_library(GIF_LIBRARY gif REQUIRED)
-find_path(GIF_INCLUDE_DIR gif_lib.h REQUIRED)
-
 target_sources(sx_foundation PRIVATE
     Extension/Image+Exif.cpp
     Extension/Image+ExifBitmap.cpp
     Extension/Image+ExifGif.cpp
     Extension/Image+ExifMovie.cpp
     Extension/Font+Pixel.cpp)
-target_include_directories(sx_foundation PRIVATE ${GIF_INCLUDE_DIR})
-target_link_libraries(sx_foundation PRIVATE PkgConfig::FFMPEG ${GIF_LIBRARY})
+target_link_libraries(sx_foundation PRIVATE PkgConfig::FFMPEG sx_gif)
 
 # Bundle images: every file in resources/images/ under ":/images/".
 file(GLOB SX_BUNDLE_IMAGES CONFIGURE_DEPENDS "${PROJECT_SOURCE_DIR}/resources/images/*")
@@ -27,10 +21,11 @@ if(SX_BUNDLE_IMAGES)
         FILES ${SX_BUNDLE_IMAGES})
 endif()
 
-add_library(sx_foundation_widgets STATIC
-    Extension/Button+Extension.cpp
-    Extension/PopUpButton+Additions.cpp
-    Extension/ProgressIndicator+Additions.cpp
-    Extension/TextField+Additions.cpp
-    Extension/VerticalTextField.cpp)
-target_link_libraries(sx_foundation_widgets PUBLIC sx_foundation Qt6::Widgets)
+sx_library(sx_foundation_widgets
+    SOURCES
+        Extension/Button+Extension.cpp
+        Extension/PopUpButton+Additions.cpp
+        Extension/ProgressIndicator+Additions.cpp
+        Extension/TextField+Additions.cpp
+        Extension/VerticalTextField.cpp
+    LIBS sx_foundation Qt6::Widgets)

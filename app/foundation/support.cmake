@@ -1,9 +1,5 @@
 # Error factory, file, thread and timer categories, system facts, folders,
 # reachability, logging and usage analytics.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl)
-find_package(Qt6 REQUIRED COMPONENTS Network DBus)
-
 target_sources(sx_foundation PRIVATE
     Extension/Application+Idle.cpp
     Extension/Error+Scribbix.cpp

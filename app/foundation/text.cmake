@@ -1,7 +1,4 @@
 # Text, colour and date categories, and the program's string tables.
-find_package(PkgConfig REQUIRED)
-pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc icu-i18n)
-
 target_sources(sx_foundation PRIVATE
     Extension/Array+Additions.cpp
     Extension/Color+HexString.cpp

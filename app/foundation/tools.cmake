@@ -1,8 +1,5 @@
 # Tool tables, the sticky-note stroke JSON, the PNG description carrier and
 # the text encryption with its data category.
-find_package(OpenSSL REQUIRED)
-find_package(nlohmann_json 3.10 REQUIRED)
-
 target_sources(sx_foundation PRIVATE
     Extension/Data+AES256.cpp
     Extension/Image+ExifMetadata.cpp

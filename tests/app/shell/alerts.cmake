@@ -1,7 +1,5 @@
 # Alerts, centre messages, the busy overlay, the explanation bubble and the
 # custom buttons.
-find_package(Qt6 REQUIRED COMPONENTS Test)
-
 sx_test(test_shell_alerts
     SOURCES
         AlertControllerTest.cpp
