@@ -10,6 +10,9 @@
 #include <QThread>
 #include <QTimer>
 #include <functional>
+#include <memory>
+
+#include "platform/MainLoop.h"
 
 namespace sx {
 namespace {
@@ -19,6 +22,7 @@ using std::chrono::milliseconds;
 // What a finished (or abandoned) keychain job left behind.
 struct Outcome {
     bool finished = false;
+    bool quitting = false;  // the loop could not run: the program is quitting
     QKeychain::Error code = QKeychain::NoError;
     QString message;
     QByteArray data;
@@ -51,7 +55,8 @@ Outcome waitForJob(QKeychain::Job* job, milliseconds timeout) {
     job->setAutoDelete(true);
     job->setInsecureFallback(false);
     job->start();  // queued, so it cannot finish before the loop runs
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
+    // A loop that cannot even start (-1) means the application is quitting.
+    if (loop.exec(QEventLoop::ExcludeUserInputEvents) < 0 && !out.finished) out.quitting = true;
     return out;
 }
 
@@ -76,6 +81,9 @@ Error describeFailure(const std::optional<Outcome>& outcome, const std::string& 
     using Code = KeychainSecretStore::ErrorCode;
     if (!outcome) {
         return keychainError(Code::kNoMainLoop, action, "the program has no main loop running");
+    }
+    if (outcome->quitting) {
+        return keychainError(Code::kQuitting, action, "the program is quitting");
     }
     if (!outcome->finished) {
         return keychainError(Code::kTimedOut, action,
@@ -120,8 +128,9 @@ bool isStorableText(const std::string& s) {
 
 }  // namespace
 
-KeychainSecretStore::KeychainSecretStore(std::string service, milliseconds timeout)
-    : service_(std::move(service)), timeout_(timeout) {}
+KeychainSecretStore::KeychainSecretStore(std::string service, milliseconds writeTimeout,
+                                         milliseconds readTimeout)
+    : service_(std::move(service)), writeTimeout_(writeTimeout), readTimeout_(readTimeout) {}
 
 std::optional<std::string> KeychainSecretStore::read(const std::string& key, Error* error) {
     const QString service = QString::fromStdString(service_);
@@ -131,7 +140,7 @@ std::optional<std::string> KeychainSecretStore::read(const std::string& key, Err
             job->setKey(QString::fromStdString(key));
             return job;
         },
-        timeout_);
+        readTimeout_);
     if (outcome && outcome->finished) {
         if (outcome->code == QKeychain::NoError) {
             return std::string(outcome->data.constData(),
@@ -143,7 +152,7 @@ std::optional<std::string> KeychainSecretStore::read(const std::string& key, Err
             return std::nullopt;
         }
     }
-    setError(error, describeFailure(outcome, "read from the keyring", timeout_));
+    setError(error, describeFailure(outcome, "read from the keyring", readTimeout_));
     return std::nullopt;
 }
 
@@ -162,9 +171,9 @@ bool KeychainSecretStore::write(const std::string& key, const std::string& secre
             job->setTextData(QString::fromStdString(secret));
             return job;
         },
-        timeout_);
+        writeTimeout_);
     if (outcome && outcome->finished && outcome->code == QKeychain::NoError) return true;
-    setError(error, describeFailure(outcome, action, timeout_));
+    setError(error, describeFailure(outcome, action, writeTimeout_));
     return false;
 }
 
@@ -176,13 +185,65 @@ bool KeychainSecretStore::remove(const std::string& key, Error* error) {
             job->setKey(QString::fromStdString(key));
             return job;
         },
-        timeout_);
+        writeTimeout_);
     if (outcome && outcome->finished &&
         (outcome->code == QKeychain::NoError || outcome->code == QKeychain::EntryNotFound)) {
         return true;
     }
-    setError(error, describeFailure(outcome, "removed from the keyring", timeout_));
+    setError(error, describeFailure(outcome, "removed from the keyring", writeTimeout_));
     return false;
+}
+
+void KeychainSecretStore::writeLater(const std::string& key, const std::string& secret,
+                                     WriteCompletion done) {
+    const std::string action = "saved in the keyring";
+    auto report = [done = std::move(done)](bool stored, Error error) {
+        runOnMain([done, stored, error = std::move(error)] {
+            if (done) done(stored, error);
+        });
+    };
+    if (!isStorableText(secret)) {
+        Error e = keychainError(kNotText, action,
+                                "the secret is not text (invalid UTF-8 or a NUL byte)");
+        runLater([report, e] { report(false, e); });
+        return;
+    }
+    if (!QCoreApplication::instance()) {
+        qWarning("keyring: no application object; a secret cannot be saved");
+        return;
+    }
+    runOnMain([service = QString::fromStdString(service_), key = QString::fromStdString(key),
+               secret = QString::fromStdString(secret), timeout = writeTimeout_, action,
+               report]() mutable {
+        QCoreApplication* app = QCoreApplication::instance();
+        // Whichever comes first, the keyring's answer or the time-out, reports.
+        auto reported = std::make_shared<bool>(false);
+        auto job = new QKeychain::WritePasswordJob(service, app);
+        job->setKey(key);
+        job->setTextData(secret);
+        job->setAutoDelete(true);
+        job->setInsecureFallback(false);
+        QObject::connect(job, &QKeychain::Job::finished, app,
+                         [reported, report, action, timeout](QKeychain::Job* finished) {
+                             if (*reported) return;
+                             *reported = true;
+                             Outcome out;
+                             out.finished = true;
+                             out.code = finished->error();
+                             out.message = finished->errorString();
+                             if (out.code == QKeychain::NoError) {
+                                 report(true, Error());
+                             } else {
+                                 report(false, describeFailure(out, action, timeout));
+                             }
+                         });
+        QTimer::singleShot(timeout, app, [reported, report, action, timeout] {
+            if (*reported) return;
+            *reported = true;
+            report(false, describeFailure(Outcome{}, action, timeout));
+        });
+        job->start();
+    });
 }
 
 KeychainSecretStore::Availability KeychainSecretStore::availability(milliseconds timeout) {

@@ -3,11 +3,17 @@
 // session bus. There is no plain-file fallback: when no keyring answers, or
 // it is locked and stays so, the call fails and the error says so.
 //
-// Calls block until the keyring answers. On the main thread they wait in a
-// nested event loop (user input is held back meanwhile; other events, timers
-// and queued calls still run). From another thread the work is handed to the
-// main thread, which must be running its event loop and must not be waiting
-// on the calling thread. A QCoreApplication must exist.
+// read(), write() and remove() block until the keyring answers or their
+// time-out passes: reads wait briefly (kReadTimeout by default), since a
+// getter must never hold the program up for long; writes and removals wait
+// longer, long enough for a person to answer an unlock prompt. On the main
+// thread they wait in a nested event loop (user input is held back
+// meanwhile; other events, timers and queued calls still run). From another
+// thread the work is handed to the main thread, which must be running its
+// event loop and must not be waiting on the calling thread. A
+// QCoreApplication must exist. writeLater() never blocks: its job runs on the
+// main loop and reports when the keyring answers or the write time-out
+// passes. Every wait ends early when the program is quitting.
 
 #include <chrono>
 #include <string>
@@ -26,16 +32,23 @@ public:
         kNotText = 4,       // the secret holds bytes that are not UTF-8 text, or a NUL
         kNoMainLoop = 5,    // there is no QCoreApplication to run the request on
         kFailed = 6,        // the keyring answered with another failure
+        kQuitting = 7,      // the program is quitting; the wait was given up
     };
 
-    // `service` names the program's entries in the keyring; `timeout` bounds
-    // each wait, long enough for a person to answer an unlock prompt.
+    static constexpr std::chrono::milliseconds kReadTimeout{5000};
+    static constexpr std::chrono::milliseconds kWriteTimeout{120000};
+
+    // `service` names the program's entries in the keyring; the time-outs
+    // bound each wait of a read, and of a write or removal.
     explicit KeychainSecretStore(std::string service,
-                                 std::chrono::milliseconds timeout = std::chrono::minutes(2));
+                                 std::chrono::milliseconds writeTimeout = kWriteTimeout,
+                                 std::chrono::milliseconds readTimeout = kReadTimeout);
 
     std::optional<std::string> read(const std::string& key, Error* error = nullptr) override;
     bool write(const std::string& key, const std::string& secret, Error* error = nullptr) override;
     bool remove(const std::string& key, Error* error = nullptr) override;
+    void writeLater(const std::string& key, const std::string& secret,
+                    WriteCompletion done) override;
 
     enum class Availability {
         NoSessionBus,  // no session bus to ask
@@ -51,7 +64,8 @@ public:
 
 private:
     std::string service_;
-    std::chrono::milliseconds timeout_;
+    std::chrono::milliseconds writeTimeout_;
+    std::chrono::milliseconds readTimeout_;
 };
 
 }  // namespace sx

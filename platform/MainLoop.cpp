@@ -102,14 +102,16 @@ void runOnMainAndWait(std::function<void()> fn) {
     state->wait();
 }
 
-void waitKeepingLoop(double seconds) {
+bool waitKeepingLoop(double seconds) {
     const auto deadline = SteadyClock::now() + toDuration(seconds);
     if (!appOnThisThread()) {
         std::this_thread::sleep_until(deadline);
-        return;
+        return true;
     }
     // A nested loop can end early (QCoreApplication::exit ends every loop of
-    // the thread), so run another until the deadline has really passed.
+    // the thread), so run another until the deadline has really passed. Once
+    // the application is quitting a new loop returns -1 at once: stop there
+    // rather than spin until the deadline.
     for (auto now = SteadyClock::now(); now < deadline; now = SteadyClock::now()) {
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
         QEventLoop loop;
@@ -118,8 +120,9 @@ void waitKeepingLoop(double seconds) {
         timer.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         timer.start(static_cast<int>(left.count()));
-        loop.exec();
+        if (loop.exec() < 0) return false;
     }
+    return true;
 }
 
 bool waitUntil(std::function<bool()> done, double timeoutSeconds, double sliceSeconds) {
@@ -129,7 +132,7 @@ bool waitUntil(std::function<bool()> done, double timeoutSeconds, double sliceSe
         const auto now = SteadyClock::now();
         if (now >= deadline) return done();
         const auto step = std::min(slice, deadline - now);
-        waitKeepingLoop(std::chrono::duration<double>(step).count());
+        if (!waitKeepingLoop(std::chrono::duration<double>(step).count())) return done();
     }
     return true;
 }

@@ -27,11 +27,14 @@ void runOnMainAndWait(std::function<void()> fn);
 
 // Waits at least the given time. On the main thread the loop keeps turning
 // (queued calls, timers and events run meanwhile); elsewhere the thread
-// sleeps.
-void waitKeepingLoop(double seconds);
+// sleeps. Returns false, early, when the program is quitting on the main
+// thread (QCoreApplication::exit() ended the loops, as a termination signal
+// does), since no loop can turn until exec() runs again.
+bool waitKeepingLoop(double seconds);
 
 // Waits in slices of sliceSeconds, as waitKeepingLoop does, until done()
-// holds or timeoutSeconds have passed. Returns done().
+// holds, timeoutSeconds have passed or the program is quitting. Returns
+// done().
 bool waitUntil(std::function<bool()> done, double timeoutSeconds, double sliceSeconds = 0.001);
 
 }  // namespace sx

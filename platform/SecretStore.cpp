@@ -1,5 +1,7 @@
 #include "platform/SecretStore.h"
 
+#include "platform/MainLoop.h"
+
 namespace sx {
 namespace {
 
@@ -10,6 +12,15 @@ Error refused() {
 }
 
 }  // namespace
+
+void SecretStore::writeLater(const std::string& key, const std::string& secret,
+                             WriteCompletion done) {
+    Error error;
+    const bool stored = write(key, secret, &error);
+    runLater([stored, error = std::move(error), done = std::move(done)] {
+        if (done) done(stored, error);
+    });
+}
 
 std::optional<std::string> MemorySecretStore::read(const std::string& key, Error*) {
     std::lock_guard lock(mutex_);

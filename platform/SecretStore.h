@@ -4,6 +4,7 @@
 // nothing and no error. Implementations never log a secret nor put one into
 // an Error.
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -25,6 +26,16 @@ public:
                        Error* error = nullptr) = 0;
     // Removes the secret under `key`; removing a missing one succeeds.
     virtual bool remove(const std::string& key, Error* error = nullptr) = 0;
+
+    // What a write made without waiting reports: whether the store took the
+    // secret, and why not when it did not.
+    using WriteCompletion = std::function<void(bool stored, const Error& error)>;
+    // Stores `secret` under `key` without waiting for the store; `done` runs
+    // exactly once, later, on the main thread (the main loop must turn). This
+    // default, for stores that never wait, writes at once and reports on a
+    // later turn.
+    virtual void writeLater(const std::string& key, const std::string& secret,
+                            WriteCompletion done);
 };
 
 // Keeps secrets in memory for the life of the object; thread-safe. Tests of

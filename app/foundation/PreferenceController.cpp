@@ -57,18 +57,42 @@ bool boolValue(const char* key) {
     return n && truthOf(*n);
 }
 
-void setBool(const char* key, bool value) {
-    Settings::setNumberValue(PropertyValue(value), key);
+bool setBool(const char* key, bool value) {
+    return Settings::setNumberValue(PropertyValue(value), key);
+}
+
+// ---- Ranges ----------------------------------------------------------------
+//
+// Every number setting has a known range. A stored value outside it (a
+// damaged or hand-edited file, a pen size of 2^63, a volume of NaN) reads as
+// the registered default, which lies inside, so no caller meets a value it
+// cannot use; with nothing registered it reads as absent.
+
+struct Range {
+    uint64_t low;
+    uint64_t high;
+    bool holds(uint64_t v) const { return v >= low && v <= high; }
+};
+
+std::optional<PropertyValue> registeredValue(const char* key) {
+    return VXSettingsController::sharedInstance().settings()->registeredValue(key);
 }
 
 // Integer settings are unsigned at this facade and signed in the store; -99
 // keeps its bit pattern both ways.
-uint64_t intValue(const char* key) {
-    return static_cast<uint64_t>(Settings::integerValueWithKey(key));
+uint64_t intValue(const char* key, Range range) {
+    const int64_t value = Settings::integerValueWithKey(key);
+    if (value == VXSettingsController::kMissingInteger ||
+        (value >= 0 && range.holds(static_cast<uint64_t>(value)))) {
+        return static_cast<uint64_t>(value);
+    }
+    auto fallback = registeredValue(key);
+    auto registered = fallback ? fallback->asInteger() : std::nullopt;
+    return static_cast<uint64_t>(registered.value_or(VXSettingsController::kMissingInteger));
 }
 
-void setInt(const char* key, uint64_t value) {
-    Settings::setIntegerValue(static_cast<int64_t>(value), key);
+bool setInt(const char* key, uint64_t value) {
+    return Settings::setIntegerValue(static_cast<int64_t>(value), key);
 }
 
 void registerInt(const char* key, int64_t value) {
@@ -83,33 +107,40 @@ PropertyValue unsignedNumber(uint64_t value) {
     return PropertyValue(static_cast<unsigned long long>(value));
 }
 
-uint64_t uintValue(const char* key) {
-    auto n = Settings::numberValueWithKey(key);
-    return n ? wholeOf(*n) : 0;
+// A real number's whole value counts (3.7 reads 3); NaN and infinities are
+// outside every range.
+bool wholeInRange(const PropertyValue& number, Range range) {
+    if (auto r = number.asReal(); r && !std::isfinite(*r)) return false;
+    if (auto i = number.asInteger(); i && *i < 0) return false;
+    return range.holds(wholeOf(number));
 }
 
-void setUint(const char* key, uint64_t value) {
-    Settings::setNumberValue(unsignedNumber(value), key);
+uint64_t uintValue(const char* key, Range range) {
+    auto n = Settings::numberValueWithKey(key);
+    if (n && wholeInRange(*n, range)) return wholeOf(*n);
+    auto registered = registeredValue(key);
+    return registered && wholeInRange(*registered, range) ? wholeOf(*registered) : 0;
+}
+
+bool setUint(const char* key, uint64_t value) {
+    return Settings::setNumberValue(unsignedNumber(value), key);
 }
 
 std::optional<std::string> textValue(const char* key) {
     return Settings::stringValueWithKey(key);
 }
 
-void setTextStoringEmpty(const char* key, const std::optional<std::string>& text) {
-    Settings::setStringValue(text, key);
+bool setTextStoringEmpty(const char* key, const std::optional<std::string>& text) {
+    return Settings::setStringValue(text, key);
 }
 
-void setTextIgnoringEmpty(const char* key, const std::optional<std::string>& text) {
-    if (text && !text->empty()) Settings::setStringValue(text, key);
+bool setTextIgnoringEmpty(const char* key, const std::optional<std::string>& text) {
+    return !text || text->empty() || Settings::setStringValue(text, key);
 }
 
-void setTextRemovingEmpty(const char* key, const std::optional<std::string>& text) {
-    if (text && !text->empty()) {
-        Settings::setStringValue(text, key);
-    } else {
-        Settings::removeValueWithKey(key);
-    }
+bool setTextRemovingEmpty(const char* key, const std::optional<std::string>& text) {
+    if (text && !text->empty()) return Settings::setStringValue(text, key);
+    return Settings::removeValueWithKey(key);
 }
 
 Rect rectValue(const char* key) {
@@ -118,23 +149,34 @@ Rect rectValue(const char* key) {
     return rectFromString(*text).value_or(Rect());
 }
 
-void setRect(const char* key, const Rect& rect) {
-    Settings::setStringValue(toString(rect), key);
+bool setRect(const char* key, const Rect& rect) {
+    return Settings::setStringValue(toString(rect), key);
 }
 
 // ---- Colours ---------------------------------------------------------------
 
-std::optional<std::vector<uint64_t>> unsignedList(const char* key) {
-    auto array = Settings::arrayValueWithKey(key);
+constexpr Range kPenColors{1, 27};
+
+std::optional<std::vector<uint64_t>> colorList(const PropertyValue::Array* array) {
     if (!array) return std::nullopt;
     std::vector<uint64_t> out;
     out.reserve(array->size());
     for (const auto& entry : *array) {
         auto n = entry.asUnsigned();
-        if (!n) return std::nullopt;
+        if (!n || !kPenColors.holds(*n)) return std::nullopt;
         out.push_back(*n);
     }
     return out;
+}
+
+// A stored list holding anything but colour numbers reads as the registered
+// list.
+std::optional<std::vector<uint64_t>> colorListValue(const char* key) {
+    auto array = Settings::arrayValueWithKey(key);
+    if (!array) return std::nullopt;
+    if (auto colors = colorList(&*array)) return colors;
+    auto registered = registeredValue(key);
+    return colorList(registered ? registered->asArray() : nullptr);
 }
 
 PropertyValue::Array toArray(const std::vector<uint64_t>& numbers) {
@@ -160,6 +202,8 @@ void PreferenceController::setDefaultPreference() {
     }
 
     registerInt(kPenSize, 3);
+    // Registered twice, 5 and then 2, as the settings have always done: the
+    // later registration is the one that holds.
     registerInt(kEraser, 5);
     registerInt(kToolState, 2);
     registerInt(kInsertObjectType, 3);
@@ -204,6 +248,8 @@ void PreferenceController::setDefaultPreference() {
     registerBool(kQueryAuthencationAccountLogin, false);
     registerBool(kQueryImageinkToHandwriting, true);
     registerBool(kDisplayPostItNotes, true);
+    // Registered once already above; the second registration is part of the
+    // launch's fixed order and changes nothing.
     registerBool(kQueryBeforeClosePostItNote, true);
     setDefaultNumberValue(unsignedNumber(0), kToolBarPostItNoteType);
 
@@ -217,13 +263,16 @@ void PreferenceController::setDefaultPreference() {
     setCloudBoardMinimumAPIVersion("2.0.0");
     setQueryAuthencationAccountLogin(false);
 
+    // Already 2 after the hot keys above; kept as the launch's last word on
+    // the eraser kind.
     if (eraserSize() == 1) setEraserSize(2);
 
-    setAuthenticationAccountToken(kAccountTokenPlaceholder);
-    // The token's old copy left the file with the write above (when the
-    // keyring took it); move the password's too, so that no secret stays in
-    // the file longer than this launch.
-    PreferenceSecrets::moveOutOfSettings(kCloudBoardPassword);
+    // The keyring may be slow to answer, locked or absent: its work runs on
+    // the main loop and never holds the start up. The token's old copy leaves
+    // the file once the keyring has the placeholder; the password's moves
+    // too, so that no secret stays in the file longer than this launch.
+    PreferenceSecrets::setTextLater(kAuthenticationAccountToken, kAccountTokenPlaceholder);
+    PreferenceSecrets::moveOutOfSettingsLater(kCloudBoardPassword);
 }
 
 // ---- Toolbar and program ---------------------------------------------------
@@ -231,20 +280,20 @@ void PreferenceController::setDefaultPreference() {
 bool PreferenceController::displayToolBarButtonTitle() {
     return boolValue(kDisplayToolBarButtonTitle);
 }
-void PreferenceController::setDisplayToolBarButtonTitle(bool value) {
-    setBool(kDisplayToolBarButtonTitle, value);
+bool PreferenceController::setDisplayToolBarButtonTitle(bool value) {
+    return setBool(kDisplayToolBarButtonTitle, value);
 }
 bool PreferenceController::autoUpdate() {
     return boolValue(kVXAutoUpdateOnOffKey);
 }
-void PreferenceController::setAutoUpdate(bool value) {
-    setBool(kVXAutoUpdateOnOffKey, value);
+bool PreferenceController::setAutoUpdate(bool value) {
+    return setBool(kVXAutoUpdateOnOffKey, value);
 }
 bool PreferenceController::hideToolBar() {
     return boolValue(kHideToolBar);
 }
-void PreferenceController::setHideToolBar(bool value) {
-    setBool(kHideToolBar, value);
+bool PreferenceController::setHideToolBar(bool value) {
+    return setBool(kHideToolBar, value);
 }
 
 // ---- Folders ---------------------------------------------------------------
@@ -252,98 +301,95 @@ void PreferenceController::setHideToolBar(bool value) {
 std::optional<std::string> PreferenceController::savingMovieFolderPath() {
     return textValue(kSavingMovieFolderPath);
 }
-void PreferenceController::setSavingMovieFolderPath(const std::optional<std::string>& path) {
-    setTextStoringEmpty(kSavingMovieFolderPath, path);
+bool PreferenceController::setSavingMovieFolderPath(const std::optional<std::string>& path) {
+    return setTextStoringEmpty(kSavingMovieFolderPath, path);
 }
 std::optional<std::string> PreferenceController::savingScreenshotFolderPath() {
     return textValue(kSavingScreenshotFolderPath);
 }
-void PreferenceController::setSavingScreenshotFolderPath(const std::optional<std::string>& path) {
-    setTextStoringEmpty(kSavingScreenshotFolderPath, path);
+bool PreferenceController::setSavingScreenshotFolderPath(const std::optional<std::string>& path) {
+    return setTextStoringEmpty(kSavingScreenshotFolderPath, path);
 }
 
 // ---- Tools and boards ------------------------------------------------------
 
 uint64_t PreferenceController::toolState() {
-    return intValue(kToolState);
+    return intValue(kToolState, {1, 9});
 }
-void PreferenceController::setToolState(uint64_t value) {
-    setInt(kToolState, value);
+bool PreferenceController::setToolState(uint64_t value) {
+    return setInt(kToolState, value);
 }
 uint64_t PreferenceController::insertObjectType() {
-    return intValue(kInsertObjectType);
+    return intValue(kInsertObjectType, {3, 7});
 }
-void PreferenceController::setInsertObjectType(uint64_t value) {
-    setInt(kInsertObjectType, value);
+bool PreferenceController::setInsertObjectType(uint64_t value) {
+    return setInt(kInsertObjectType, value);
 }
 bool PreferenceController::continueInsertingPolygon() {
     return boolValue(kContinueInsertingPolygon);
 }
-void PreferenceController::setContinueInsertingPolygon(bool value) {
-    setBool(kContinueInsertingPolygon, value);
+bool PreferenceController::setContinueInsertingPolygon(bool value) {
+    return setBool(kContinueInsertingPolygon, value);
 }
 uint64_t PreferenceController::boardType() {
-    return intValue(kBoardType);
+    return intValue(kBoardType, {0, 6});
 }
-void PreferenceController::setBoardType(uint64_t value) {
-    setInt(kBoardType, value);
+bool PreferenceController::setBoardType(uint64_t value) {
+    return setInt(kBoardType, value);
 }
 uint64_t PreferenceController::nowUseBoardType() {
-    return intValue(kNowUseBoardType);
+    return intValue(kNowUseBoardType, {0, 6});
 }
-void PreferenceController::setNowUseBoardType(uint64_t value) {
-    setInt(kNowUseBoardType, value);
+bool PreferenceController::setNowUseBoardType(uint64_t value) {
+    return setInt(kNowUseBoardType, value);
 }
 uint64_t PreferenceController::penSize() {
-    return intValue(kPenSize);
+    return intValue(kPenSize, {1, 10});
 }
-void PreferenceController::setPenSize(uint64_t value) {
-    setInt(kPenSize, value);
+bool PreferenceController::setPenSize(uint64_t value) {
+    return setInt(kPenSize, value);
 }
 uint64_t PreferenceController::penType() {
-    return intValue(kPenType);
+    return intValue(kPenType, {0, 4});
 }
-void PreferenceController::setPenType(uint64_t value) {
-    setInt(kPenType, value);
+bool PreferenceController::setPenType(uint64_t value) {
+    return setInt(kPenType, value);
 }
 uint64_t PreferenceController::penColor() {
-    return intValue(kPenColor);
+    return intValue(kPenColor, kPenColors);
 }
-void PreferenceController::setPenColor(uint64_t value) {
-    setInt(kPenColor, value);
+bool PreferenceController::setPenColor(uint64_t value) {
+    return setInt(kPenColor, value);
 }
 uint64_t PreferenceController::postItNotePenColor() {
-    return intValue(kPostItNotePenColor);
+    return intValue(kPostItNotePenColor, kPenColors);
 }
-void PreferenceController::setPostItNotePenColor(uint64_t value) {
-    setInt(kPostItNotePenColor, value == 0 ? 23 : value);
+bool PreferenceController::setPostItNotePenColor(uint64_t value) {
+    return setInt(kPostItNotePenColor, value == 0 ? 23 : value);
 }
 uint64_t PreferenceController::eraserSize() {
-    return intValue(kEraser);
+    return intValue(kEraser, {0, 2});
 }
-void PreferenceController::setEraserSize(uint64_t value) {
-    setInt(kEraser, value);
+bool PreferenceController::setEraserSize(uint64_t value) {
+    return setInt(kEraser, value);
 }
 
 std::optional<std::vector<uint64_t>> PreferenceController::recentColors() {
-    return unsignedList(kRecentColors);
+    return colorListValue(kRecentColors);
 }
 
-void PreferenceController::setRecentColors(const std::optional<std::vector<uint64_t>>& colors) {
-    if (colors) {
-        setArrayValue(toArray(*colors), kRecentColors);
-    } else {
-        removeValueWithKey(kRecentColors);
-    }
+bool PreferenceController::setRecentColors(const std::optional<std::vector<uint64_t>>& colors) {
+    if (colors) return setArrayValue(toArray(*colors), kRecentColors);
+    return removeValueWithKey(kRecentColors);
 }
 
-void PreferenceController::addColorToRecentColors(uint64_t color) {
+bool PreferenceController::addColorToRecentColors(uint64_t color) {
     auto colors = recentColors();
-    if (!colors || colors->empty()) return;
+    if (!colors || colors->empty()) return true;
     auto it = std::find(colors->begin(), colors->end(), color);
     colors->erase(it != colors->end() ? it : colors->end() - 1);
     colors->insert(colors->begin(), color);
-    setRecentColors(colors);
+    return setRecentColors(colors);
 }
 
 // ---- Server addresses ------------------------------------------------------
@@ -351,20 +397,20 @@ void PreferenceController::addColorToRecentColors(uint64_t color) {
 std::optional<std::string> PreferenceController::connectURLLink() {
     return textValue(kConnectURLLink);
 }
-void PreferenceController::setConnectURLLink(const std::optional<std::string>& url) {
-    setTextIgnoringEmpty(kConnectURLLink, url);
+bool PreferenceController::setConnectURLLink(const std::optional<std::string>& url) {
+    return setTextIgnoringEmpty(kConnectURLLink, url);
 }
 std::optional<std::string> PreferenceController::lefnibURLLink() {
     return textValue(kLaefnibURLLink);
 }
-void PreferenceController::setLefnibURLLink(const std::optional<std::string>& url) {
-    setTextIgnoringEmpty(kLaefnibURLLink, url);
+bool PreferenceController::setLefnibURLLink(const std::optional<std::string>& url) {
+    return setTextIgnoringEmpty(kLaefnibURLLink, url);
 }
 std::optional<std::string> PreferenceController::analyticsServerURL() {
     return textValue(kAnalyticsServerURLKey);
 }
-void PreferenceController::setAnalyticsServerURL(const std::optional<std::string>& url) {
-    setTextIgnoringEmpty(kAnalyticsServerURLKey, url);
+bool PreferenceController::setAnalyticsServerURL(const std::optional<std::string>& url) {
+    return setTextIgnoringEmpty(kAnalyticsServerURLKey, url);
 }
 
 // ---- Folder permissions ----------------------------------------------------
@@ -372,107 +418,106 @@ void PreferenceController::setAnalyticsServerURL(const std::optional<std::string
 std::optional<Bytes> PreferenceController::screenshotFilePermission() {
     return dataValueWithKey(kScreenshotDataFilePermission);
 }
-void PreferenceController::setScreenshotFilePermissionData(const std::optional<Bytes>& data) {
-    if (data) {
-        setDataValue(data, kScreenshotDataFilePermission);
-    } else {
-        removeValueWithKey(kScreenshotDataFilePermission);
-    }
+bool PreferenceController::setScreenshotFilePermissionData(const std::optional<Bytes>& data) {
+    if (data) return setDataValue(data, kScreenshotDataFilePermission);
+    return removeValueWithKey(kScreenshotDataFilePermission);
 }
 std::optional<Bytes> PreferenceController::movieFilePermission() {
     return std::nullopt;
 }
-void PreferenceController::setMovieFilePermissionData(const std::optional<Bytes>&) {}
+bool PreferenceController::setMovieFilePermissionData(const std::optional<Bytes>&) {
+    return true;
+}
 
 // ---- Camera ----------------------------------------------------------------
 
 std::optional<std::string> PreferenceController::cameraDeviceID() {
     return textValue(kDeviceID);
 }
-void PreferenceController::setCameraDeviceID(const std::optional<std::string>& id) {
-    setTextRemovingEmpty(kDeviceID, id);
+bool PreferenceController::setCameraDeviceID(const std::optional<std::string>& id) {
+    return setTextRemovingEmpty(kDeviceID, id);
 }
 std::optional<std::string> PreferenceController::cameraDeviceName() {
     return textValue(kDeviceName);
 }
-void PreferenceController::setCameraDeviceName(const std::optional<std::string>& name) {
-    setTextRemovingEmpty(kDeviceName, name);
+bool PreferenceController::setCameraDeviceName(const std::optional<std::string>& name) {
+    return setTextRemovingEmpty(kDeviceName, name);
 }
 uint64_t PreferenceController::deviceLocation() {
-    return intValue(kDeviceLocation);
+    return intValue(kDeviceLocation, {0, 3});
 }
-void PreferenceController::setDeviceLocation(uint64_t value) {
-    setInt(kDeviceLocation, value);
+bool PreferenceController::setDeviceLocation(uint64_t value) {
+    return setInt(kDeviceLocation, value);
 }
 uint64_t PreferenceController::movieViewShape() {
-    return intValue(kMovieViewShape);
+    return intValue(kMovieViewShape, {0, 1});
 }
-void PreferenceController::setMovieViewShape(uint64_t value) {
-    setInt(kMovieViewShape, value);
+bool PreferenceController::setMovieViewShape(uint64_t value) {
+    return setInt(kMovieViewShape, value);
 }
 bool PreferenceController::mirrorVideo() {
     return boolValue(kMirrorVideo);
 }
-void PreferenceController::setMirrorVideo(bool value) {
-    setBool(kMirrorVideo, value);
+bool PreferenceController::setMirrorVideo(bool value) {
+    return setBool(kMirrorVideo, value);
 }
 
 // ---- Recording -------------------------------------------------------------
 
 uint64_t PreferenceController::movieQuality() {
-    return intValue(kMovieQuality);
+    return intValue(kMovieQuality, {0, 2});
 }
-void PreferenceController::setMovieQuality(uint64_t value) {
-    setInt(kMovieQuality, value);
+bool PreferenceController::setMovieQuality(uint64_t value) {
+    return setInt(kMovieQuality, value);
 }
 uint64_t PreferenceController::videoRecordSize() {
-    return intValue(kVideoRecordSize);
+    return intValue(kVideoRecordSize, {0, 8});
 }
-void PreferenceController::setVideoRecordSize(uint64_t value) {
-    setInt(kVideoRecordSize, value);
+bool PreferenceController::setVideoRecordSize(uint64_t value) {
+    return setInt(kVideoRecordSize, value);
 }
 Rect PreferenceController::videoRecordFrame() {
     return rectValue(kVideoRecordFrame);
 }
-void PreferenceController::setVideoRecordFrame(const Rect& frame) {
-    setRect(kVideoRecordFrame, frame);
+bool PreferenceController::setVideoRecordFrame(const Rect& frame) {
+    return setRect(kVideoRecordFrame, frame);
 }
 uint64_t PreferenceController::movieMouse() {
-    return intValue(kMovieMouse);
+    return intValue(kMovieMouse, {0, 2});
 }
-void PreferenceController::setMovieMouse(uint64_t value) {
-    setInt(kMovieMouse, value);
+bool PreferenceController::setMovieMouse(uint64_t value) {
+    return setInt(kMovieMouse, value);
 }
 bool PreferenceController::prepareCountdownInVideo() {
     return boolValue(kPrepareCountDown);
 }
-void PreferenceController::setPrepareCountdownInVideo(bool value) {
-    setBool(kPrepareCountDown, value);
+bool PreferenceController::setPrepareCountdownInVideo(bool value) {
+    return setBool(kPrepareCountDown, value);
 }
 
 uint64_t PreferenceController::movieQualityInCloudBoard() {
-    return uintValue(kMovieQualityInCloudBoard);
+    return uintValue(kMovieQualityInCloudBoard, {0, 2});
 }
-void PreferenceController::setMovieQualityInCloudBoard(uint64_t value) {
-    setUint(kMovieQualityInCloudBoard, value);
+bool PreferenceController::setMovieQualityInCloudBoard(uint64_t value) {
+    return setUint(kMovieQualityInCloudBoard, value);
 }
 int32_t PreferenceController::videoRecordSizeInCloudBoard() {
-    return static_cast<int32_t>(uintValue(kVideoRecordSizeInCloudBoard));
+    return static_cast<int32_t>(uintValue(kVideoRecordSizeInCloudBoard, {0, 8}));
 }
-void PreferenceController::setVideoRecordSizeInCloudBoard(uint64_t value) {
-    setUint(kVideoRecordSizeInCloudBoard, value);
+bool PreferenceController::setVideoRecordSizeInCloudBoard(uint64_t value) {
+    return setUint(kVideoRecordSizeInCloudBoard, value);
 }
 Rect PreferenceController::videoRecordFrameInCloudBoard() {
     return rectValue(kVideoRecordFrameInCloudBoard);
 }
-void PreferenceController::setVideoRecordFrameInCloudBoard(const Rect& frame) {
-    setRect(kVideoRecordFrameInCloudBoard, frame);
+bool PreferenceController::setVideoRecordFrameInCloudBoard(const Rect& frame) {
+    return setRect(kVideoRecordFrameInCloudBoard, frame);
 }
 uint64_t PreferenceController::movieMouseInCloudBoard() {
-    return uintValue(kMovieMouseInCloudBoard);
+    return uintValue(kMovieMouseInCloudBoard, {0, 2});
 }
-void PreferenceController::setMovieMouseInCloudBoard(uint64_t value) {
-    setUint(kMovieMouseInCloudBoard, value);
+bool PreferenceController::setMovieMouseInCloudBoard(uint64_t value) {
+    return setUint(kMovieMouseInCloudBoard, value);
 }
 
 // ---- Audio -----------------------------------------------------------------
@@ -480,36 +525,41 @@ void PreferenceController::setMovieMouseInCloudBoard(uint64_t value) {
 std::optional<std::string> PreferenceController::audioInputUniqueID() {
     return textValue(kAudioInputUniqueID);
 }
-void PreferenceController::setAudioInputUniqueID(const std::optional<std::string>& id) {
-    setTextRemovingEmpty(kAudioInputUniqueID, id);
+bool PreferenceController::setAudioInputUniqueID(const std::optional<std::string>& id) {
+    return setTextRemovingEmpty(kAudioInputUniqueID, id);
 }
 uint32_t PreferenceController::audioInputDeviceID() {
-    return static_cast<uint32_t>(uintValue(kAudioInputDeviceID));
+    return static_cast<uint32_t>(uintValue(kAudioInputDeviceID, {0, 0xFFFFFFFF}));
 }
-void PreferenceController::setAudioInputDeviceID(uint32_t id) {
-    setUint(kAudioInputDeviceID, id);
+bool PreferenceController::setAudioInputDeviceID(uint32_t id) {
+    return setUint(kAudioInputDeviceID, id);
 }
-void PreferenceController::removeAudioInputDeviceID() {
-    removeValueWithKey(kAudioInputDeviceID);
+bool PreferenceController::removeAudioInputDeviceID() {
+    return removeValueWithKey(kAudioInputDeviceID);
 }
 std::optional<std::string> PreferenceController::audioOutputUniqueID() {
     return textValue(kAudioOutputUniqueID);
 }
-void PreferenceController::setAudioOutputUniqueID(const std::optional<std::string>& id) {
-    setTextRemovingEmpty(kAudioOutputUniqueID, id);
+bool PreferenceController::setAudioOutputUniqueID(const std::optional<std::string>& id) {
+    return setTextRemovingEmpty(kAudioOutputUniqueID, id);
 }
 uint64_t PreferenceController::recordAudioChoice() {
-    return intValue(kRecordAudioChoice);
+    return intValue(kRecordAudioChoice, {1, 3});
 }
-void PreferenceController::setRecordAudioChoice(uint64_t value) {
-    setInt(kRecordAudioChoice, value);
+bool PreferenceController::setRecordAudioChoice(uint64_t value) {
+    return setInt(kRecordAudioChoice, value);
 }
 double PreferenceController::audioInputVolume() {
+    auto inRange = [](const std::optional<PropertyValue>& number) {
+        const double v = number ? realOf(*number) : -1;
+        return v >= 0 && v <= 1;  // false for NaN
+    };
     auto n = numberValueWithKey(kAudioInputVolume);
-    return n ? static_cast<double>(static_cast<float>(realOf(*n))) : 0.0;
+    if (!inRange(n)) n = registeredValue(kAudioInputVolume);
+    return inRange(n) ? static_cast<double>(static_cast<float>(realOf(*n))) : 0.0;
 }
-void PreferenceController::setAudioInputVolume(double volume) {
-    setNumberValue(PropertyValue(volume), kAudioInputVolume);
+bool PreferenceController::setAudioInputVolume(double volume) {
+    return setNumberValue(PropertyValue(volume), kAudioInputVolume);
 }
 
 // ---- Cloud board -----------------------------------------------------------
@@ -517,38 +567,38 @@ void PreferenceController::setAudioInputVolume(double volume) {
 std::optional<std::string> PreferenceController::inviterCloudBoardRoomID() {
     return textValue(kInviterCloudBoardRoomID);
 }
-void PreferenceController::setInviterCloudBoardRoomID(const std::optional<std::string>& id) {
-    setTextRemovingEmpty(kInviterCloudBoardRoomID, id);
+bool PreferenceController::setInviterCloudBoardRoomID(const std::optional<std::string>& id) {
+    return setTextRemovingEmpty(kInviterCloudBoardRoomID, id);
 }
 std::optional<std::string> PreferenceController::cloudBoardRoomID() {
     return textValue(kCloudBoardRoomID);
 }
-void PreferenceController::setCloudBoardRoomID(const std::optional<std::string>& id) {
-    setTextRemovingEmpty(kCloudBoardRoomID, id);
+bool PreferenceController::setCloudBoardRoomID(const std::optional<std::string>& id) {
+    return setTextRemovingEmpty(kCloudBoardRoomID, id);
 }
 std::optional<std::string> PreferenceController::curCloudBoardRoomID() {
     return textValue(kCurCloudBoardRoomID);
 }
-void PreferenceController::setCurCloudBoardRoomID(const std::optional<std::string>& id) {
-    setTextRemovingEmpty(kCurCloudBoardRoomID, id);
+bool PreferenceController::setCurCloudBoardRoomID(const std::optional<std::string>& id) {
+    return setTextRemovingEmpty(kCurCloudBoardRoomID, id);
 }
 std::optional<std::string> PreferenceController::shareCloudBoardURL() {
     return textValue(kCloudBoardShareURL);
 }
-void PreferenceController::setShareCloudBoardURL(const std::optional<std::string>& url) {
-    setTextRemovingEmpty(kCloudBoardShareURL, url);
+bool PreferenceController::setShareCloudBoardURL(const std::optional<std::string>& url) {
+    return setTextRemovingEmpty(kCloudBoardShareURL, url);
 }
 std::optional<std::string> PreferenceController::cloudBoardAccountID() {
     return textValue(kCloudBoardAccountID);
 }
-void PreferenceController::setCloudBoardAccountID(const std::optional<std::string>& id) {
-    setTextRemovingEmpty(kCloudBoardAccountID, id);
+bool PreferenceController::setCloudBoardAccountID(const std::optional<std::string>& id) {
+    return setTextRemovingEmpty(kCloudBoardAccountID, id);
 }
 std::optional<std::string> PreferenceController::cloudBoardAccountName() {
     return textValue(kCloudBoardAccountName);
 }
-void PreferenceController::setCloudBoardAccountName(const std::optional<std::string>& name) {
-    setTextRemovingEmpty(kCloudBoardAccountName, name);
+bool PreferenceController::setCloudBoardAccountName(const std::optional<std::string>& name) {
+    return setTextRemovingEmpty(kCloudBoardAccountName, name);
 }
 std::optional<std::string> PreferenceController::cloudBoardPassword() {
     return PreferenceSecrets::text(kCloudBoardPassword);
@@ -559,26 +609,26 @@ bool PreferenceController::setCloudBoardPassword(const std::optional<std::string
 bool PreferenceController::displayCloudBoardInvitedMsg() {
     return boolValue(kDisplayCloudBoardInvitedMsg);
 }
-void PreferenceController::setDisplayCloudBoardInvitedMsg(bool value) {
-    setBool(kDisplayCloudBoardInvitedMsg, value);
+bool PreferenceController::setDisplayCloudBoardInvitedMsg(bool value) {
+    return setBool(kDisplayCloudBoardInvitedMsg, value);
 }
 bool PreferenceController::cloudBoardMicrophoneEnable() {
     return boolValue(kCloudBoardMicrophoneEnable);
 }
-void PreferenceController::setCloudBoardMicrophoneEnable(bool value) {
-    setBool(kCloudBoardMicrophoneEnable, value);
+bool PreferenceController::setCloudBoardMicrophoneEnable(bool value) {
+    return setBool(kCloudBoardMicrophoneEnable, value);
 }
 bool PreferenceController::cloudBoardCameraEnable() {
     return boolValue(kCloudBoardCameraEnable);
 }
-void PreferenceController::setCloudBoardCameraEnable(bool value) {
-    setBool(kCloudBoardCameraEnable, value);
+bool PreferenceController::setCloudBoardCameraEnable(bool value) {
+    return setBool(kCloudBoardCameraEnable, value);
 }
 bool PreferenceController::displayScreenshotGuideFromCloudBoard() {
     return boolValue(kDisplayScreenshotGuideFromCloudBoard);
 }
-void PreferenceController::setDisplayScreenshotGuideFromCloudBoard(bool value) {
-    setBool(kDisplayScreenshotGuideFromCloudBoard, value);
+bool PreferenceController::setDisplayScreenshotGuideFromCloudBoard(bool value) {
+    return setBool(kDisplayScreenshotGuideFromCloudBoard, value);
 }
 std::optional<std::string> PreferenceController::authenticationAccountToken() {
     return PreferenceSecrets::text(kAuthenticationAccountToken);
@@ -589,15 +639,15 @@ bool PreferenceController::setAuthenticationAccountToken(const std::optional<std
 bool PreferenceController::queryAuthencationAccountLogin() {
     return boolValue(kQueryAuthencationAccountLogin);
 }
-void PreferenceController::setQueryAuthencationAccountLogin(bool value) {
-    setBool(kQueryAuthencationAccountLogin, value);
+bool PreferenceController::setQueryAuthencationAccountLogin(bool value) {
+    return setBool(kQueryAuthencationAccountLogin, value);
 }
 std::optional<std::string> PreferenceController::cloudBoardMinimumAPIVersion() {
     return textValue(kCloudBoardSupportVersion);
 }
-void PreferenceController::setCloudBoardMinimumAPIVersion(
+bool PreferenceController::setCloudBoardMinimumAPIVersion(
     const std::optional<std::string>& version) {
-    setTextStoringEmpty(kCloudBoardSupportVersion, version);
+    return setTextStoringEmpty(kCloudBoardSupportVersion, version);
 }
 
 // ---- Post-it notes and the note ink editor ---------------------------------
@@ -605,68 +655,68 @@ void PreferenceController::setCloudBoardMinimumAPIVersion(
 bool PreferenceController::displayPostItNoteGuide() {
     return boolValue(kDisplayPostItNotes);
 }
-void PreferenceController::setDisplayPostItNoteGuide(bool value) {
-    setBool(kDisplayPostItNotes, value);
+bool PreferenceController::setDisplayPostItNoteGuide(bool value) {
+    return setBool(kDisplayPostItNotes, value);
 }
 bool PreferenceController::queryImageinkToHandwriting() {
     return boolValue(kQueryImageinkToHandwriting);
 }
-void PreferenceController::setQueryImageinkToHandwriting(bool value) {
-    setBool(kQueryImageinkToHandwriting, value);
+bool PreferenceController::setQueryImageinkToHandwriting(bool value) {
+    return setBool(kQueryImageinkToHandwriting, value);
 }
 uint64_t PreferenceController::screenAnnotationBoardChoice() {
-    return uintValue(kScreenAnnotationBoardChoice);
+    return uintValue(kScreenAnnotationBoardChoice, {0, 1});
 }
-void PreferenceController::setLeaveScreenAnnotationBoardChoice(uint64_t value) {
-    setUint(kScreenAnnotationBoardChoice, value);
+bool PreferenceController::setLeaveScreenAnnotationBoardChoice(uint64_t value) {
+    return setUint(kScreenAnnotationBoardChoice, value);
 }
 bool PreferenceController::queryBeforeClosePostItNote() {
     return boolValue(kQueryBeforeClosePostItNote);
 }
-void PreferenceController::setQueryBeforeClosePostItNote(bool value) {
-    setBool(kQueryBeforeClosePostItNote, value);
+bool PreferenceController::setQueryBeforeClosePostItNote(bool value) {
+    return setBool(kQueryBeforeClosePostItNote, value);
 }
 uint64_t PreferenceController::maximumPostItNoteCount() {
-    return intValue(kMaximumPostItNoteCount);
+    return intValue(kMaximumPostItNoteCount, {1, 1000});
 }
-void PreferenceController::setMaximumPostItNoteCount(uint64_t value) {
-    setInt(kMaximumPostItNoteCount, value);
+bool PreferenceController::setMaximumPostItNoteCount(uint64_t value) {
+    return setInt(kMaximumPostItNoteCount, value);
 }
 bool PreferenceController::immediateRecordInImageInk() {
     return boolValue(kImmediateRecordInImageInk);
 }
-void PreferenceController::setImmediateRecordInImageInk(bool value) {
-    setBool(kImmediateRecordInImageInk, value);
+bool PreferenceController::setImmediateRecordInImageInk(bool value) {
+    return setBool(kImmediateRecordInImageInk, value);
 }
 bool PreferenceController::cameraOnInImageInk() {
     return boolValue(kCameraOnInImageInk);
 }
-void PreferenceController::setCameraOnInImageInk(bool value) {
-    setBool(kCameraOnInImageInk, value);
+bool PreferenceController::setCameraOnInImageInk(bool value) {
+    return setBool(kCameraOnInImageInk, value);
 }
 bool PreferenceController::showRecordSettingImageInkWindow() {
     return boolValue(kShowRecordSettingImageInkWindow);
 }
-void PreferenceController::setShowRecordSettingImageInkWindow(bool value) {
-    setBool(kShowRecordSettingImageInkWindow, value);
+bool PreferenceController::setShowRecordSettingImageInkWindow(bool value) {
+    return setBool(kShowRecordSettingImageInkWindow, value);
 }
 uint64_t PreferenceController::preferSelection() {
-    return uintValue(kSXIIVVSSelection);
+    return uintValue(kSXIIVVSSelection, {0, 1});
 }
-void PreferenceController::setPreferSelection(uint64_t value) {
-    setUint(kSXIIVVSSelection, value);
+bool PreferenceController::setPreferSelection(uint64_t value) {
+    return setUint(kSXIIVVSSelection, value);
 }
 uint64_t PreferenceController::toolBarPostItNoteType() {
-    return uintValue(kToolBarPostItNoteType);
+    return uintValue(kToolBarPostItNoteType, {0, 1});
 }
-void PreferenceController::setToolBarPostItNoteType(uint64_t value) {
-    setUint(kToolBarPostItNoteType, value);
+bool PreferenceController::setToolBarPostItNoteType(uint64_t value) {
+    return setUint(kToolBarPostItNoteType, value);
 }
 bool PreferenceController::firstShowGuideInImageInk() {
     return boolValue(kFirstShowGuidInImageInk);
 }
-void PreferenceController::setFirstShowGuideInImageInk(bool value) {
-    setBool(kFirstShowGuidInImageInk, value);
+bool PreferenceController::setFirstShowGuideInImageInk(bool value) {
+    return setBool(kFirstShowGuidInImageInk, value);
 }
 
 void PreferenceController::setSecretStoreForTesting(std::shared_ptr<SecretStore> store) {

@@ -98,14 +98,15 @@ void PreferenceController::setDefaultBoardHokkey() {
     }
 }
 
-void PreferenceController::resetHotkeys() {
+bool PreferenceController::resetHotkeys() {
     const auto& defaults = toolHotkeyDefaults();
-    for (uint64_t hotkey : kResetOrder) setHotkeys(defaults.at(hotkey), hotkey);
-    setHotkeys(HotkeyKeys{}, kSettingsHotkey);
+    bool saved = true;
+    for (uint64_t hotkey : kResetOrder) saved = setHotkeys(defaults.at(hotkey), hotkey) && saved;
+    return setHotkeys(HotkeyKeys{}, kSettingsHotkey) && saved;
 }
 
-void PreferenceController::setHotkeys(const std::optional<HotkeyKeys>& keys, uint64_t hotkey) {
-    if (keys) setArrayValue(toArray(*keys), hotkeyKey(hotkey));
+bool PreferenceController::setHotkeys(const std::optional<HotkeyKeys>& keys, uint64_t hotkey) {
+    return !keys || setArrayValue(toArray(*keys), hotkeyKey(hotkey));
 }
 
 std::optional<PreferenceController::HotkeyKeys> PreferenceController::hotkeysForKey(

@@ -1,13 +1,26 @@
 #include <QApplication>
 
+#include <chrono>
+
 #include "app/foundation/PreferenceController.h"
+#include "app/shell/AlertController/SettingsProblemAlerts.h"
 #include "platform/UnixSignals.h"
 
+namespace {
+// Quitting has this long after a termination signal before the process is
+// ended without its remaining quit steps.
+constexpr auto kQuitDeadline = std::chrono::seconds(10);
+}  // namespace
+
 int main(int argc, char** argv) {
+    // First of all, so that no termination signal is lost, whenever it comes.
+    sx::installTerminationHandlers(kQuitDeadline);
     QApplication app(argc, argv);
     sx::quitOnTerminationSignals();
+    // The user hears of settings that cannot be read or saved.
+    sx::SettingsProblemAlerts settingsAlerts;
     // Every launch starts from the registered defaults and the launch values,
     // before anything reads a setting.
     sx::PreferenceController::setDefaultPreference();
-    return app.exec();
+    return sx::runMainLoop();
 }

@@ -6,9 +6,13 @@
 #include <QEventLoop>
 #include <QProcess>
 #include <QThread>
+#include <QTimer>
 #include <cstdlib>
 #include <memory>
 #include <random>
+
+#include "platform/MainLoop.h"
+#include "tests/support/PrivateSessionBus.h"
 
 using namespace sx;
 
@@ -117,4 +121,78 @@ TEST(KeychainSecretStore, WriteFailsAndSaysSoWhenNoKeyringAnswers) {
     Error readError;
     EXPECT_EQ(store.read("token", &readError), std::nullopt);
     EXPECT_EQ(readError.code, KeychainSecretStore::kNoKeyring) << readError.failureReason();
+
+    std::optional<std::pair<bool, Error>> later;
+    store.writeLater("token", "never stored",
+                     [&](bool stored, const Error& e) { later.emplace(stored, e); });
+    ASSERT_TRUE(waitUntil([&] { return later.has_value(); }, 30));
+    EXPECT_FALSE(later->first);
+    EXPECT_EQ(later->second.code, KeychainSecretStore::kNoKeyring) << later->second.failureReason();
+}
+
+TEST(KeychainSecretStore, WriteLaterReportsOnTheMainLoop) {
+    SKIP_WITHOUT_KEYRING();
+    KeychainSecretStore store(uniqueService());
+    std::optional<bool> stored;
+    store.writeLater("token", "written later", [&](bool ok, const Error& error) {
+        EXPECT_TRUE(isMainThread());
+        EXPECT_TRUE(ok) << error.failureReason();
+        stored = ok;
+    });
+    EXPECT_FALSE(stored) << "the caller does not wait";
+    ASSERT_TRUE(waitUntil([&] { return stored.has_value(); }, 30));
+    EXPECT_EQ(store.read("token"), "written later");
+    EXPECT_TRUE(store.remove("token"));
+}
+
+// A keyring that takes calls and never answers (a hung daemon, a prompt
+// nobody answers) must not hold the program up: writeLater() returns at once
+// and reports the time-out, and a read gives up after its short time-out.
+// Checked in a fresh copy of this program on a private bus, for the reason
+// given above.
+TEST(KeychainSecretStore, AKeyringThatNeverAnswersHoldsNothingUp) {
+    constexpr const char* kStalledRun = "SX_TEST_STALLED_KEYRING_RUN";
+    if (!std::getenv(kStalledRun)) {
+        test::PrivateSessionBus bus;
+        ASSERT_TRUE(bus.start()) << bus.failure();
+        QProcess service;
+        service.setProcessEnvironment(bus.environment());
+        service.start(SX_STALLED_SECRET_SERVICE, {});
+        ASSERT_TRUE(service.waitForReadyRead(10000)) << "the stalled service did not start";
+        ASSERT_EQ(service.readLine().trimmed(), "ready");
+
+        QProcess child;
+        QProcessEnvironment env = bus.environment();
+        env.insert(kStalledRun, "1");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_filter=KeychainSecretStore.AKeyringThatNeverAnswersHoldsNothingUp"});
+        ASSERT_TRUE(child.waitForFinished(60000));
+        const QString output = QString::fromUtf8(child.readAll());
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        service.kill();
+        service.waitForFinished(5000);
+        return;
+    }
+    using std::chrono::milliseconds;
+    KeychainSecretStore store(uniqueService(), milliseconds(1500), milliseconds(300));
+
+    std::optional<std::pair<bool, Error>> later;
+    store.writeLater("token", "stuck", [&](bool ok, const Error& e) { later.emplace(ok, e); });
+    EXPECT_FALSE(later) << "the caller does not wait";
+    // The loop keeps turning while the keyring says nothing.
+    int turns = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++turns; });
+    ticker.start(10);
+    ASSERT_TRUE(waitUntil([&] { return later.has_value(); }, 30));
+    EXPECT_GT(turns, 50);
+    EXPECT_FALSE(later->first);
+    EXPECT_EQ(later->second.code, KeychainSecretStore::kTimedOut) << later->second.failureReason();
+
+    Error readError;
+    EXPECT_EQ(store.read("token", &readError), std::nullopt);
+    EXPECT_EQ(readError.code, KeychainSecretStore::kTimedOut) << readError.failureReason();
 }

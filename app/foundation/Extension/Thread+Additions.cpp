@@ -27,7 +27,9 @@ void terminate(std::jthread& thread) {
 
 void waitBlock(const std::function<bool()>& condition) {
     if (!condition) return;
-    while (!condition()) waitKeepingLoop(kWaitSlice);
+    while (!condition()) {
+        if (!waitKeepingLoop(kWaitSlice)) return;
+    }
 }
 
 void waitBlockOnMainThread(const std::function<bool()>& condition) {

@@ -1,7 +1,9 @@
 #pragma once
 // Waits that keep the interface alive. On the main thread a wait runs the
 // main loop (timers fire, events are handled, queued calls run) until it is
-// over; on any other thread it only blocks that thread.
+// over; on any other thread it only blocks that thread. On the main thread
+// every wait ends early once the program is quitting (a termination signal
+// ended the loops), so that quitting never waits on a loop that cannot turn.
 
 #include <functional>
 #include <stop_token>
@@ -21,7 +23,7 @@ void terminate(std::jthread& thread);
 
 // Returns once `condition` holds, asking again after every 0.001 s slice of
 // the calling thread's loop. There is no time-out: the condition must come
-// true.
+// true, or the program be quitting.
 void waitBlock(const std::function<bool()>& condition);
 
 // waitBlock run on the main thread; from another thread the caller blocks

@@ -1,5 +1,6 @@
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
 
+#include <optional>
 #include <utility>
 
 #include "platform/Geometry.h"
@@ -46,14 +47,22 @@ std::filesystem::path fileForDomain(const std::string& name) {
 
 }  // namespace
 
-VXSettingsController::VXSettingsController() : standardDomain_(true) {}
+VXSettingsController::VXSettingsController()
+    : standardDomain_(true), delegateSlot_(std::make_shared<DelegateSlot>()) {}
 
-VXSettingsController::VXSettingsController(const std::string& suiteName) {
+VXSettingsController::VXSettingsController(const std::string& suiteName)
+    : delegateSlot_(std::make_shared<DelegateSlot>()) {
     if (isPlainIdentifier(suiteName)) file_ = fileForDomain(suiteName);
 }
 
 VXSettingsController::VXSettingsController(std::shared_ptr<SettingsDomain> domain)
-    : settings_(std::move(domain)) {}
+    : settings_(std::move(domain)), delegateSlot_(std::make_shared<DelegateSlot>()) {
+    if (settings_) watch(settings_);
+}
+
+VXSettingsController::~VXSettingsController() {
+    setDelegate(nullptr);
+}
 
 VXSettingsController& VXSettingsController::sharedInstance() {
     // A function-local static is made once, safely from any thread.
@@ -72,6 +81,7 @@ std::shared_ptr<SettingsDomain> VXSettingsController::settings() const {
     if (!settings_) {
         settings_ = std::make_shared<SettingsDomain>(
             standardDomain_ ? fileForDomain(kBundleIdentifier) : file_);
+        watch(settings_);
     }
     return settings_;
 }
@@ -79,6 +89,57 @@ std::shared_ptr<SettingsDomain> VXSettingsController::settings() const {
 void VXSettingsController::setSettings(std::shared_ptr<SettingsDomain> domain) {
     std::lock_guard lock(mutex_);
     settings_ = std::move(domain);
+    if (settings_) watch(settings_);
+}
+
+struct VXSettingsController::DelegateSlot {
+    std::mutex mutex;
+    VXSettingsControllerDelegate* delegate = nullptr;  // not owned
+    std::optional<Error> unreportedLoadError;          // met before a delegate was set
+
+    VXSettingsControllerDelegate* current() {
+        std::lock_guard lock(mutex);
+        return delegate;
+    }
+};
+
+void VXSettingsController::setDelegate(VXSettingsControllerDelegate* delegate) {
+    std::optional<Error> pending;
+    {
+        std::lock_guard lock(delegateSlot_->mutex);
+        delegateSlot_->delegate = delegate;
+        if (delegate) pending = std::exchange(delegateSlot_->unreportedLoadError, std::nullopt);
+    }
+    if (pending) delegate->settingsFileUnusable(*pending);
+}
+
+void VXSettingsController::watch(const std::shared_ptr<SettingsDomain>& domain) const {
+    std::shared_ptr<DelegateSlot> slot = delegateSlot_;
+    if (auto loadError = domain->loadError()) {
+        VXSettingsControllerDelegate* delegate;
+        {
+            std::lock_guard lock(slot->mutex);
+            delegate = slot->delegate;
+            if (!delegate) slot->unreportedLoadError = *loadError;
+        }
+        if (delegate) delegate->settingsFileUnusable(*loadError);
+    }
+    domain->setObserver([slot](const SettingsDomain::Event& event) {
+        VXSettingsControllerDelegate* delegate = slot->current();
+        if (!delegate) return;
+        using Kind = SettingsDomain::Event::Kind;
+        switch (event.kind) {
+            case Kind::WriteFailed:
+                delegate->settingsCannotBeSaved(event.error.value_or(Error()));
+                break;
+            case Kind::WritesRecovered:
+                delegate->settingsSavedAgain();
+                break;
+            case Kind::ValueRefused:
+                delegate->settingRefused(event.error.value_or(Error()));
+                break;
+        }
+    });
 }
 
 void VXSettingsController::registerValue(const std::string& key, PropertyValue value) {
@@ -86,11 +147,11 @@ void VXSettingsController::registerValue(const std::string& key, PropertyValue v
     settings()->registerDefaults({{key, std::move(value)}});
 }
 
-void VXSettingsController::store(const std::string& key, PropertyValue value) {
-    if (key.empty() || value.isNull()) return;
+bool VXSettingsController::store(const std::string& key, PropertyValue value) {
+    if (key.empty() || value.isNull()) return true;
     // A failed write keeps the value in memory and the domain retries it with
-    // the next write; callers of the settings have nothing to do about it.
-    settings()->set(key, std::move(value));
+    // the next write; the delegate has heard of the failure.
+    return settings()->set(key, std::move(value));
 }
 
 void VXSettingsController::setDefaultArrayValue(const std::optional<PropertyValue::Array>& value,
@@ -127,36 +188,36 @@ void VXSettingsController::setDefaultIntegerValue(int64_t value, const std::stri
     registerValue(key, PropertyValue(static_cast<long long>(value)));
 }
 
-void VXSettingsController::setArrayValue(const std::optional<PropertyValue::Array>& value,
+bool VXSettingsController::setArrayValue(const std::optional<PropertyValue::Array>& value,
                                          const std::string& key) {
-    if (value) store(key, *value);
+    return !value || store(key, *value);
 }
 
-void VXSettingsController::setDictionaryValue(const std::optional<PropertyValue::Dictionary>& value,
+bool VXSettingsController::setDictionaryValue(const std::optional<PropertyValue::Dictionary>& value,
                                               const std::string& key) {
-    if (value) store(key, *value);
+    return !value || store(key, *value);
 }
 
-void VXSettingsController::setDataValue(const std::optional<Bytes>& value, const std::string& key) {
-    if (value) store(key, *value);
+bool VXSettingsController::setDataValue(const std::optional<Bytes>& value, const std::string& key) {
+    return !value || store(key, *value);
 }
 
-void VXSettingsController::setStringValue(const std::optional<std::string>& value,
+bool VXSettingsController::setStringValue(const std::optional<std::string>& value,
                                           const std::string& key) {
-    if (value) store(key, *value);
+    return !value || store(key, *value);
 }
 
-void VXSettingsController::setDateValue(const std::optional<Date>& value, const std::string& key) {
-    if (value) store(key, *value);
+bool VXSettingsController::setDateValue(const std::optional<Date>& value, const std::string& key) {
+    return !value || store(key, *value);
 }
 
-void VXSettingsController::setNumberValue(const PropertyValue& value, const std::string& key) {
-    if (isNumber(value)) store(key, value);
+bool VXSettingsController::setNumberValue(const PropertyValue& value, const std::string& key) {
+    return !isNumber(value) || store(key, value);
 }
 
-void VXSettingsController::setIntegerValue(int64_t value, const std::string& key) {
-    if (value == kMissingInteger) return;
-    store(key, PropertyValue(static_cast<long long>(value)));
+bool VXSettingsController::setIntegerValue(int64_t value, const std::string& key) {
+    if (value == kMissingInteger) return true;
+    return store(key, PropertyValue(static_cast<long long>(value)));
 }
 
 std::optional<PropertyValue::Array> VXSettingsController::arrayValueWithKey(
@@ -208,30 +269,36 @@ int64_t VXSettingsController::integerValueWithKey(const std::string& key) const 
     return settings()->integerValue(key).value_or(kMissingInteger);
 }
 
-void VXSettingsController::removeValueWithKey(const std::string& key) {
-    if (key.empty()) return;
-    settings()->remove(key);
+bool VXSettingsController::removeValueWithKey(const std::string& key) {
+    if (key.empty()) return true;
+    return settings()->remove(key);
 }
 
 PropertyValue::Dictionary VXSettingsController::allSettingsDict() const {
     return settings()->persistentValues();
 }
 
-void VXSettingsController::setAllSettingsWithDict(
+bool VXSettingsController::setAllSettingsWithDict(
     const std::optional<PropertyValue::Dictionary>& dict) {
-    if (!dict) return;
+    if (!dict) return true;
     auto domain = settings();
+    bool saved = true;
     for (const auto& [key, value] : domain->persistentValues()) {
-        if (!dict->count(key)) domain->remove(key);
+        if (!dict->count(key)) saved = domain->remove(key) && saved;
     }
     for (const auto& [key, value] : *dict) {
-        if (!key.empty() && !value.isNull()) domain->set(key, value);
+        if (!key.empty() && !value.isNull()) saved = domain->set(key, value) && saved;
     }
+    return saved;
 }
 
-void VXSettingsController::removeAllSettings() {
+bool VXSettingsController::removeAllSettings() {
     auto domain = settings();
-    for (const auto& [key, value] : domain->persistentValues()) domain->remove(key);
+    bool saved = true;
+    for (const auto& [key, value] : domain->persistentValues()) {
+        saved = domain->remove(key) && saved;
+    }
+    return saved;
 }
 
 // Class-level forwards.
@@ -263,32 +330,32 @@ void VXSettingsController::Shared::setDefaultNumberValue(const PropertyValue& va
 void VXSettingsController::Shared::setDefaultIntegerValue(int64_t value, const std::string& key) {
     sharedInstance().setDefaultIntegerValue(value, key);
 }
-void VXSettingsController::Shared::setArrayValue(const std::optional<PropertyValue::Array>& value,
+bool VXSettingsController::Shared::setArrayValue(const std::optional<PropertyValue::Array>& value,
                                                  const std::string& key) {
-    sharedInstance().setArrayValue(value, key);
+    return sharedInstance().setArrayValue(value, key);
 }
-void VXSettingsController::Shared::setDictionaryValue(
+bool VXSettingsController::Shared::setDictionaryValue(
     const std::optional<PropertyValue::Dictionary>& value, const std::string& key) {
-    sharedInstance().setDictionaryValue(value, key);
+    return sharedInstance().setDictionaryValue(value, key);
 }
-void VXSettingsController::Shared::setDataValue(const std::optional<Bytes>& value,
+bool VXSettingsController::Shared::setDataValue(const std::optional<Bytes>& value,
                                                 const std::string& key) {
-    sharedInstance().setDataValue(value, key);
+    return sharedInstance().setDataValue(value, key);
 }
-void VXSettingsController::Shared::setStringValue(const std::optional<std::string>& value,
+bool VXSettingsController::Shared::setStringValue(const std::optional<std::string>& value,
                                                   const std::string& key) {
-    sharedInstance().setStringValue(value, key);
+    return sharedInstance().setStringValue(value, key);
 }
-void VXSettingsController::Shared::setDateValue(const std::optional<Date>& value,
+bool VXSettingsController::Shared::setDateValue(const std::optional<Date>& value,
                                                 const std::string& key) {
-    sharedInstance().setDateValue(value, key);
+    return sharedInstance().setDateValue(value, key);
 }
-void VXSettingsController::Shared::setNumberValue(const PropertyValue& value,
+bool VXSettingsController::Shared::setNumberValue(const PropertyValue& value,
                                                   const std::string& key) {
-    sharedInstance().setNumberValue(value, key);
+    return sharedInstance().setNumberValue(value, key);
 }
-void VXSettingsController::Shared::setIntegerValue(int64_t value, const std::string& key) {
-    sharedInstance().setIntegerValue(value, key);
+bool VXSettingsController::Shared::setIntegerValue(int64_t value, const std::string& key) {
+    return sharedInstance().setIntegerValue(value, key);
 }
 std::optional<PropertyValue::Array> VXSettingsController::Shared::arrayValueWithKey(
     const std::string& key) {
@@ -315,18 +382,18 @@ std::optional<Bytes> VXSettingsController::Shared::dataValueWithKey(const std::s
 int64_t VXSettingsController::Shared::integerValueWithKey(const std::string& key) {
     return sharedInstance().integerValueWithKey(key);
 }
-void VXSettingsController::Shared::removeValueWithKey(const std::string& key) {
-    sharedInstance().removeValueWithKey(key);
+bool VXSettingsController::Shared::removeValueWithKey(const std::string& key) {
+    return sharedInstance().removeValueWithKey(key);
 }
 PropertyValue::Dictionary VXSettingsController::Shared::allSettingsDict() {
     return sharedInstance().allSettingsDict();
 }
-void VXSettingsController::Shared::setAllSettingsWithDict(
+bool VXSettingsController::Shared::setAllSettingsWithDict(
     const std::optional<PropertyValue::Dictionary>& dict) {
-    sharedInstance().setAllSettingsWithDict(dict);
+    return sharedInstance().setAllSettingsWithDict(dict);
 }
-void VXSettingsController::Shared::removeAllSettings() {
-    sharedInstance().removeAllSettings();
+bool VXSettingsController::Shared::removeAllSettings() {
+    return sharedInstance().removeAllSettings();
 }
 
 }  // namespace sx

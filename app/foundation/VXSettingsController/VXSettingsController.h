@@ -11,6 +11,11 @@
 // conversion is that a string read takes a number as its decimal text.
 //
 // Any thread may call these; the domain serialises its own writes.
+//
+// Writes can fail (a read-only folder, a full disk, a value too large for
+// the file). Setters say so in their result; the value then stays in memory,
+// unless the file could never hold it. Callers need not act on the result:
+// the delegate hears of every problem once, so that the user can be told.
 
 #include <filesystem>
 #include <memory>
@@ -18,11 +23,30 @@
 #include <optional>
 #include <string>
 
+#include "platform/Error.h"
 #include "platform/PropertyValue.h"
 
 namespace sx {
 
 class SettingsDomain;
+
+// Told when the settings cannot be kept as the user expects. Each method does
+// nothing unless overridden, and runs on the thread that met the problem.
+class VXSettingsControllerDelegate {
+public:
+    virtual ~VXSettingsControllerDelegate() = default;
+    // Saving failed; changes stay in memory and the next change tries again.
+    // Once per change of state, not once per write.
+    virtual void settingsCannotBeSaved(const Error& error) { (void)error; }
+    // Saving works again after failing.
+    virtual void settingsSavedAgain() {}
+    // A value the settings file cannot hold was refused and not kept.
+    virtual void settingRefused(const Error& error) { (void)error; }
+    // The settings file found at start could not be used (damaged,
+    // unreadable, not a file): it was kept aside when that was possible, and
+    // the settings start from their defaults.
+    virtual void settingsFileUnusable(const Error& error) { (void)error; }
+};
 
 class VXSettingsController {
 public:
@@ -38,6 +62,7 @@ public:
     explicit VXSettingsController(const std::string& suiteName);
     // Works on the given domain.
     explicit VXSettingsController(std::shared_ptr<SettingsDomain> domain);
+    ~VXSettingsController();
     VXSettingsController(const VXSettingsController&) = delete;
     VXSettingsController& operator=(const VXSettingsController&) = delete;
 
@@ -50,6 +75,11 @@ public:
     // The domain in use; never null.
     std::shared_ptr<SettingsDomain> settings() const;
     void setSettings(std::shared_ptr<SettingsDomain> domain);
+
+    // Who hears of the settings' problems (not owned; null for nobody). A
+    // problem met before a delegate was set (an unusable file found at the
+    // first read) reaches the delegate when it is set.
+    void setDelegate(VXSettingsControllerDelegate* delegate);
 
     // Registered defaults: kept in memory only; registering a key again
     // replaces its default. Nothing happens for an absent value or empty key.
@@ -67,15 +97,15 @@ public:
     void setDefaultIntegerValue(int64_t value, const std::string& key);
 
     // Stored values, written to the file at once.
-    void setArrayValue(const std::optional<PropertyValue::Array>& value, const std::string& key);
-    void setDictionaryValue(const std::optional<PropertyValue::Dictionary>& value,
+    bool setArrayValue(const std::optional<PropertyValue::Array>& value, const std::string& key);
+    bool setDictionaryValue(const std::optional<PropertyValue::Dictionary>& value,
                             const std::string& key);
-    void setDataValue(const std::optional<Bytes>& value, const std::string& key);
-    void setStringValue(const std::optional<std::string>& value, const std::string& key);
-    void setDateValue(const std::optional<Date>& value, const std::string& key);
-    void setNumberValue(const PropertyValue& value, const std::string& key);
+    bool setDataValue(const std::optional<Bytes>& value, const std::string& key);
+    bool setStringValue(const std::optional<std::string>& value, const std::string& key);
+    bool setDateValue(const std::optional<Date>& value, const std::string& key);
+    bool setNumberValue(const PropertyValue& value, const std::string& key);
     // Nothing happens for -99.
-    void setIntegerValue(int64_t value, const std::string& key);
+    bool setIntegerValue(int64_t value, const std::string& key);
 
     std::optional<PropertyValue::Array> arrayValueWithKey(const std::string& key) const;
     std::optional<PropertyValue::Dictionary> dictionaryValueWithKey(const std::string& key) const;
@@ -89,13 +119,13 @@ public:
     int64_t integerValueWithKey(const std::string& key) const;
 
     // Removes the stored value, so that the registered default shows again.
-    void removeValueWithKey(const std::string& key);
+    bool removeValueWithKey(const std::string& key);
 
     // The whole stored domain (registered defaults not included).
     PropertyValue::Dictionary allSettingsDict() const;
     // Replaces the whole stored domain; nothing happens for an absent one.
-    void setAllSettingsWithDict(const std::optional<PropertyValue::Dictionary>& dict);
-    void removeAllSettings();
+    bool setAllSettingsWithDict(const std::optional<PropertyValue::Dictionary>& dict);
+    bool removeAllSettings();
 
     // The class-level operations: each forwards to sharedInstance(). A class
     // made of class methods, such as PreferenceController, derives from this
@@ -112,15 +142,15 @@ public:
         static void setDefaultNumberValue(const PropertyValue& value, const std::string& key);
         static void setDefaultIntegerValue(int64_t value, const std::string& key);
 
-        static void setArrayValue(const std::optional<PropertyValue::Array>& value,
+        static bool setArrayValue(const std::optional<PropertyValue::Array>& value,
                                   const std::string& key);
-        static void setDictionaryValue(const std::optional<PropertyValue::Dictionary>& value,
+        static bool setDictionaryValue(const std::optional<PropertyValue::Dictionary>& value,
                                        const std::string& key);
-        static void setDataValue(const std::optional<Bytes>& value, const std::string& key);
-        static void setStringValue(const std::optional<std::string>& value, const std::string& key);
-        static void setDateValue(const std::optional<Date>& value, const std::string& key);
-        static void setNumberValue(const PropertyValue& value, const std::string& key);
-        static void setIntegerValue(int64_t value, const std::string& key);
+        static bool setDataValue(const std::optional<Bytes>& value, const std::string& key);
+        static bool setStringValue(const std::optional<std::string>& value, const std::string& key);
+        static bool setDateValue(const std::optional<Date>& value, const std::string& key);
+        static bool setNumberValue(const PropertyValue& value, const std::string& key);
+        static bool setIntegerValue(int64_t value, const std::string& key);
 
         static std::optional<PropertyValue::Array> arrayValueWithKey(const std::string& key);
         static std::optional<PropertyValue::Dictionary> dictionaryValueWithKey(
@@ -131,22 +161,28 @@ public:
         static std::optional<Bytes> dataValueWithKey(const std::string& key);
         static int64_t integerValueWithKey(const std::string& key);
 
-        static void removeValueWithKey(const std::string& key);
+        static bool removeValueWithKey(const std::string& key);
 
         static PropertyValue::Dictionary allSettingsDict();
-        static void setAllSettingsWithDict(const std::optional<PropertyValue::Dictionary>& dict);
-        static void removeAllSettings();
+        static bool setAllSettingsWithDict(const std::optional<PropertyValue::Dictionary>& dict);
+        static bool removeAllSettings();
     };
 
 private:
     void registerValue(const std::string& key, PropertyValue value);
-    void store(const std::string& key, PropertyValue value);
+    bool store(const std::string& key, PropertyValue value);
+    // Listens to the domain's problems and reports its load error.
+    void watch(const std::shared_ptr<SettingsDomain>& domain) const;
 
     // Where the domain is opened from when none is set; empty for memory only.
     std::filesystem::path file_;
     bool standardDomain_ = false;
     mutable std::mutex mutex_;
     mutable std::shared_ptr<SettingsDomain> settings_;
+    // The delegate, shared with the observers the domains hold, which may
+    // outlive this controller.
+    struct DelegateSlot;
+    std::shared_ptr<DelegateSlot> delegateSlot_;
 };
 
 }  // namespace sx

@@ -1,8 +1,11 @@
 #include "app/foundation/PreferenceController.h"
+#include "app/foundation/PreferenceSecrets.h"
+#include "platform/MainLoop.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 
@@ -95,6 +98,14 @@ Row rectRow(std::string key, Rect (*get)(), void (*set)(const Rect&)) {
 PropertyValue colorArray(std::initializer_list<unsigned> colors) {
     Array a;
     for (unsigned c : colors) a.emplace_back(c);
+    return a;
+}
+
+// The recent colours as read, in their stored form.
+PropertyValue recentColorsRead() {
+    Array a;
+    for (uint64_t c : PreferenceController::recentColors().value_or(std::vector<uint64_t>{}))
+        a.emplace_back(static_cast<unsigned>(c));
     return a;
 }
 
@@ -310,6 +321,10 @@ protected:
     void relaunch() {
         open();
         PreferenceController::setDefaultPreference();
+    }
+    // The keyring work started without waiting has had its answers.
+    static bool keyringAnswered() {
+        return waitUntil([] { return PreferenceSecrets::pendingWrites() == 0; }, 5);
     }
     std::set<std::string> storedKeys() const {
         std::set<std::string> keys;
@@ -696,15 +711,71 @@ TEST_F(PreferenceStore, AValueOfTheWrongKindReadsAsAbsentOrAsTheDefault) {
          },
          {}},
         {"SX_SettingKey_RecentColors", Array{9u, "14"},
-         [] { return PropertyValue(P::recentColors().has_value()); }, false},
+         recentColorsRead,
+         colorArray({9, 14, 1, 4, 23, 19})},
     };
     for (const Case& c : cases) {
-        domain->set(c.key, c.stored);
+        (void)domain->set(c.key, c.stored);
         EXPECT_EQ(c.read(), c.expected) << c.key;
     }
     P::addColorToRecentColors(1);
-    EXPECT_EQ(domain->value("SX_SettingKey_RecentColors"), PropertyValue(Array{9u, "14"}))
-        << "a damaged list is left alone";
+    EXPECT_EQ(domain->value("SX_SettingKey_RecentColors"),
+              PropertyValue(colorArray({1, 9, 14, 4, 23, 19})))
+        << "a damaged list gives way to one made from the default";
+}
+
+// ---- Numbers out of their range in the file ------------------------------------------
+
+TEST_F(PreferenceStore, ANumberOutOfItsRangeReadsAsTheRegisteredDefault) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        const char* key;
+        PropertyValue stored;
+        std::function<PropertyValue()> read;
+        PropertyValue expected;  // after launch
+    };
+    auto uint = [](uint64_t v) { return PropertyValue(static_cast<unsigned long long>(v)); };
+    const Case cases[] = {
+        {"SX_SettingKey_PenSize", uint(uint64_t{1} << 63), [] { return uint(P::penSize()); },
+         uint(3)},
+        {"SX_SettingKey_PenSize", int64_t{1} << 40, [] { return uint(P::penSize()); }, uint(3)},
+        {"SX_SettingKey_PenSize", 0, [] { return uint(P::penSize()); }, uint(3)},
+        {"SX_SettingKey_PenColor", 28, [] { return uint(P::penColor()); }, uint(9)},
+        {"SX_SettingKey_PostItNotePenColor", -5, [] { return uint(P::postItNotePenColor()); },
+         uint(23)},
+        {"SX_SettingKey_MovieQuality", 3, [] { return uint(P::movieQuality()); }, uint(2)},
+        {"SX_SettingKey_MaximumPostItNoteCount", 0, [] { return uint(P::maximumPostItNoteCount()); },
+         uint(10)},
+        {"SX_SettingKey_AudioInputVolume", inf, [] { return PropertyValue(P::audioInputVolume()); },
+         0.5},
+        {"SX_SettingKey_AudioInputVolume", nan, [] { return PropertyValue(P::audioInputVolume()); },
+         0.5},
+        {"SX_SettingKey_AudioInputVolume", -0.25,
+         [] { return PropertyValue(P::audioInputVolume()); }, 0.5},
+        {"SX_SettingKey_VideoRecordSizeInCloudBoard", nan,
+         [] { return PropertyValue(int(P::videoRecordSizeInCloudBoard())); }, 1},
+        {"SX_SettingKey_MovieMouseInCloudBoard", uint(7),
+         [] { return uint(P::movieMouseInCloudBoard()); }, uint(0)},
+        {"SX_SettingKey_AudioInputDeviceID", uint(uint64_t{1} << 32),
+         [] { return uint(P::audioInputDeviceID()); }, uint(0)},
+        {"SX_SettingKey_RecentColors", colorArray({9, 0}),
+         recentColorsRead,
+         colorArray({9, 14, 1, 4, 23, 19})},
+    };
+    // Stored before the launch and read after it, as a damaged file is.
+    for (const Case& c : cases) {
+        ASSERT_TRUE(domain->set(c.key, c.stored));
+        relaunch();
+        EXPECT_EQ(c.read(), c.expected) << c.key << " stored as " << c.stored;
+        EXPECT_EQ(domain->value(c.key), c.stored) << "reading repairs nothing behind the user";
+        (void)domain->remove(c.key);
+    }
+    // In range, a stored value reads as it is.
+    ASSERT_TRUE(P::setPenSize(9));
+    EXPECT_EQ(P::penSize(), 9u);
+    ASSERT_TRUE(P::setAudioInputVolume(1.0));
+    EXPECT_EQ(P::audioInputVolume(), 1.0);
 }
 
 // ---- Secrets ---------------------------------------------------------------------------
@@ -729,6 +800,8 @@ TEST_F(PreferenceStore, APlainCopyMovesIntoTheSecretStore) {
         SCOPED_TRACE(row.key);
         domain->set(row.key, "old-plain-secret");
         EXPECT_EQ(row.get(), PropertyValue("old-plain-secret"));
+        ASSERT_TRUE(keyringAnswered());
+        EXPECT_EQ(row.get(), PropertyValue("old-plain-secret"));
         EXPECT_EQ(secrets->read(row.key), "old-plain-secret");
         EXPECT_FALSE(domain->hasPersistentValue(row.key));
         EXPECT_EQ(test::readFile(file).find("old-plain-secret"), std::string::npos);
@@ -739,6 +812,8 @@ TEST_F(PreferenceStore, LaunchMovesThePlainPasswordAndReplacesThePlainToken) {
     domain->set("SX_SettingKey_CloudBoardPassword", "plain-password");
     domain->set("SX_AuthenticationAccountToken", "plain-token");
     relaunch();
+    EXPECT_EQ(P::authenticationAccountToken(), kAccountTokenPlaceholder) << "on its way";
+    ASSERT_TRUE(keyringAnswered());
     EXPECT_TRUE(storedKeys().count("SX_SettingKey_CloudBoardPassword") == 0);
     EXPECT_TRUE(storedKeys().count("SX_AuthenticationAccountToken") == 0);
     EXPECT_EQ(secrets->read("SX_SettingKey_CloudBoardPassword"), "plain-password");
@@ -751,6 +826,7 @@ TEST_F(PreferenceStore, ARefusingSecretStoreKeepsThePlainCopy) {
     secrets->setFailWrites(true);
 
     relaunch();
+    ASSERT_TRUE(keyringAnswered());
     EXPECT_EQ(P::cloudBoardPassword(), "only-copy");
     EXPECT_EQ(domain->stringValue("SX_SettingKey_CloudBoardPassword"), "only-copy");
     EXPECT_EQ(domain->stringValue("SX_AuthenticationAccountToken"), "old-token")
@@ -759,8 +835,10 @@ TEST_F(PreferenceStore, ARefusingSecretStoreKeepsThePlainCopy) {
     EXPECT_EQ(test::readFile(file).find("new-password"), std::string::npos)
         << "no fallback to the file";
 
+    ASSERT_TRUE(keyringAnswered());
     secrets->setFailWrites(false);
     EXPECT_EQ(P::cloudBoardPassword(), "only-copy");
+    ASSERT_TRUE(keyringAnswered());
     EXPECT_EQ(secrets->read("SX_SettingKey_CloudBoardPassword"), "only-copy");
     EXPECT_FALSE(domain->hasPersistentValue("SX_SettingKey_CloudBoardPassword"));
 }

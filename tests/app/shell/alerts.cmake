@@ -7,6 +7,7 @@ sx_test(test_shell_alerts
         BusyTest.cpp
         DialogBubbleTest.cpp
         ButtonsTest.cpp
+        SettingsProblemAlertsTest.cpp
         ShellScreenshotsTest.cpp
     LIBS sx_shell Qt6::Test)
 # Test state images, found beside the program's own under ":/images/".
