@@ -10,6 +10,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/BinaryPropertyList.h"
+#include "platform/PrivateFolder.h"
 
 namespace sx {
 namespace {
@@ -121,26 +122,6 @@ Loaded load(const fs::path& path) {
     return out;
 }
 
-// Makes the missing folders on the way to `folder`, private to the user.
-int makeFolders(const fs::path& folder) {
-    std::vector<fs::path> missing;
-    for (fs::path p = folder; !p.empty(); p = p.parent_path()) {
-        struct stat st {};
-        if (::stat(p.c_str(), &st) == 0) break;
-        if (errno != ENOENT) return errno;
-        missing.push_back(p);
-        if (p == p.parent_path()) break;
-    }
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
-        if (::mkdir(it->c_str(), 0700) != 0) {
-            if (errno == EEXIST) continue;  // made by someone else meanwhile
-            return errno;
-        }
-        ::chmod(it->c_str(), 0700);  // the umask may have taken bits away; never adds any
-    }
-    return 0;
-}
-
 }  // namespace
 
 SettingsDomain::SettingsDomain() = default;
@@ -239,7 +220,7 @@ bool SettingsDomain::writeSnapshot(const PropertyValue::Dictionary& snapshot, Er
                                description));
         return false;
     }
-    if (int err = makeFolders(path_.parent_path())) {
+    if (int err = makePrivateFolders(path_.parent_path())) {
         setError(error, settingsError(kWriteFailed, path_, std::strerror(err), description));
         return false;
     }

@@ -9,7 +9,6 @@ target_sources(sx_foundation PRIVATE
     SXMatomoController.cpp
     VXLogController/VXLogController.cpp
     VXMatomoController/VXMatomoController.cpp
-    VXNetworkReachabilityController/NetworkStateSource.cpp
     VXNetworkReachabilityController/VXNetworkReachabilityController.cpp
     VXPathController/VXPathController.cpp
     VXSupportController/VXSupportController.cpp

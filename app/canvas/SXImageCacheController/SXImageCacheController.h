@@ -4,14 +4,18 @@
 //
 // The folder ("ScribbixCache" in the user's library folder) is private to the
 // user (0700) and is used only while it is a real directory (not a link)
-// owned by the user with no access for others; otherwise no file is written
-// or read and pictures stay in memory. Files are named by the bare GUID, and
-// only a GUID in its strict form names a file. A spilled picture leaves
-// memory only once its file is written, and its file stays until the picture
-// is removed or the folder is cleared at quit.
+// owned by the user; otherwise no file is written or read and pictures stay
+// in memory. Each file operation checks the folder and then works through the
+// descriptor of what it checked (see platform/PrivateFolder.h), so a folder
+// swapped for a link meanwhile never receives, gives or loses a file. Files
+// are named by the bare GUID, and only a GUID in its strict form names a
+// file. A spilled picture leaves memory only once its file is written, and
+// its file stays until the picture is removed or the folder is cleared at
+// quit.
 //
-// Main thread only. File errors are not reported: a write gives false, a
-// read no image.
+// Main thread only. A file error reaches the caller (a write gives false, a
+// read no image) and the log as a qWarning line; a picture that was never
+// spilled is no error.
 
 #include <QImage>
 #include <filesystem>
@@ -36,8 +40,8 @@ public:
     SXImageCacheController(const SXImageCacheController&) = delete;
     SXImageCacheController& operator=(const SXImageCacheController&) = delete;
 
-    // Creates the folder with its parents unless something is at the path;
-    // an existing folder of the user's that others can reach is made private.
+    // Creates the folder and its missing parents (0700) unless something is
+    // at the path; an existing folder of the user's is made 0700.
     void createImageCachedFolder();
     const std::filesystem::path& imageCachedFolder() const { return folder_; }
 

@@ -1,8 +1,9 @@
 #pragma once
 // Thin file-system wrappers and size queries. Failures come back as the
 // system's own error (kPOSIXErrorDomain, errno as code, the path under
-// "NSFilePath"), never raised. Removals never follow symbolic links: a link
-// is removed, not what it points to.
+// "NSFilePath"), never raised; a failed change (create, copy, move, remove)
+// is also logged as one qWarning line, a failed query is not. Removals never
+// follow symbolic links: a link is removed, not what it points to.
 
 #include <cstdint>
 #include <filesystem>

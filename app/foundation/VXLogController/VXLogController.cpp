@@ -7,13 +7,9 @@
 #include <filesystem>
 #include <vector>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "app/foundation/Extension/Date+Format.h"
-#include "platform/AtomicFile.h"
 #include "platform/Clock.h"
+#include "platform/PrivateFolder.h"
 
 namespace fs = std::filesystem;
 
@@ -38,19 +34,6 @@ std::string formatMessage(const char* format, va_list arguments, bool* ok) {
     std::vector<char> buffer(size_t(n) + 1);
     std::vsnprintf(buffer.data(), buffer.size(), format, arguments);
     return std::string(buffer.data(), size_t(n));
-}
-
-bool writeAll(int fd, const std::string& bytes) {
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        done += size_t(n);
-    }
-    return true;
 }
 
 }  // namespace
@@ -105,15 +88,17 @@ bool VXLogController::writeLine(const std::string& message) {
         std::fflush(stdout);
     }
     if (toFile_) {
+        // A file that could not be made, or vanished, is tried again for
+        // every line; each failure is in the log.
         std::error_code ec;
-        if (filePath_.empty() || !fs::exists(filePath_, ec)) {
+        if (!file_ || !fs::exists(filePath_, ec)) {
             closeFile();
             createFile();
         }
         // Checked before the write as well: a full file may have been kept
         // because its successor would have had the same name (same second).
         if (currentFileIsFull()) createFile();
-        if (fd_ >= 0 && writeAll(fd_, line) && currentFileIsFull()) createFile();
+        if (file_ && file_->append(line) && currentFileIsFull()) createFile();
     }
     return true;
 }
@@ -122,11 +107,12 @@ bool VXLogController::logWithMaskData(uint32_t level, std::string_view dataName,
                                       const Bytes& data) {
     std::lock_guard lock(mutex_);
     if ((level & mask_) == 0 || !isPlainName(dataName) || atPath_.empty()) return false;
-    std::error_code ec;
-    fs::create_directories(atPath_, ec);
+    if (makePrivateFolders(atPath_) != 0) return false;
+    auto folder = PrivateFolder::open(atPath_);
+    if (!folder) return false;
     const std::string name =
         stringWithFormat(defaultClock().wallNow(), "HHmmss") + "-" + std::string(dataName);
-    return writeFileAtomically(fs::path(atPath_) / name, data);
+    return folder->writeFile(name, data);
 }
 
 void VXLogController::setFileName(std::string_view fileName, std::string_view atPath) {
@@ -147,35 +133,35 @@ void VXLogController::renewLogFile() {
 }
 
 void VXLogController::closeFile() {
-    if (fd_ < 0) return;
-    ::fsync(fd_);
-    ::close(fd_);
+    if (!file_) return;
+    (void)file_->close();  // a failure is in the log; the file is closed either way
+    file_.reset();
     fd_ = -1;
 }
 
 bool VXLogController::createFile() {
     if (atPath_.empty() || fileName_.empty()) return false;
-    std::error_code ec;
-    fs::create_directories(atPath_, ec);
-    if (ec) return false;
+    if (makePrivateFolders(atPath_) != 0) return false;
+    auto folder = PrivateFolder::open(atPath_);
+    if (!folder) return false;
     const std::string stamp = stringWithFormat(defaultClock().wallNow(), "yyMMdd_HHmmss");
-    const std::string path = (fs::path(atPath_) / (stamp + "-" + fileName_ + ".txt")).string();
+    const std::string name = stamp + "-" + fileName_ + ".txt";
+    const std::string path = (fs::path(atPath_) / name).string();
     // Within the same second the new file would be the current one: keep
     // writing there rather than empty it.
-    if (path == filePath_ && fd_ >= 0) return true;
-    const int fd =
-        ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (fd < 0) return false;
+    if (path == filePath_ && file_) return true;
+    auto file = AppendFile::open(*folder, name);
+    if (!file) return false;
     closeFile();
-    fd_ = fd;
+    file_ = std::move(file);
+    fd_ = file_->descriptor();
     filePath_ = path;
-    removeOldFiles();
+    removeOldFiles(*folder);
     return true;
 }
 
 bool VXLogController::currentFileIsFull() const {
-    struct stat st {};
-    return fd_ >= 0 && ::fstat(fd_, &st) == 0 && uint64_t(st.st_size) > kMaxFileSize;
+    return file_ && file_->size().value_or(0) > kMaxFileSize;
 }
 
 bool VXLogController::isOwnFileName(const std::string& name) const {
@@ -189,27 +175,23 @@ bool VXLogController::isOwnFileName(const std::string& name) const {
     return true;
 }
 
-void VXLogController::removeOldFiles() {
+void VXLogController::removeOldFiles(const PrivateFolder& folder) {
     const uint64_t keep = remainCount_;
     if (keep == 0) return;
-    std::error_code ec;
-    fs::directory_iterator it(atPath_, ec);
-    if (ec) return;
     // Only the logger's own files count and go: whatever else lives in the
-    // folder (data dumps, files of others) stays.
+    // folder (data dumps, files of others, links) stays.
     std::vector<std::string> own;
     const std::string current = fs::path(filePath_).filename().string();
     size_t total = 0;
-    for (const fs::directory_entry& entry : it) {
-        const std::string name = entry.path().filename().string();
-        if (!isOwnFileName(name) || !entry.is_regular_file(ec) || entry.is_symlink(ec)) continue;
+    for (const std::string& name : folder.regularFileNames()) {
+        if (!isOwnFileName(name)) continue;
         ++total;
         if (name != current) own.push_back(name);
     }
     if (total <= keep) return;
     std::sort(own.begin(), own.end());
     const size_t excess = std::min<size_t>(total - keep, own.size());
-    for (size_t i = 0; i < excess; ++i) fs::remove(fs::path(atPath_) / own[i], ec);
+    for (size_t i = 0; i < excess; ++i) (void)folder.removeFile(own[i]);
 }
 
 void VXLogController::startLogCostTime(std::string_view key) {

@@ -7,6 +7,14 @@
 // the oldest of the logger's own files go (nothing else in the folder is
 // touched).
 //
+// The folder is private: missing folders are made 0700, and the folder is
+// used only while it is a real directory of the user's, set to 0700; files
+// are made 0600 and reached through the folder's descriptor, never through a
+// link (see platform/PrivateFolder.h). A line or dump that cannot reach its
+// file is reported as a qWarning line; the call still says whether a line
+// was formed. A message handler must not hand qWarning lines back to this
+// logger, or a failing file would report into itself.
+//
 // Logging, file and cost-timer operations take the logger's lock, so lines
 // from several threads never interleave; the plain accessors take none.
 // Times come from defaultClock().
@@ -17,9 +25,11 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/AppendFile.h"
 #include "platform/PropertyValue.h"
 
 namespace sx {
@@ -83,14 +93,15 @@ private:
     bool createFile();
     bool currentFileIsFull() const;
     void closeFile();
-    void removeOldFiles();
+    void removeOldFiles(const PrivateFolder& folder);
     bool isOwnFileName(const std::string& name) const;
 
     std::recursive_mutex mutex_;
     std::string fileName_;
     std::string atPath_;
     std::string filePath_;
-    std::atomic<int> fd_ = -1;
+    std::optional<AppendFile> file_;
+    std::atomic<int> fd_ = -1;  // file_'s descriptor, for the accessor that takes no lock
     std::atomic<uint32_t> mask_ = 1;
     std::atomic<bool> toConsole_ = true;
     std::atomic<bool> toFile_ = true;

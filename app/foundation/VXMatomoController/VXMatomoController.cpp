@@ -11,13 +11,12 @@
 #include <memory>
 #include <mutex>
 
-#include <arpa/inet.h>
-
 #include "app/foundation/BuildSettings.h"
 #include "app/foundation/Extension/UserDefaults+PreferredLanguages.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/VXSupportController/VXSupportController.h"
 #include "platform/MainLoop.h"
+#include "platform/NetworkState.h"
 #include "platform/Screens.h"
 
 namespace sx {
@@ -39,15 +38,8 @@ TestServer& testServer() {
 
 bool isLoopbackHost(const QString& host) {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0) return true;
-    const std::string text = host.toStdString();
-    unsigned char bytes[16] = {};
-    if (::inet_pton(AF_INET, text.c_str(), bytes) == 1) return bytes[0] == 127;
-    if (::inet_pton(AF_INET6, text.c_str(), bytes) == 1) {
-        for (int i = 0; i < 15; ++i)
-            if (bytes[i] != 0) return false;
-        return bytes[15] == 1;
-    }
-    return false;
+    const auto address = IpAddress::parse(host.toStdString());
+    return address && address->isLoopback();
 }
 
 // The base address ending in "/", when it may carry the identifier.

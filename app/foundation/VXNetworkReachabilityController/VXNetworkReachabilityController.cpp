@@ -1,7 +1,5 @@
 #include "app/foundation/VXNetworkReachabilityController/VXNetworkReachabilityController.h"
 
-#include <cstring>
-
 #include "platform/NotificationCenter.h"
 
 namespace sx {
@@ -19,11 +17,9 @@ VXNetworkReachabilityController::~VXNetworkReachabilityController() {
 std::unique_ptr<VXNetworkReachabilityController>
 VXNetworkReachabilityController::networkReachabilityControllerWithAddress(
     const sockaddr_in& address) {
-    if (address.sin_family != AF_INET) return nullptr;
-    IpAddress ip;
-    ip.family = AF_INET;
-    std::memcpy(ip.bytes.data(), &address.sin_addr, 4);
-    return std::make_unique<VXNetworkReachabilityController>(Private{}, Target{ip, {}});
+    auto ip = IpAddress::fromSocketAddress(address);
+    if (!ip) return nullptr;
+    return std::make_unique<VXNetworkReachabilityController>(Private{}, Target{*ip, {}});
 }
 
 std::unique_ptr<VXNetworkReachabilityController>
@@ -36,17 +32,14 @@ VXNetworkReachabilityController::networkReachabilityControllerWithHostName(
 
 std::unique_ptr<VXNetworkReachabilityController>
 VXNetworkReachabilityController::networkReachabilityControllerForInternetConnection() {
-    sockaddr_in any{};
-    any.sin_family = AF_INET;
-    return networkReachabilityControllerWithAddress(any);
+    return std::make_unique<VXNetworkReachabilityController>(Private{},
+                                                             Target{IpAddress::v4(0, 0, 0, 0), {}});
 }
 
 std::unique_ptr<VXNetworkReachabilityController>
 VXNetworkReachabilityController::networkReachabilityControllerForLocalWiFi() {
-    sockaddr_in linkLocal{};
-    linkLocal.sin_family = AF_INET;
-    linkLocal.sin_addr.s_addr = htonl(0xA9FE0000);  // 169.254.0.0
-    return networkReachabilityControllerWithAddress(linkLocal);
+    return std::make_unique<VXNetworkReachabilityController>(
+        Private{}, Target{IpAddress::v4(169, 254, 0, 0), {}});
 }
 
 uint32_t VXNetworkReachabilityController::flagsForRoute(const RouteInfo& route) {

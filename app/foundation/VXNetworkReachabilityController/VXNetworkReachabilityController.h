@@ -8,15 +8,13 @@
 // running a Qt loop: the main thread in the program); the class checks are
 // safe from any thread.
 
-#include <netinet/in.h>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "app/foundation/VXNetworkReachabilityController/NetworkStateSource.h"
+#include "platform/NetworkState.h"
 
 namespace sx {
 

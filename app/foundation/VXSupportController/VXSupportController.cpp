@@ -11,8 +11,7 @@
 #include <fstream>
 #include <sstream>
 
-#include <sys/utsname.h>
-
+#include "platform/HostSystem.h"
 #include "platform/SystemPaths.h"
 
 namespace sx {
@@ -178,10 +177,7 @@ std::string VXSupportController::systemVersion() {
     if (auto id = osReleaseValue("VERSION_ID")) {
         if (auto version = threePartVersion(trimmed(*id))) return *version;
     }
-    utsname name{};
-    if (::uname(&name) == 0) {
-        if (auto version = threePartVersion(name.release)) return *version;
-    }
+    if (auto version = threePartVersion(HostSystem::kernelRelease())) return *version;
     return "0.0.0";
 }
 

@@ -3,9 +3,8 @@
 #include <array>
 #include <string_view>
 
-#include <sys/utsname.h>
-
 #include "app/foundation/Extension/StringsBundle.h"
+#include "platform/HostSystem.h"
 
 namespace sx {
 namespace {
@@ -105,9 +104,7 @@ std::optional<std::string> VXSystemInfoController::regionCode(int region) {
 }
 
 std::string VXSystemInfoController::cpuArchitectureName() {
-    utsname name{};
-    if (::uname(&name) != 0) return {};
-    return name.machine;
+    return HostSystem::machineArchitecture();
 }
 
 }  // namespace sx

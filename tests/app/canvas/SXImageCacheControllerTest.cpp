@@ -7,14 +7,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
+#include <optional>
 #include <set>
+#include <thread>
 
 #include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/foundation/Extension/Image+Exif.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "tests/app/canvas/ModelTestSupport.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningCapture.h"
 
 using namespace sx;
 using sx::test::patternImage;
@@ -102,12 +106,65 @@ TEST_F(PictureCache, APictureWhoseFileCannotBeWrittenStaysInMemory) {
     fs::remove(folder);
     fs::create_directory_symlink(elsewhere, folder);
 
+    test::WarningCapture warnings;
     auto stored = fill(cache, 52);
     EXPECT_EQ(cache.imageDictionary().size(), 52u);
     EXPECT_TRUE(filesIn(elsewhere).empty());
     for (const auto& [guid, image] : stored)
         EXPECT_TRUE(samePixels(cache.imageWithGuid(guid), image)) << guid;
     EXPECT_FALSE(cache.writeImageToLocal(patternImage(2, 2), GUID()));
+    // Each refused write is in the log, with the reason.
+    EXPECT_GE(warnings.lines().size(), 2u);
+    EXPECT_EQ(warnings.count("it is a symbolic link"), warnings.lines().size());
+}
+
+// The folder is swapped for a link to another folder and back, as fast as a
+// thread can, while pictures are written: no file ever lands in the link's
+// target. Writes that found the link (or no folder) refuse, and say so.
+TEST(PictureCacheRace, AFolderSwappedForALinkNeverReceivesAPicture) {
+    // In memory where there is a file system for it, so that the flushes of
+    // every write cost nothing; on disk fewer writes keep the time short.
+    const bool inMemory = fs::is_directory("/dev/shm") && ::access("/dev/shm", W_OK) == 0;
+    std::optional<test::ScopedEnv> tmp;
+    if (inMemory) tmp.emplace("TMPDIR", "/dev/shm");
+    test::TempDir dir;
+    const fs::path folder = dir / "ScribbixCache";
+    const fs::path aside = dir / "aside";
+    const fs::path link = dir / "link";
+    const fs::path elsewhere = dir / "elsewhere";
+    SXImageCacheController cache(folder);
+    fs::create_directory(elsewhere);
+    fs::create_directory_symlink(elsewhere, link);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> swaps{0};
+    std::thread swapper([&] {
+        // Each round puts the link in the folder's place and then the folder back.
+        while (!stop) {
+            if (::rename(folder.c_str(), aside.c_str()) != 0 ||
+                ::rename(link.c_str(), folder.c_str()) != 0 ||
+                ::rename(folder.c_str(), link.c_str()) != 0 ||
+                ::rename(aside.c_str(), folder.c_str()) != 0)
+                return;
+            ++swaps;
+        }
+    });
+
+    test::WarningCapture warnings;
+    const QImage image = patternImage(2, 2);
+    const int writes = inMemory ? 5000 : 500;
+    int written = 0;
+    int refused = 0;
+    for (int i = 0; i < writes; ++i) ++(cache.writeImageToLocal(image, GUID()) ? written : refused);
+    stop = true;
+    swapper.join();
+
+    ASSERT_TRUE(fs::is_directory(fs::symlink_status(folder))) << "the swapper stopped half-way";
+    EXPECT_GT(swaps.load(), 0);
+    EXPECT_TRUE(filesIn(elsewhere).empty()) << filesIn(elsewhere).size() << " files redirected";
+    EXPECT_EQ(filesIn(folder).size(), size_t(written));
+    EXPECT_GT(refused, 0) << "the swaps never met a write; the race was not run";
+    EXPECT_EQ(warnings.lines().size(), size_t(refused));
 }
 
 TEST_F(PictureCache, OnlyStrictGuidsNameFiles) {

@@ -11,6 +11,7 @@
 
 #include "app/foundation/Extension/Error+Scribbix.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningCapture.h"
 
 namespace fs = std::filesystem;
 
@@ -19,6 +20,7 @@ namespace {
 
 using test::readFile;
 using test::TempDir;
+using test::WarningCapture;
 using test::writeFile;
 
 uint64_t volumeFree(const fs::path& folder) {
@@ -55,13 +57,11 @@ protected:
     fs::path shm_;
 };
 
-TEST_F(OtherVolume, FreeSpaceIsThatOfTheVolumeReceivingTheFile) {
+// The volumes' own free space is the platform's to measure
+// (tests/platform/FileOperationsTest.cpp); here the judgement of a size.
+TEST_F(OtherVolume, SpaceIsJudgedOnTheVolumeReceivingTheFile) {
     const fs::path onShm = shm_ / "not" / "yet" / "movie.mov";
     const fs::path onTmp = tmp_ / "not-yet" / "movie.mov";
-    EXPECT_NEAR(double(diskFreeSizeWithPath(onShm)), double(volumeFree("/dev/shm")), kSlack);
-    EXPECT_NEAR(double(diskFreeSizeWithPath(onTmp)), double(volumeFree(tmp_.path())), kSlack);
-
-    // A size that fits one volume and not the other is judged by the destination.
     const uint64_t shmFree = volumeFree("/dev/shm");
     const uint64_t tmpFree = volumeFree(tmp_.path());
     const uint64_t between = (std::min(shmFree, tmpFree) / 2) + (std::max(shmFree, tmpFree) / 2);
@@ -73,51 +73,25 @@ TEST_F(OtherVolume, FreeSpaceIsThatOfTheVolumeReceivingTheFile) {
     EXPECT_FALSE(hasEnoughDiskSpaceWithSize(between, smaller));
 }
 
-TEST_F(OtherVolume, MoveCrossesVolumesAndKeepsTheContent) {
-    fs::create_directories(shm_ / "folder" / "inner");
-    writeFile(shm_ / "folder" / "inner" / "a.txt", "alpha");
-    Error error;
-    ASSERT_TRUE(moveItemAtPath(shm_ / "folder", tmp_ / "moved", &error)) << alertMessage(error);
-    EXPECT_EQ(readFile(tmp_ / "moved" / "inner" / "a.txt"), "alpha");
-    EXPECT_FALSE(fs::exists(shm_ / "folder"));
-}
-
-TEST(FileManager, UpwardSearchEndsAtTheRoot) {
-    // Absolute: climbs to "/"; relative: from the working folder; both end.
-    EXPECT_NEAR(double(diskFreeSizeWithPath("/sx-no-such-folder/a/b/c.mov")),
-                double(volumeFree("/")), kSlack);
-    EXPECT_NEAR(double(diskFreeSizeWithPath("sx-no-such-folder/a/b.mov")),
-                double(volumeFree(fs::current_path())), kSlack);
+TEST(FileManager, DiskSpaceQuestionsWithoutAnAnswer) {
     EXPECT_EQ(diskFreeSizeWithPath(""), 0u);
-
-    // A file's path counts as its folder's.
-    TempDir dir;
-    writeFile(dir / "f.bin", "x");
-    EXPECT_NEAR(double(diskFreeSizeWithPath(dir / "f.bin")), double(volumeFree(dir.path())),
-                kSlack);
-
     EXPECT_TRUE(hasEnoughDiskSpaceWithSize(0, "/sx-no-such-folder"));
+    TempDir dir;
     EXPECT_FALSE(hasEnoughDiskSpaceWithSize(UINT64_MAX, dir.path()));
 }
 
-TEST(FileManager, FileAndFolderSizes) {
+TEST(FileManager, FileSizes) {
     TempDir dir;
     writeFile(dir / "five.bin", "12345");
     EXPECT_EQ(fileSizeWithPath(dir / "five.bin"), 5u);
 
+    WarningCapture warnings;
     Error error;
     EXPECT_EQ(fileSizeWithPath(dir / "missing.bin", &error), 0u);
     EXPECT_EQ(error.domain, kPOSIXErrorDomain);
     EXPECT_EQ(error.code, ENOENT);
     EXPECT_EQ(fileSizeWithPath(dir.path()), 0u);
-
-    fs::create_directories(dir / "tree" / "sub");
-    writeFile(dir / "tree" / "ten.bin", std::string(10, 'a'));
-    writeFile(dir / "tree" / "sub" / "twenty.bin", std::string(20, 'b'));
-    struct stat sub {};
-    ASSERT_EQ(::lstat((dir / "tree" / "sub").c_str(), &sub), 0);
-    EXPECT_EQ(folderSize(dir / "tree"), 30u + uint64_t(sub.st_size));
-    EXPECT_EQ(folderSize(dir / "no-such-tree"), 0u);
+    EXPECT_TRUE(warnings.lines().empty()) << "a question changes nothing and logs nothing";
 }
 
 TEST(FileManager, RemovingNeverFollowsLinks) {
@@ -135,15 +109,19 @@ TEST(FileManager, RemovingNeverFollowsLinks) {
     EXPECT_TRUE(fs::is_empty(dir / "box"));
     EXPECT_EQ(readFile(dir / "keep" / "precious.txt"), "mine");
 
-    // An empty folder is fine; a missing one is not.
+    // An empty folder is fine; a missing one is not, and the log says so.
+    WarningCapture warnings;
     EXPECT_TRUE(removeContentsAtPath(dir / "box"));
+    EXPECT_TRUE(warnings.lines().empty());
     EXPECT_FALSE(removeContentsAtPath(dir / "none", &error));
     EXPECT_EQ(error.code, ENOENT);
+    EXPECT_EQ(warnings.count((dir / "none").string()), 1u);
 
     fs::create_directory_symlink(dir / "keep", dir / "link2");
     EXPECT_TRUE(removeItemAtPath(dir / "link2"));
     EXPECT_EQ(readFile(dir / "keep" / "precious.txt"), "mine");
     EXPECT_FALSE(removeItemAtPath(dir / "link2", &error));
+    EXPECT_EQ(warnings.count((dir / "link2").string()), 1u);
 }
 
 TEST(FileManager, CopyAndMoveNeverReplaceTheDestination) {
@@ -154,12 +132,16 @@ TEST(FileManager, CopyAndMoveNeverReplaceTheDestination) {
     writeFile(dir / "dst" / "old.txt", "old");
 
     Error error;
+    WarningCapture warnings;
     EXPECT_FALSE(copyItemAtPath(dir / "src", dir / "dst", &error));
     EXPECT_EQ(error.code, EEXIST);
+    EXPECT_EQ(error.stringValue("NSFilePath"), (dir / "dst").string());
     EXPECT_FALSE(fs::exists(dir / "dst" / "inner"));  // no merge
     EXPECT_FALSE(moveItemAtPath(dir / "src", dir / "dst", &error));
     EXPECT_EQ(error.code, EEXIST);
+    EXPECT_EQ(error.stringValue("NSFilePath"), (dir / "dst").string());
     EXPECT_EQ(readFile(dir / "dst" / "old.txt"), "old");
+    EXPECT_EQ(warnings.count((dir / "dst").string()), 2u) << "each refusal is logged once";
 
     ASSERT_TRUE(copyItemAtPath(dir / "src", dir / "copy"));
     EXPECT_EQ(readFile(dir / "copy" / "inner" / "a.txt"), "new");

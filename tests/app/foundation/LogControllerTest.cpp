@@ -1,6 +1,7 @@
 #include "app/foundation/VXLogController/VXLogController.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "platform/Clock.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WarningCapture.h"
 
 namespace fs = std::filesystem;
 
@@ -21,6 +23,7 @@ namespace {
 using test::readFile;
 using test::ScopedEnv;
 using test::TempDir;
+using test::WarningCapture;
 using test::writeFile;
 
 // 2024-03-05 06:07:08.009 UTC.
@@ -120,17 +123,22 @@ TEST_F(LogFixture, RotationDeletesOnlyTheOldestOfItsOwnFiles) {
                              // Not the logger's own: another logger's file, a dump, a user's file.
                              "000000_000000-other.txt", "010203-dump", "notes.txt"})
         writeFile(dir_ / name, "old");
-    // A folder that looks like one of the logger's files is not one.
+    // A folder that looks like one of the logger's files is not one, nor is
+    // a link named like one.
     fs::create_directory(dir_ / "000000_000000-app.txt");
     writeFile(dir_ / "000000_000000-app.txt" / "inside", "keep");
+    TempDir outside;
+    writeFile(outside / "precious", "mine");
+    fs::create_symlink(outside / "precious", dir_ / "000001_000000-app.txt");
 
     logger_.setRemainCount(3);
     logger_.setFileName("app", dir_.path().string());
     ASSERT_TRUE(logger_.logWithMask(1, "start"));
-    EXPECT_EQ(entries(), (std::vector<std::string>{"000000_000000-app.txt",
-                                                   "000000_000000-other.txt", "010203-dump",
-                                                   "240303_000000-app.txt", "240304_000000-app.txt",
-                                                   "240305_060708-app.txt", "notes.txt"}));
+    EXPECT_EQ(entries(), (std::vector<std::string>{
+                             "000000_000000-app.txt", "000000_000000-other.txt",
+                             "000001_000000-app.txt", "010203-dump", "240303_000000-app.txt",
+                             "240304_000000-app.txt", "240305_060708-app.txt", "notes.txt"}));
+    EXPECT_EQ(readFile(outside / "precious"), "mine");
 
     clock_.advance(std::chrono::seconds(60));
     logger_.renewLogFile();
@@ -139,6 +147,39 @@ TEST_F(LogFixture, RotationDeletesOnlyTheOldestOfItsOwnFiles) {
     EXPECT_TRUE(fs::exists(dir_ / "240305_060708-app.txt"));
     EXPECT_TRUE(fs::exists(dir_ / "notes.txt"));
     EXPECT_EQ(readFile(dir_ / "000000_000000-app.txt" / "inside"), "keep");
+}
+
+TEST_F(LogFixture, TheFolderIsPrivate) {
+    const fs::path logs = dir_ / "Logs" / "Scribbix";
+    logger_.setFileName("p", logs.string());
+    const mode_t old = ::umask(022);
+    const bool formed = logger_.logWithMask(1, "first");
+    ::umask(old);
+    ASSERT_TRUE(formed);
+    EXPECT_EQ(fs::status(dir_ / "Logs").permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(logs).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(logs / "240305_060708-p.txt").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+
+    // A folder of the user's that others could read is closed to them.
+    fs::permissions(logs, fs::perms(0755));
+    clock_.advance(std::chrono::seconds(1));
+    logger_.renewLogFile();
+    EXPECT_EQ(fs::status(logs).permissions(), fs::perms::owner_all);
+}
+
+// The folder turned into a link: nothing is written through it, and the log
+// says why while the line is still formed.
+TEST_F(LogFixture, AFolderThatIsALinkIsRefusedAndReported) {
+    TempDir outside;
+    fs::create_directory_symlink(outside.path(), dir_ / "link");
+    logger_.setFileName("l", (dir_ / "link").string());
+    WarningCapture warnings;
+    EXPECT_TRUE(logger_.logWithMask(1, "a line"));
+    EXPECT_FALSE(logger_.logWithMaskData(1, "dump.bin", Bytes{1}));
+    EXPECT_TRUE(fs::is_empty(outside.path()));
+    EXPECT_EQ(logger_.fileHandle(), -1);
+    EXPECT_EQ(warnings.count("it is a symbolic link"), 2u);
 }
 
 TEST_F(LogFixture, AVanishedFileIsStartedAgain) {

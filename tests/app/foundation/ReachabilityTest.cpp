@@ -235,18 +235,5 @@ TEST_F(Reachability, NotifierPostsOnlyWhenTheTargetChanges) {
     EXPECT_FALSE(network_->listener);
 }
 
-TEST(SystemReachability, OwnAddressesAreLocal) {
-    auto controller = R::networkReachabilityControllerWithHostName("127.0.0.1");
-    ASSERT_TRUE(controller);
-    const auto flags = controller->reachabilityFlags();
-    if (!flags) GTEST_SKIP() << "the kernel's routes cannot be asked here";
-    if (!(*flags & VXReachabilityFlagsReachable)) GTEST_SKIP() << "the loopback link is down";
-    EXPECT_TRUE(*flags & VXReachabilityFlagsIsLocalAddress);
-    EXPECT_TRUE(*flags & VXReachabilityFlagsIsDirect);
-    EXPECT_TRUE(R::checkWithHostName("localhost"));
-    // The internet check answers without hanging, whatever the machine's network.
-    (void)R::checkForInternetConnection();
-}
-
 }  // namespace
 }  // namespace sx

@@ -2,6 +2,16 @@
 // What reachability asks of the system: the kernel's route to an address, the
 // addresses of a host name, and a signal when links, addresses or routes
 // change. The real source speaks rtnetlink; tests put a fake in its place.
+//
+// Addresses travel as IpAddress values. Callers that are handed the system's
+// IPv4 socket address (sockaddr_in, which this header brings in) turn it into
+// one with IpAddress::fromSocketAddress.
+//
+// A question the system cannot answer (no netlink socket, no reply) and a
+// change watch that cannot start are logged as one qWarning line each, besides
+// the "none" the caller gets; a route that does not exist is an answer.
+
+#include <netinet/in.h>
 
 #include <array>
 #include <cstdint>
@@ -14,13 +24,20 @@
 namespace sx {
 
 struct IpAddress {
-    int family = 0;                   // AF_INET or AF_INET6
+    enum class Family : uint8_t { None, V4, V6 };
+
+    Family family = Family::None;
     std::array<uint8_t, 16> bytes{};  // network order; the first 4 for IPv4
 
     static IpAddress v4(uint8_t a, uint8_t b, uint8_t c, uint8_t d);
     // None for anything but a numeric IPv4 or IPv6 address.
     static std::optional<IpAddress> parse(const std::string& text);
+    // None unless the socket address is of the IPv4 family.
+    static std::optional<IpAddress> fromSocketAddress(const sockaddr_in& address);
+    // 0.0.0.0 or ::
     bool isUnspecified() const;
+    // 127.0.0.0/8 or ::1
+    bool isLoopback() const;
     friend bool operator==(const IpAddress&, const IpAddress&) = default;
 };
 

@@ -1,6 +1,7 @@
-#include "app/foundation/VXNetworkReachabilityController/NetworkStateSource.h"
+#include "platform/NetworkState.h"
 
 #include <QSocketNotifier>
+#include <QtGlobal>
 
 #include <cerrno>
 #include <cstring>
@@ -20,7 +21,7 @@ namespace sx {
 
 IpAddress IpAddress::v4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
     IpAddress ip;
-    ip.family = AF_INET;
+    ip.family = Family::V4;
     ip.bytes[0] = a;
     ip.bytes[1] = b;
     ip.bytes[2] = c;
@@ -31,21 +32,39 @@ IpAddress IpAddress::v4(uint8_t a, uint8_t b, uint8_t c, uint8_t d) {
 std::optional<IpAddress> IpAddress::parse(const std::string& text) {
     IpAddress ip;
     if (::inet_pton(AF_INET, text.c_str(), ip.bytes.data()) == 1) {
-        ip.family = AF_INET;
+        ip.family = Family::V4;
         return ip;
     }
+    ip.bytes = {};
     if (::inet_pton(AF_INET6, text.c_str(), ip.bytes.data()) == 1) {
-        ip.family = AF_INET6;
+        ip.family = Family::V6;
         return ip;
     }
     return std::nullopt;
 }
 
+std::optional<IpAddress> IpAddress::fromSocketAddress(const sockaddr_in& address) {
+    if (address.sin_family != AF_INET) return std::nullopt;
+    IpAddress ip;
+    ip.family = Family::V4;
+    std::memcpy(ip.bytes.data(), &address.sin_addr, 4);
+    return ip;
+}
+
 bool IpAddress::isUnspecified() const {
-    const size_t n = family == AF_INET ? 4 : 16;
+    if (family == Family::None) return false;
+    const size_t n = family == Family::V4 ? 4 : 16;
     for (size_t i = 0; i < n; ++i)
         if (bytes[i] != 0) return false;
-    return family == AF_INET || family == AF_INET6;
+    return true;
+}
+
+bool IpAddress::isLoopback() const {
+    if (family == Family::V4) return bytes[0] == 127;
+    if (family != Family::V6) return false;
+    for (size_t i = 0; i < 15; ++i)
+        if (bytes[i] != 0) return false;
+    return bytes[15] == 1;
 }
 
 namespace {
@@ -64,8 +83,19 @@ private:
     int fd_;
 };
 
-size_t addressLength(int family) {
-    return family == AF_INET ? 4 : 16;
+size_t addressLength(IpAddress::Family family) {
+    return family == IpAddress::Family::V4 ? 4 : 16;
+}
+
+int systemFamily(IpAddress::Family family) {
+    return family == IpAddress::Family::V4 ? AF_INET : AF_INET6;
+}
+
+// A question the kernel could not answer: the caller hears "none", the log why.
+std::optional<RouteInfo> unanswered(const char* step) {
+    qWarning("NetworkState: the kernel's route could not be asked: %s failed: %s", step,
+             std::strerror(errno));
+    return std::nullopt;
 }
 
 bool linkIsUp(int ifindex) {
@@ -86,7 +116,7 @@ bool linkIsUp(int ifindex) {
 std::optional<RouteInfo> kernelRoute(const IpAddress& address) {
     const size_t length = addressLength(address.family);
     FileDescriptor fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
-    if (fd.get() < 0) return std::nullopt;
+    if (fd.get() < 0) return unanswered("opening a netlink socket");
     timeval timeout{1, 0};
     ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
 
@@ -97,7 +127,7 @@ std::optional<RouteInfo> kernelRoute(const IpAddress& address) {
     header.nlmsg_flags = NLM_F_REQUEST;
     header.nlmsg_seq = 1;
     rtmsg route{};
-    route.rtm_family = uint8_t(address.family);
+    route.rtm_family = uint8_t(systemFamily(address.family));
     route.rtm_dst_len = uint8_t(length * 8);
     rtattr destination{};
     destination.rta_type = RTA_DST;
@@ -112,25 +142,33 @@ std::optional<RouteInfo> kernelRoute(const IpAddress& address) {
     kernel.nl_family = AF_NETLINK;
     if (::sendto(fd.get(), request, header.nlmsg_len, 0, reinterpret_cast<sockaddr*>(&kernel),
                  sizeof kernel) < 0)
-        return std::nullopt;
+        return unanswered("sending the question");
 
     alignas(nlmsghdr) unsigned char reply[8192];
-    const ssize_t received = ::recv(fd.get(), reply, sizeof reply, 0);
-    if (received < ssize_t(NLMSG_HDRLEN)) return std::nullopt;
-
-    // One answer: a route, or an error that says there is none.
+    ssize_t received;
+    do {
+        received = ::recv(fd.get(), reply, sizeof reply, 0);
+    } while (received < 0 && errno == EINTR);
+    if (received < 0) return unanswered("receiving the answer");
+    // The answer is checked before it is believed: one message, a route or
+    // an error that says there is none.
+    auto malformed = [] {
+        errno = EBADMSG;
+        return unanswered("reading the answer");
+    };
+    if (received < ssize_t(NLMSG_HDRLEN)) return malformed();
     nlmsghdr answer{};
     std::memcpy(&answer, reply, sizeof answer);
-    if (answer.nlmsg_len < NLMSG_HDRLEN || answer.nlmsg_len > size_t(received)) return std::nullopt;
+    if (answer.nlmsg_len < NLMSG_HDRLEN || answer.nlmsg_len > size_t(received)) return malformed();
     if (answer.nlmsg_type == NLMSG_ERROR) {
-        if (answer.nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) return std::nullopt;
+        if (answer.nlmsg_len < NLMSG_LENGTH(sizeof(nlmsgerr))) return malformed();
         nlmsgerr error{};
         std::memcpy(&error, reply + NLMSG_HDRLEN, sizeof error);
-        if (error.error == 0) return std::nullopt;
-        return RouteInfo{};  // unreachable, no route, prohibited
+        if (error.error == 0) return malformed();  // an acknowledgement, not an answer
+        return RouteInfo{};                        // unreachable, no route, prohibited
     }
     if (answer.nlmsg_type != RTM_NEWROUTE || answer.nlmsg_len < NLMSG_LENGTH(sizeof(rtmsg)))
-        return std::nullopt;
+        return malformed();
     rtmsg found{};
     std::memcpy(&found, reply + NLMSG_HDRLEN, sizeof found);
 
@@ -197,7 +235,7 @@ private:
 class SystemNetworkStateSource final : public NetworkStateSource {
 public:
     std::optional<RouteInfo> routeTo(const IpAddress& address) override {
-        if (address.family != AF_INET && address.family != AF_INET6) return std::nullopt;
+        if (address.family == IpAddress::Family::None) return std::nullopt;
         if (!address.isUnspecified()) return kernelRoute(address);
         auto v4 = kernelRoute(kGlobalV4);
         if (v4 && v4->kind != RouteKind::None && v4->linkUp) return v4;
@@ -218,12 +256,12 @@ public:
             if (ai->ai_family == AF_INET) {
                 sockaddr_in sa{};
                 std::memcpy(&sa, ai->ai_addr, sizeof sa);
-                ip.family = AF_INET;
+                ip.family = IpAddress::Family::V4;
                 std::memcpy(ip.bytes.data(), &sa.sin_addr, 4);
             } else if (ai->ai_family == AF_INET6) {
                 sockaddr_in6 sa{};
                 std::memcpy(&sa, ai->ai_addr, sizeof sa);
-                ip.family = AF_INET6;
+                ip.family = IpAddress::Family::V6;
                 std::memcpy(ip.bytes.data(), &sa.sin6_addr, 16);
             } else {
                 continue;
@@ -236,12 +274,17 @@ public:
 
     std::unique_ptr<NetworkWatch> watch(std::function<void()> changed) override {
         const int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
-        if (fd < 0) return nullptr;
+        if (fd < 0) {
+            qWarning("NetworkState: network changes cannot be watched: no netlink socket: %s",
+                     std::strerror(errno));
+            return nullptr;
+        }
         sockaddr_nl local{};
         local.nl_family = AF_NETLINK;
         local.nl_groups = RTMGRP_LINK | RTMGRP_IPV4_IFADDR | RTMGRP_IPV6_IFADDR |
                           RTMGRP_IPV4_ROUTE | RTMGRP_IPV6_ROUTE;
         if (::bind(fd, reinterpret_cast<sockaddr*>(&local), sizeof local) != 0) {
+            qWarning("NetworkState: network changes cannot be watched: %s", std::strerror(errno));
             ::close(fd);
             return nullptr;
         }

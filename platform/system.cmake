@@ -1,0 +1,4 @@
+# What the system says of itself: the network's routes and the kernel.
+target_sources(sx_platform_core PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/HostSystem.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/NetworkState.cpp)

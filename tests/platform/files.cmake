@@ -1,0 +1,7 @@
+# Private folders, append-only files, moves and measures.
+sx_test(test_platform_files
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/AppendFileTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/FileOperationsTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/PrivateFolderTest.cpp
+    LIBS sx_platform_core)
