@@ -1,8 +1,9 @@
 #pragma once
 // What an alert shows and how it is answered, apart from who answers it. The
 // alert controller describes each alert as an AlertDescription and hands it to a
-// presenter: DialogAlertPresenter runs a modal dialog for the user;
-// ScriptedAlertPresenter (tests) records the alert and answers from a script.
+// presenter: DialogAlertPresenter runs a modal dialog for the user; tests
+// hand in one that records the alert and answers from a script
+// (tests/support/ScriptedAlertPresenter.h).
 
 #include <QWidget>
 

@@ -15,8 +15,8 @@
 #include "app/foundation/Extension/Error+Scribbix.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/shell/AlertController/AlertController.h"
-#include "app/shell/AlertController/ScriptedAlertPresenter.h"
 #include "platform/MainLoop.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 
 namespace sx {
 namespace {
