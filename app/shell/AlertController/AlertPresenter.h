@@ -91,10 +91,11 @@ public:
     virtual int64_t runModal(const AlertDescription& alert) = 0;
 };
 
-// The real presenter: a modal dialog, centred on the screen of the active
-// window. Return and Escape press the buttons that carry them; closing the
-// dialog's window counts as Escape when a button has that key, else as the
-// first button.
+// The real presenter: a modal dialog, centred in the visible frame of the
+// screen holding the middle of the active window (the main screen when no
+// window is active or it lies off every screen). Return and Escape press the
+// buttons that carry them; closing the dialog's window counts as Escape when
+// a button has that key, else as the first button.
 class DialogAlertPresenter final : public AlertPresenter {
 public:
     int64_t runModal(const AlertDescription& alert) override;
