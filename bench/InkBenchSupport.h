@@ -1,7 +1,8 @@
 #pragma once
 // Shared by the ink benchmark and the stroke replay program: handwriting-like
 // strokes from a seeded generator, and a board (background, rasterized ink
-// layer) painted the way the host widget paints it.
+// layer fed by the board's own stroke service) painted the way the host
+// widget paints it.
 
 #include <QColor>
 #include <QImage>
@@ -12,8 +13,10 @@
 #include <random>
 #include <vector>
 
+#include "app/canvas/InkStyle.h"
 #include "app/canvas/Layers/SXHandwritingShaperLayer.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
+#include "app/canvas/StrokeDrawingService.h"
 #include "platform/layers/ImageLayerHost.h"
 
 namespace sx::bench {
@@ -37,11 +40,12 @@ inline std::vector<Point> handwritingStroke(std::mt19937& rng, int points) {
     return out;
 }
 
-// A board holding one ink layer over a background, with the damage the tree
-// reports gathered like the widget's pending update region.
+// A board holding one ink layer over a background, drawing live strokes
+// with `style`, with the damage the tree reports gathered like the widget's
+// pending update region.
 class InkBenchBoard {
 public:
-    explicit InkBenchBoard(const QColor& background) {
+    InkBenchBoard(const QColor& background, const InkStyle& style) : style_(style) {
         root_ = std::make_shared<Layer>();
         root_->setFrame(Rect(0, 0, kBoardWidth, kBoardHeight));
         root_->setBackgroundColor(background);
@@ -54,7 +58,7 @@ public:
 
     // A fresh ink layer (nothing cached) in place of the old one.
     void newInkLayer() {
-        auto fresh = SXHandwritingShaperLayer::shapeLayerForDrawingModel(model_);
+        auto fresh = SXHandwritingShaperLayer::shapeLayerForDrawingModel(model_, service_, style_);
         if (ink_) {
             root_->replaceSublayer(ink_, fresh);
         } else {
@@ -70,8 +74,11 @@ public:
     const QImage& view() const { return host_->view(); }
     ScreenWindowDrawingModel& model() { return *model_; }
     SXHandwritingShaperLayer& ink() { return *ink_; }
+    StrokeDrawingService& service() { return service_; }
 
 private:
+    StrokeDrawingService service_;
+    InkStyle style_;
     LayerPtr root_;
     std::unique_ptr<ImageLayerHost> host_;
     std::shared_ptr<ScreenWindowDrawingModel> model_;

@@ -62,7 +62,7 @@ void useMemorySettings() {
 // A board whose page holds `strokes` stored strokes, replayed into its ink
 // layer, and painted once.
 std::unique_ptr<InkBenchBoard> boardWithStrokes(int strokes, std::mt19937& rng) {
-    auto board = std::make_unique<InkBenchBoard>(Qt::white);
+    auto board = std::make_unique<InkBenchBoard>(Qt::white, InkStyle{Qt::black, kPenWidth, 0});
     StrokeModelList& stored = board->model().strokeModels;
     const uint64_t colors[] = {kBlack, 9, 4, 1};
     for (int i = 0; i < strokes; ++i) {
@@ -82,7 +82,7 @@ void BM_InkPointerMove(benchmark::State& state) {
     std::mt19937 rng(42);
     auto board = boardWithStrokes(int(state.range(0)), rng);
     SXHandwritingShaperLayer& ink = board->ink();
-    StrokeDrawingService& service = StrokeDrawingService::sharedService();
+    StrokeDrawingService& service = board->service();
     service.setMode(StrokeDrawingService::kModeDraw);
 
     std::vector<Point> points;
@@ -135,7 +135,7 @@ void BM_InkEraserMove(benchmark::State& state) {
     std::mt19937 rng(42);
     auto board = boardWithStrokes(int(state.range(0)), rng);
     SXHandwritingShaperLayer& ink = board->ink();
-    StrokeDrawingService& service = StrokeDrawingService::sharedService();
+    StrokeDrawingService& service = board->service();
     service.setMode(StrokeDrawingService::kModeErase);
 
     std::vector<Point> points;

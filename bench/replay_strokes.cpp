@@ -250,7 +250,7 @@ std::optional<StrokeModelList> strokesFromJson(const std::string& text, std::str
 int replay(const std::string& inputPath, const std::string& outputPath) {
     // The empty board is the program's setting up, like opening a window; the
     // clock runs from reading the file to having the pixels.
-    InkBenchBoard board(Qt::white);
+    InkBenchBoard board(Qt::white, InkStyle{Qt::black, kPenWidth, 0});
     const auto start = Clock::now();
     std::string error;
     const std::optional<std::string> text = readInput(inputPath, error);

@@ -1,7 +1,8 @@
 #pragma once
 // The geometry and kind questions the canvas asks of the tool controller.
 // They need no tool tables, so they live here with the object model as
-// static functions; SXToolController forwards to them where it offers them.
+// static functions; SXToolController, in the foundation below the canvas,
+// does not offer them.
 
 #include <array>
 #include <concepts>

@@ -45,16 +45,10 @@ Point floored(Point p) {
     return {std::floor(p.x), std::floor(p.y)};
 }
 
-// A setting that was never stored reads as the store's missing integer;
-// a new object then takes 0 rather than that huge value.
-uint64_t settingOrZero(uint64_t value) {
-    return value == PreferenceController::kMissingInteger ? 0 : value;
-}
-
 // The pen colour in force for new objects: the post-it pen colour while
 // note inking is on screen, else the board pen colour.
 uint64_t penColorInForce() {
-    return settingOrZero(SXToolController::sharedInstance().systemSXPenColor());
+    return PreferenceController::orZero(SXToolController::sharedInstance().systemSXPenColor());
 }
 
 StrokeModelList copiesOf(const StrokeModelList& strokes) {
@@ -108,7 +102,8 @@ std::shared_ptr<ScreenWindowDrawingModel> ScreenWindowDrawingModel::drawingModel
     model->initEdgePoints = model->edgePoints;
     model->lastEdgePoints = model->edgePoints;
     model->findAndSaveFirstDownPoint(first);
-    model->penSize = static_cast<double>(settingOrZero(PreferenceController::penSize()));
+    model->penSize =
+        static_cast<double>(PreferenceController::orZero(PreferenceController::penSize()));
     model->lastPenSize = model->penSize;
     model->penColor = penColorInForce();
     model->lastPenColor = model->penColor;

@@ -93,7 +93,8 @@ public:
                                  double dy);
     // The end point of a drag step turned to the nearer multiple of 45
     // degrees on the side the step turns to, when that multiple is less than
-    // 22.5 degrees away. `second` is not used.
+    // 22.5 degrees away. `second` is the answer only while no outline point
+    // is grabbed.
     Point rotateStep45AngleForFirstPoint(Point first, Point second, double dx, double dy) const;
 
     // touchPointIndex becomes the first outline index whose floored point is
@@ -110,7 +111,9 @@ public:
     void recordCurEdgePoints();
     // Refills lastStrokeModels with copies when the stroke counts differ.
     void checkRecordStrokeModels();
-    // Whether the outline or the strokes differ from the last recorded ones.
+    // Whether the outline differs from the last recorded one, or the number
+    // of strokes does (strokes are only ever added or taken away, never
+    // changed in place).
     bool hasChangeEdgeOrStroke() const;
 
     // ---- Hit testing -------------------------------------------------------

@@ -16,12 +16,6 @@ Point midpoint(Point a, Point b) {
     return {(a.x + b.x) / 2, (a.y + b.y) / 2};
 }
 
-// An integer setting that was never stored reads as the store's missing
-// value; a stroke records 0 instead of that huge number.
-uint64_t settingOrZero(uint64_t value) {
-    return value == PreferenceController::kMissingInteger ? 0 : value;
-}
-
 }  // namespace
 
 // ---- Segments ----------------------------------------------------------------------
@@ -181,13 +175,15 @@ std::shared_ptr<StrokeModel> StrokeDrawingService::strokeModelForCurStroke() con
     auto stroke = std::make_shared<StrokeModel>();
     stroke->strokePoints = *stroke_.points();
     if (collectsNoteStrokes()) {
-        stroke->penColor = settingOrZero(PreferenceController::postItNotePenColor());
+        stroke->penColor = PreferenceController::orZero(PreferenceController::postItNotePenColor());
         stroke->penSize = 1.0;
     } else {
-        stroke->penColor = SXToolController::sharedInstance().systemSXPenColor();
-        stroke->penSize = static_cast<double>(settingOrZero(PreferenceController::penSize()));
+        stroke->penColor =
+            PreferenceController::orZero(SXToolController::sharedInstance().systemSXPenColor());
+        stroke->penSize =
+            static_cast<double>(PreferenceController::orZero(PreferenceController::penSize()));
     }
-    stroke->penType = settingOrZero(PreferenceController::penType());
+    stroke->penType = PreferenceController::orZero(PreferenceController::penType());
     stroke->isErase = mode_ == kModeErase;
     return stroke;
 }

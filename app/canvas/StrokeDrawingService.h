@@ -145,6 +145,15 @@ public:
     bool curStrokeMakesModel() const;
     // Which stroke is in progress: a new number at every pen down.
     uint64_t curStrokeSerial() const { return stroke_.serial(); }
+    // Whether the stroke in progress shows the polyline preview that an ink
+    // layer draws until the stroke's first full window (or its pen up)
+    // replaces it. It belongs to the stroke: every pen down starts without
+    // one, and it goes when the stroke ends. Set only while a stroke is in
+    // progress.
+    bool curStrokeShowsPreview() const { return curStrokeShowsPreview_; }
+    void setCurStrokeShowsPreview(bool shows) {
+        curStrokeShowsPreview_ = shows && stroke_.isCapturing();
+    }
 
     // The centre path of a stored stroke, line width = its penSize, as live
     // drawing left it at pen up: every point enters the window, every full
@@ -153,9 +162,15 @@ public:
     // was.
     std::optional<BezierPath> strokeBezierPathFromStrokeModel(const StrokeModel& stroke) const;
 
-    void startAddStrokeWithPoint(Point point) { stroke_.start(point); }
+    void startAddStrokeWithPoint(Point point) {
+        stroke_.start(point);
+        curStrokeShowsPreview_ = false;
+    }
     void continueAddStrokeWithPoint(Point point) { stroke_.add(point); }
-    void finishAddStroke() { stroke_.finish(); }
+    void finishAddStroke() {
+        stroke_.finish();
+        curStrokeShowsPreview_ = false;
+    }
     bool removeStrokeWithPoint(Point) { return false; }
     int64_t strokeIndexWithPoint(Point) const { return -1; }
     void drawStrokeWithPaths(const std::vector<BezierPath>&) {}
@@ -175,6 +190,7 @@ private:
 
     int64_t mode_ = kModeDraw;
     StrokeSmoother stroke_;
+    bool curStrokeShowsPreview_ = false;
 };
 
 }  // namespace sx

@@ -4,7 +4,6 @@
 target_sources(sx_shell PRIVATE
     AlertController/AlertController.cpp
     AlertController/AlertPresenter.cpp
-    AlertController/ScriptedAlertPresenter.cpp
     AlertController/SettingsProblemAlerts.cpp
     SXAlertMsgWindowController/SXAlertMsgWindowController.cpp
     WindowController+Additions.cpp

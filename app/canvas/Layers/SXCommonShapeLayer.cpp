@@ -24,11 +24,8 @@ Size pointSize(const QImage& image) {
     return {s.width(), s.height()};
 }
 
-// A width setting that was never stored reads as the store's missing value;
-// drawing takes 0 rather than that huge number.
 double penSizePreference() {
-    const uint64_t value = PreferenceController::penSize();
-    return value == PreferenceController::kMissingInteger ? 0 : static_cast<double>(value);
+    return static_cast<double>(PreferenceController::orZero(PreferenceController::penSize()));
 }
 
 }  // namespace

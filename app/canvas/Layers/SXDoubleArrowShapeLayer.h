@@ -11,8 +11,9 @@ public:
     static std::shared_ptr<SXDoubleArrowShapeLayer> shapeLayerForDrawingModel(
         const std::shared_ptr<ScreenWindowDrawingModel>& model);
 
-    // Both heads, then the shaft; only the shaft when the points coincide.
-    // None without points.
+    // The head at the grabbed end point (the first when none is grabbed),
+    // the shaft, then the head at the other end; only the shaft when the
+    // points coincide. None without points.
     std::optional<BezierPath> polygonsBezierPathForPoints(
         const std::vector<Point>& points) const override;
     void redraw() override;

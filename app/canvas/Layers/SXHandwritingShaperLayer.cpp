@@ -3,17 +3,9 @@
 #include <algorithm>
 
 #include "app/canvas/HandwritingDrawingService.h"
-#include "app/canvas/StrokeDrawingService.h"
-#include "app/foundation/PreferenceController.h"
-#include "app/foundation/SXToolController/SXToolController.h"
 
 namespace sx {
 namespace {
-
-// Set while a stroke shows its polyline preview, which its first full
-// window (or its pen up) replaces. One for the process, as strokes are
-// captured one at a time.
-bool previewMark = false;
 
 // An eraser clears a band this much wider than the pen width.
 constexpr double kEraserExtraWidth = 2;
@@ -21,10 +13,9 @@ constexpr double kEraserExtraWidth = 2;
 // The eraser's own colour never shows; only its coverage counts.
 const QColor kEraserColor(Qt::white);
 
-double penSizePreference() {
-    const uint64_t value = PreferenceController::penSize();
-    return value == PreferenceController::kMissingInteger ? 0 : static_cast<double>(value);
-}
+// The brush engine takes a whole width and stops spreading wider at 10; the
+// bound, far above that, only keeps the conversion defined.
+constexpr double kBrushWidthBound = 1000;
 
 BezierPath newStrokePath(double width) {
     BezierPath path;
@@ -34,16 +25,16 @@ BezierPath newStrokePath(double width) {
     return path;
 }
 
-double liveWidth(SXInkStrokeLayer::Kind kind) {
-    return kind == SXInkStrokeLayer::Kind::Eraser ? penSizePreference() + kEraserExtraWidth
-                                                  : penSizePreference();
+double liveWidth(SXInkStrokeLayer::Kind kind, const InkStyle& style) {
+    return kind == SXInkStrokeLayer::Kind::Eraser ? style.width + kEraserExtraWidth : style.width;
 }
 
 }  // namespace
 
 std::shared_ptr<SXHandwritingShaperLayer> SXHandwritingShaperLayer::shapeLayerForDrawingModel(
-    const std::shared_ptr<ScreenWindowDrawingModel>& model) {
-    auto layer = std::make_shared<SXHandwritingShaperLayer>();
+    const std::shared_ptr<ScreenWindowDrawingModel>& model, StrokeDrawingService& service,
+    const InkStyle& style) {
+    auto layer = std::make_shared<SXHandwritingShaperLayer>(service, style);
     layer->setDrawingModel(model);
     if (model) layer->updateFrame(model->coverFrameBetweenPoins());
     layer->setFillColor(Qt::transparent);
@@ -51,6 +42,10 @@ std::shared_ptr<SXHandwritingShaperLayer> SXHandwritingShaperLayer::shapeLayerFo
     layer->insertSublayer(layer->strokesLayer_, 0);
     return layer;
 }
+
+SXHandwritingShaperLayer::SXHandwritingShaperLayer(StrokeDrawingService& service,
+                                                   const InkStyle& style)
+    : service_(service), inkStyle_(style) {}
 
 SXHandwritingShaperLayer::~SXHandwritingShaperLayer() {
     strokeShapeLayers_.clear();
@@ -68,7 +63,7 @@ void SXHandwritingShaperLayer::eraserByStrokePath() {
 }
 
 void SXHandwritingShaperLayer::drawLiveStroke(SXInkStrokeLayer::Kind kind) {
-    const StrokeDrawingService& service = StrokeDrawingService::sharedService();
+    const StrokeDrawingService& service = service_;
     if (!drawingModel() || !service.curTempPoints()) return;
     if (liveStroke_ && (liveStrokeSerial_ != service.curStrokeSerial() ||
                         liveStroke_->isEraser() != (kind == SXInkStrokeLayer::Kind::Eraser))) {
@@ -78,7 +73,7 @@ void SXHandwritingShaperLayer::drawLiveStroke(SXInkStrokeLayer::Kind kind) {
         liveStroke_ = kind == SXInkStrokeLayer::Kind::Eraser ? newEraserLayer() : newStrokeLayer();
         liveStrokeSerial_ = service.curStrokeSerial();
         strokeShapeLayers_.push_back(liveStroke_);
-        setOwnBezierPath(newStrokePath(liveWidth(kind)));
+        setOwnBezierPath(newStrokePath(liveWidth(kind, inkStyle_)));
     }
     const PathChange change = drawCurPenPolygonsBezierPath();
     switch (change.kind) {
@@ -94,14 +89,14 @@ void SXHandwritingShaperLayer::drawLiveStroke(SXInkStrokeLayer::Kind kind) {
 }
 
 SXHandwritingShaperLayer::PathChange SXHandwritingShaperLayer::drawCurPenPolygonsBezierPath() {
-    StrokeDrawingService& service = StrokeDrawingService::sharedService();
-    if (!ownBezierPath()) setOwnBezierPath(newStrokePath(penSizePreference()));
+    StrokeDrawingService& service = service_;
+    if (!ownBezierPath()) setOwnBezierPath(newStrokePath(inkStyle_.width));
     BezierPath& own = *ownBezierPath();
     PathChange change;
     if (service.canDrawStroke()) {
         change.kind = PathChange::Kind::Appended;
-        if (previewMark) {
-            previewMark = false;
+        if (service.curStrokeShowsPreview()) {
+            service.setCurStrokeShowsPreview(false);
             own = newStrokePath(own.lineWidth());
             change.kind = PathChange::Kind::Replaced;
         }
@@ -111,7 +106,7 @@ SXHandwritingShaperLayer::PathChange SXHandwritingShaperLayer::drawCurPenPolygon
     }
     const auto& points = service.curTempPoints();
     if (!points || points->empty() || points->size() > 4) return change;
-    previewMark = true;
+    service.setCurStrokeShowsPreview(true);
     if (points->size() > 2) {
         own.lineTo(points->back());
     } else if (points->size() == 2) {
@@ -126,7 +121,7 @@ SXHandwritingShaperLayer::PathChange SXHandwritingShaperLayer::drawCurPenPolygon
 
 void SXHandwritingShaperLayer::finishCurStrokePath() {
     if (!liveStroke_) return;
-    const StrokeDrawingService& service = StrokeDrawingService::sharedService();
+    StrokeDrawingService& service = service_;
     if (!service.curTempPoints() || liveStrokeSerial_ != service.curStrokeSerial()) {
         // Pen up was reported to the service first: the tail is gone, but the
         // model already says whether the stroke was kept.
@@ -136,15 +131,15 @@ void SXHandwritingShaperLayer::finishCurStrokePath() {
     if (!service.curStrokeMakesModel()) {
         removeStrokeLayer(liveStroke_);
         liveStroke_.reset();
-        previewMark = false;
+        service.setCurStrokeShowsPreview(false);
         return;
     }
     BezierPath& own = ownBezierPath()
                           ? *ownBezierPath()
                           : ownBezierPath().emplace(newStrokePath(liveStroke_->lineWidth()));
     // A preview still showing gives way to the stroke's final shape.
-    if (previewMark) own = newStrokePath(own.lineWidth());
-    previewMark = false;
+    if (service.curStrokeShowsPreview()) own = newStrokePath(own.lineWidth());
+    service.setCurStrokeShowsPreview(false);
     if (const std::optional<BezierPath> tail = service.curStrokeTail(true)) own.appendPath(*tail);
     // The finished form, as replay draws it; then into the layer's image.
     own = joinedStrokePath(own);
@@ -161,8 +156,10 @@ void SXHandwritingShaperLayer::settleStaleLiveStroke() {
     } else {
         removeStrokeLayer(liveStroke_);
     }
+    // A preview the stroke showed went with it; the service may already be
+    // capturing the next stroke, whose preview is not this layer's to end.
+    if (liveStrokeSerial_ == service_.curStrokeSerial()) service_.setCurStrokeShowsPreview(false);
     liveStroke_.reset();
-    previewMark = false;
 }
 
 // ---- Stroke sublayers ---------------------------------------------------------------
@@ -193,10 +190,8 @@ void SXHandwritingShaperLayer::addStrokeLayer(const StrokeLayerPtr& layer) {
 }
 
 SXHandwritingShaperLayer::StrokeLayerPtr SXHandwritingShaperLayer::newStrokeLayer() {
-    const QColor color =
-        SXToolController::sharedInstance().systemPenColor().value_or(QColor(Qt::transparent));
-    StrokeLayerPtr layer =
-        makeStrokeLayer(SXInkStrokeLayer::Kind::Pen, color, liveWidth(SXInkStrokeLayer::Kind::Pen));
+    StrokeLayerPtr layer = makeStrokeLayer(SXInkStrokeLayer::Kind::Pen, inkStyle_.color,
+                                           liveWidth(SXInkStrokeLayer::Kind::Pen, inkStyle_));
     // Drawn over the layer's image until pen up, so growing it repaints only
     // its new segment.
     layer->setLive(true);
@@ -206,7 +201,7 @@ SXHandwritingShaperLayer::StrokeLayerPtr SXHandwritingShaperLayer::newStrokeLaye
 
 SXHandwritingShaperLayer::StrokeLayerPtr SXHandwritingShaperLayer::newEraserLayer() {
     StrokeLayerPtr layer = makeStrokeLayer(SXInkStrokeLayer::Kind::Eraser, kEraserColor,
-                                           liveWidth(SXInkStrokeLayer::Kind::Eraser));
+                                           liveWidth(SXInkStrokeLayer::Kind::Eraser, inkStyle_));
     addStrokeLayer(layer);
     return layer;
 }
@@ -248,7 +243,7 @@ void SXHandwritingShaperLayer::removeStrokeAtIndex(int64_t index) {
 void SXHandwritingShaperLayer::redrawAddedPenBezierPathFromStrokeModels(
     const StrokeModelList& strokes) {
     if (strokes.empty()) return;
-    const StrokeDrawingService& service = StrokeDrawingService::sharedService();
+    const StrokeDrawingService& service = service_;
     // The strokes are gathered in a layer of their own before it joins the
     // page, so that the page takes them in as one change instead of one per
     // stroke.
@@ -333,9 +328,9 @@ void SXHandwritingShaperLayer::updateChildrenLayerFrame() {
 
 std::optional<BezierPath> SXHandwritingShaperLayer::polygonsBezierPathForBrushPoints() {
     if (!HandwritingDrawingService::canDrawStroke()) return std::nullopt;
-    const uint64_t width = PreferenceController::penSize();
-    HandwritingDrawingService::setStrokeLineWidth(
-        width == PreferenceController::kMissingInteger ? 0 : width);
+    // A width that is not above 0 (or not a number) is the thinnest brush.
+    const double width = inkStyle_.width > 0 ? std::min(inkStyle_.width, kBrushWidthBound) : 0;
+    HandwritingDrawingService::setStrokeLineWidth(static_cast<uint64_t>(width));
     std::vector<SDHStrokeRecord> records;
     HandwritingDrawingService::getDrawStrokes(records);
     const Point origin = layerOrigin();

@@ -13,6 +13,12 @@
 // the ink beneath it. Replayed strokes come in batches (a plain layer each),
 // so that a page of thousands of strokes is one change, not thousands.
 //
+// The layer learns nothing from settings or shared instances: it is fed by
+// the stroke service handed in when it is made (not owned; the service must
+// outlive the layer), and draws live strokes with the InkStyle it was given,
+// at creation or since by setInkStyle (a board sets the pen in force at pen
+// down). Stored strokes are drawn with their own pen.
+//
 // Points are in this layer's coordinates; the stroke sublayers share them.
 // Main thread only.
 
@@ -21,8 +27,10 @@
 #include <optional>
 #include <vector>
 
+#include "app/canvas/InkStyle.h"
 #include "app/canvas/Layers/SXCommonShapeLayer.h"
 #include "app/canvas/Layers/SXInkStrokeLayer.h"
+#include "app/canvas/StrokeDrawingService.h"
 #include "app/canvas/StrokeModel.h"
 
 namespace sx {
@@ -38,21 +46,29 @@ public:
         BezierPath segment;  // for Appended: what was added
     };
 
-    // A rasterized ink layer over the model's outline; no path, no handles,
-    // no strokes yet.
+    // A rasterized ink layer over the model's outline, fed by `service` and
+    // drawing live strokes with `style`; no path, no handles, no strokes yet.
     static std::shared_ptr<SXHandwritingShaperLayer> shapeLayerForDrawingModel(
-        const std::shared_ptr<ScreenWindowDrawingModel>& model);
+        const std::shared_ptr<ScreenWindowDrawingModel>& model, StrokeDrawingService& service,
+        const InkStyle& style);
 
+    // Use shapeLayerForDrawingModel, which also sets the layer up.
+    SXHandwritingShaperLayer(StrokeDrawingService& service, const InkStyle& style);
     ~SXHandwritingShaperLayer() override;
 
-    // ---- Live drawing, fed by the shared StrokeDrawingService ---------------
+    // The style the next live stroke is drawn with; a stroke in progress
+    // keeps the one it started with.
+    const InkStyle& inkStyle() const { return inkStyle_; }
+    void setInkStyle(const InkStyle& style) { inkStyle_ = style; }
+
+    // ---- Live drawing, fed by the service -------------------------------------
 
     // The next piece of the pen stroke in progress: its sublayer is made on
-    // the first call of a stroke (the pen width setting and the pen colour in
-    // force), then grows from the service's window. Nothing when the service
-    // captures no stroke.
+    // the first call of a stroke (in the ink style's colour and width), then
+    // grows from the service's window. Nothing when the service captures no
+    // stroke.
     void drawCurStrokePath();
-    // The same for an area-eraser stroke, 2 wider than the pen width setting.
+    // The same for an area-eraser stroke, 2 wider than the ink style.
     void eraserByStrokePath();
     // Pen up: call before the service's addMouseUpPoint. The polyline preview
     // gives way to the stroke's final shape (its tail finished to the last
@@ -87,8 +103,9 @@ public:
     // The centre paths of all stroke sublayers, one after the other.
     BezierPath totalStrokeBezierPath() const;
 
-    // A new layer for the stroke in progress, already added on top of the
-    // strokes (the caller adds it to strokeShapeLayers).
+    // A new layer for the stroke in progress, in the ink style's colour and
+    // width (an eraser 2 wider), already added on top of the strokes (the
+    // caller adds it to strokeShapeLayers).
     StrokeLayerPtr newStrokeLayer();
     StrokeLayerPtr newEraserLayer();
 
@@ -101,8 +118,8 @@ public:
     // ---- Brush ------------------------------------------------------------------
 
     // The brush engine's polygons, in this layer's coordinates; none unless
-    // the engine can draw. Takes the engine's width from the pen width
-    // setting and consumes its records.
+    // the engine can draw. Sets the engine's width to the ink style's width
+    // (whole points) and consumes its records.
     std::optional<BezierPath> polygonsBezierPathForBrushPoints();
 
     // ---- Properties -------------------------------------------------------------
@@ -128,6 +145,8 @@ private:
     void removeAllStrokeLayers();
     size_t storedStrokeCount() const;
 
+    StrokeDrawingService& service_;  // not owned: outlives the layer
+    InkStyle inkStyle_;
     LayerPtr strokesLayer_;
     std::vector<StrokeLayerPtr> strokeShapeLayers_;
     std::optional<BezierPath> lastStrokeBezierPath_;

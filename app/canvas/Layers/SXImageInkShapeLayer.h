@@ -54,7 +54,8 @@ public:
     QImage penColorImage() const;
     // The swatch shows the model's pen colour again.
     void updatePenColorImage();
-    // The dot and its rim resized to the model's pen width and recoloured.
+    // The dot and its rim resized to the model's pen width, the dot in the
+    // model's pen colour; the rim keeps the colour it was made with.
     void updatePenSizeImage();
 
     const ShapeLayerPtr& toHandwritingButtonLayer() const { return toHandwritingButtonLayer_; }

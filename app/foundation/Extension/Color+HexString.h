@@ -9,11 +9,11 @@
 
 namespace sx {
 
-// An opaque colour from "#rrggbb" (either case). The digits after the "#"
-// are read as one number up to the first character that is not a
-// hexadecimal digit: "#" alone is black, "#FFF" is 0x000FFF, and of eight
-// digits the top two are ignored. No colour for a text that does not begin
-// with "#".
+// An opaque colour from "#rrggbb" (either case). Every "#" in the text is
+// dropped and the rest read as one number up to the first character that is
+// not a hexadecimal digit: "#" alone is black, "#FFF" is 0x000FFF, "#12#34"
+// is 0x001234, of eight digits the top two are ignored, and a number past 32
+// bits reads as white. No colour for a text that does not begin with "#".
 std::optional<QColor> colorWithHexString(std::string_view text);
 
 // "#rrggbb" in lower case; alpha is not written. No text for an invalid colour.

@@ -196,16 +196,25 @@ std::optional<Bytes> getAppendedDataForImageData(std::span<const uint8_t> imageD
                                                  std::string_view fileDescription) {
     const bool png = imageData.size() >= kSignature.size() &&
                      std::equal(kSignature.begin(), kSignature.end(), imageData.begin());
+    // The image and the text fail with messages of their own, so a log tells
+    // which of the two the caller has to look at.
     if (!png) {
         // Another image type could only be re-encoded without the text; that
         // is a failure, not a success without the description.
-        if (isSomeImage(imageData)) qWarning("Error: Could not create image destination");
+        qWarning("Error: Could not create image destination (%s)",
+                 isSomeImage(imageData) ? "the image is not a PNG" : "the data is not an image");
         return std::nullopt;
     }
     const auto layout = parsePng(imageData);
+    if (!layout || !decodesAsImage(imageData)) {
+        qWarning("Error: Could not create image destination (the PNG is damaged)");
+        return std::nullopt;
+    }
     const auto chunk = descriptionChunk(fileDescription);
-    if (!layout || !chunk || !decodesAsImage(imageData)) {
-        qWarning("Error: Could not create data from image destination");
+    if (!chunk) {
+        qWarning(
+            "Error: Could not create data from image destination (the description cannot go into "
+            "a PNG text chunk)");
         return std::nullopt;
     }
 

@@ -121,7 +121,9 @@ std::optional<std::string> hiraganaString(std::string_view text);
 std::optional<std::string> katakanaString(std::string_view text);
 
 // Bytes from pairs of hexadecimal digits ("0a1" gives 0x0A; an odd last
-// character is ignored). A pair without a leading hexadecimal digit gives 0.
+// character is ignored). Each pair is read like a number: a leading blank
+// is skipped and reading stops at the first character that is not a
+// hexadecimal digit, so " a" gives 0x0A, "a " 0x0A and "g1" 0.
 Bytes hexToData(std::string_view text);
 
 // White space and line breaks removed at both ends.

@@ -1,20 +1,21 @@
 #include "app/shell/AlertController/AlertPresenter.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QVBoxLayout>
 
 #include "app/foundation/Extension/Font+Pixel.h"
 #include "app/foundation/Extension/TextField+Additions.h"
+#include "app/shell/WindowController+Additions.h"
+#include "platform/Screens.h"
 
 namespace sx {
 
@@ -148,16 +149,29 @@ private:
     bool finished_ = false;
 };
 
+// Centres the dialog on the screen the user is working on: the one holding
+// the middle of the active window, else the main screen. With no screen at
+// all it stays where the window system puts it.
+void centreOnWorkingScreen(QDialog& dialog) {
+    const Screens& screens = Screens::shared();
+    ScreenInfo screen = screens.mainScreen();
+    if (const QWidget* active = QApplication::activeWindow()) {
+        if (auto holding = screens.screenContaining(screenFrameOfWindow(active).center()))
+            screen = *holding;
+    }
+    const Rect& visible = screen.visibleFrame;
+    if (visible.isEmpty()) return;
+    const QRect frame = dialog.frameGeometry();
+    setScreenOriginOfWindow(
+        &dialog, {visible.midX() - frame.width() / 2.0, visible.midY() - frame.height() / 2.0});
+}
+
 }  // namespace
 
 int64_t DialogAlertPresenter::runModal(const AlertDescription& alert) {
     AlertDialog dialog(alert);
     dialog.adjustSize();
-    if (QScreen* screen = QGuiApplication::primaryScreen()) {
-        QRect frame = dialog.frameGeometry();
-        frame.moveCenter(screen->availableGeometry().center());
-        dialog.move(frame.topLeft());
-    }
+    centreOnWorkingScreen(dialog);
     dialog.exec();
     return dialog.response();
 }

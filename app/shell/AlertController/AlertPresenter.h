@@ -1,8 +1,9 @@
 #pragma once
 // What an alert shows and how it is answered, apart from who answers it. The
 // alert controller describes each alert as an AlertDescription and hands it to a
-// presenter: DialogAlertPresenter runs a modal dialog for the user;
-// ScriptedAlertPresenter (tests) records the alert and answers from a script.
+// presenter: DialogAlertPresenter runs a modal dialog for the user; tests
+// hand in one that records the alert and answers from a script
+// (tests/support/ScriptedAlertPresenter.h).
 
 #include <QWidget>
 
@@ -90,10 +91,11 @@ public:
     virtual int64_t runModal(const AlertDescription& alert) = 0;
 };
 
-// The real presenter: a modal dialog, centred on the screen of the active
-// window. Return and Escape press the buttons that carry them; closing the
-// dialog's window counts as Escape when a button has that key, else as the
-// first button.
+// The real presenter: a modal dialog, centred in the visible frame of the
+// screen holding the middle of the active window (the main screen when no
+// window is active or it lies off every screen). Return and Escape press the
+// buttons that carry them; closing the dialog's window counts as Escape when
+// a button has that key, else as the first button.
 class DialogAlertPresenter final : public AlertPresenter {
 public:
     int64_t runModal(const AlertDescription& alert) override;

@@ -113,11 +113,12 @@ TEST_F(BrushEngine, PenUpCompletesAShortStrokeWithTheUpPoint) {
 
 TEST_F(BrushEngine, TheInkLayerDrawsRecordsAsClosedBandsInItsOwnCoordinates) {
     // An ink layer whose frame starts at (100, 50): records come in board
-    // points and are drawn less that origin.
+    // points and are drawn less that origin. The brush is as wide as the
+    // layer's style (1), not the width setting (3).
     auto model = ScreenWindowDrawingModel::drawingModelFromFirstPoint(
         {100, 350}, {500, 50}, DrawingObjectType::Handwriting, QImage(), false, 0);
-    auto layer = SXHandwritingShaperLayer::shapeLayerForDrawingModel(model);
-    PreferenceController::setPenSize(1);
+    auto layer = SXHandwritingShaperLayer::shapeLayerForDrawingModel(
+        model, service, InkStyle{QColor(Qt::black), 1, 3});
 
     HandwritingDrawingService::addMouseDownPoint({100, 50});
     EXPECT_FALSE(layer->polygonsBezierPathForBrushPoints());

@@ -1,5 +1,6 @@
-// The ink layer: strokes drawn live as the canvas drives them, what shows at
-// pen up, replay of stored strokes (exactly as they were drawn), the area
+// The ink layer: strokes drawn live as the canvas drives them, in the style
+// handed in, what shows at pen up, the preview that belongs to its own
+// stroke, replay of stored strokes (exactly as they were drawn), the area
 // eraser, removing and hit-testing strokes, and the repaint each move costs.
 // With SX_INK_RENDER_DIR set, pictures of a smoothed stroke, a dot and an
 // erased stroke are written there.
@@ -43,6 +44,10 @@ std::vector<Point> wave(int count) {
     return out;
 }
 
+// The pen the settings name below, which strokes are stored with, handed to
+// the layers as their style.
+const InkStyle kPen{kBlack, 6, 0};
+
 class HandwritingLayer : public InkSettingsFixture {
 protected:
     void SetUp() override {
@@ -51,7 +56,7 @@ protected:
         PreferenceController::setPenSize(6);
     }
 
-    InkBoard board{kWidth, kHeight, kWhite};
+    InkBoard board{kWidth, kHeight, kWhite, service, kPen};
     SXHandwritingShaperLayer& ink() { return *board.ink(); }
 };
 
@@ -63,12 +68,12 @@ TEST_F(HandwritingLayer, ALiveStrokeIsExactlyWhatItsReplayDraws) {
     // match its replay, segment for segment and pixel for pixel, and the view
     // kept up by partial repaints must match a full repaint.
     for (int count : {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 40}) {
-        InkBoard live(kWidth, kHeight, kWhite);
+        InkBoard live(kWidth, kHeight, kWhite, service, kPen);
         live.drawStroke(wave(count));
         ASSERT_EQ(live.model()->strokeModels.size(), 1u) << count;
         ASSERT_EQ(live.ink()->strokeShapeLayers().size(), 1u) << count;
-        const auto replayed = StrokeDrawingService::sharedService().strokeBezierPathFromStrokeModel(
-            *live.model()->strokeModels[0]);
+        const auto replayed =
+            service.strokeBezierPathFromStrokeModel(*live.model()->strokeModels[0]);
         ASSERT_TRUE(replayed);
         EXPECT_EQ(describe(live.ink()->strokeShapeLayers()[0]->path()), describe(*replayed))
             << count << " points";
@@ -87,7 +92,6 @@ TEST_F(HandwritingLayer, PenUpDrawsTheStrokeOnToItsLastPoint) {
     // Six points: the one full window ends at (80, 75), the middle of points
     // 2 and 4; the rest reaches the last point, (120, 75), only at pen up.
     const std::vector<Point> points = line({20, 75}, {120, 75}, 6);
-    StrokeDrawingService& service = StrokeDrawingService::sharedService();
     service.addMouseDownPoint(points[0]);
     for (size_t i = 1; i < points.size(); ++i) {
         service.addMouseMovePoint(points[i]);
@@ -111,7 +115,7 @@ TEST_F(HandwritingLayer, PenUpDrawsTheStrokeOnToItsLastPoint) {
 
 TEST_F(HandwritingLayer, StoredShortStrokesAndDotsAreDrawnToTheirLastPoint) {
     for (int count = 1; count <= 6; ++count) {
-        InkBoard replay(kWidth, kHeight, kWhite);
+        InkBoard replay(kWidth, kHeight, kWhite, service, kPen);
         const std::vector<Point> points = line({40, 60}, {40 + 20.0 * (count - 1), 90}, count);
         replay.model()->strokeModels.push_back(strokeOf(points, kInkBlack, 10));
         replay.ink()->redraw();
@@ -131,7 +135,6 @@ TEST_F(HandwritingLayer, StoredShortStrokesAndDotsAreDrawnToTheirLastPoint) {
 }
 
 TEST_F(HandwritingLayer, AClickShowsADotWhileThePenIsDownAndLeavesNothingUnstored) {
-    StrokeDrawingService& service = StrokeDrawingService::sharedService();
     service.addMouseDownPoint({100, 75});
     ink().drawCurStrokePath();
     board.paintDamage();
@@ -149,7 +152,6 @@ TEST_F(HandwritingLayer, AClickShowsADotWhileThePenIsDownAndLeavesNothingUnstore
 }
 
 TEST_F(HandwritingLayer, ThePolylinePreviewGivesWayToTheFirstCurve) {
-    StrokeDrawingService& service = StrokeDrawingService::sharedService();
     const std::vector<Point> points = wave(6);
     service.addMouseDownPoint(points[0]);
     for (size_t i = 1; i < 4; ++i) {
@@ -194,11 +196,44 @@ TEST_F(HandwritingLayer, LiveAndReplayedStrokesTakeTheirColourAndWidth) {
     EXPECT_TRUE(replayed[1]->isEraser());
 }
 
+TEST_F(HandwritingLayer, LiveStrokesAreDrawnWithTheStyleHandedInNotTheSettings) {
+    // The settings name a blue pen 3 wide; the layer draws with what it was
+    // handed. A style handed in while a stroke is drawn is for the next one.
+    PreferenceController::setPenColor(kInkBlue);
+    PreferenceController::setPenSize(3);
+    const InkStyle green{QColor(0, 160, 0), 4, 0};
+    const InkStyle red{QColor(Qt::red), 9, 0};
+    ink().setInkStyle(green);
+    for (const double y : {40.0, 110.0}) {
+        const std::vector<Point> points = line({20, y}, {180, y}, 10);
+        service.addMouseDownPoint(points[0]);
+        for (size_t i = 1; i < points.size(); ++i) {
+            service.addMouseMovePoint(points[i]);
+            if (i == 5) ink().setInkStyle(red);
+            if (service.curTempPoints()->size() <= 4 || service.canDrawStroke())
+                ink().drawCurStrokePath();
+        }
+        ink().finishCurStrokePath();
+        service.addMouseUpPoint(points.back(), [&](std::shared_ptr<StrokeModel> s) {
+            board.model()->strokeModels.push_back(s);
+        });
+    }
+    const auto& layers = ink().strokeShapeLayers();
+    ASSERT_EQ(layers.size(), 2u);
+    EXPECT_EQ(layers[0]->strokeColor(), green.color);
+    EXPECT_EQ(layers[0]->lineWidth(), 4);
+    EXPECT_EQ(layers[1]->strokeColor(), red.color);
+    EXPECT_EQ(layers[1]->lineWidth(), 9);
+    board.paintDamage();
+    EXPECT_TRUE(isInk(board.at(board.view(), {100, 40}), green.color));
+    EXPECT_TRUE(isInk(board.at(board.view(), {100, 110}), red.color));
+    EXPECT_EQ(board.view(), board.render());
+}
+
 TEST_F(HandwritingLayer, StrokesOfEveryPenKindAreDrawnLive) {
     PreferenceController::setPenType(2);
     board.drawStroke(line({20, 40}, {180, 40}, 10));
     PreferenceController::setPenType(0);
-    StrokeDrawingService& service = StrokeDrawingService::sharedService();
     const std::vector<Point> second = line({20, 110}, {180, 110}, 10);
     service.addMouseDownPoint(second[0]);
     for (size_t i = 1; i < 6; ++i) {
@@ -212,12 +247,116 @@ TEST_F(HandwritingLayer, StrokesOfEveryPenKindAreDrawnLive) {
     EXPECT_TRUE(isInk(board.at(board.view(), {100, 40}), kBlack));
 }
 
+// ---- The preview belongs to its stroke -------------------------------------------
+
+TEST_F(HandwritingLayer, AnotherCapturesPreviewLeavesTheStrokeInProgressWhole) {
+    // Two services capture at once, each feeding a layer of its own. The
+    // board's stroke has drawn its curves when the other shows its first dot;
+    // at pen up the board's stroke must still be all there, as its replay
+    // draws it, and not only its tail.
+    StrokeDrawingService other;
+    InkBoard otherBoard(kWidth, kHeight, kWhite, other, kPen);
+    const std::vector<Point> points = wave(12);
+    service.addMouseDownPoint(points[0]);
+    for (size_t i = 1; i < points.size(); ++i) {
+        service.addMouseMovePoint(points[i]);
+        if (service.curTempPoints()->size() <= 4 || service.canDrawStroke())
+            ink().drawCurStrokePath();
+    }
+    other.addMouseDownPoint({100, 20});
+    otherBoard.ink()->drawCurStrokePath();
+
+    ink().finishCurStrokePath();
+    service.addMouseUpPoint(points.back(), [&](std::shared_ptr<StrokeModel> s) {
+        board.model()->strokeModels.push_back(s);
+    });
+    ASSERT_EQ(board.model()->strokeModels.size(), 1u);
+    const auto replayed = service.strokeBezierPathFromStrokeModel(*board.model()->strokeModels[0]);
+    ASSERT_TRUE(replayed);
+    EXPECT_EQ(describe(ink().strokeShapeLayers()[0]->path()), describe(*replayed));
+    board.paintDamage();
+    EXPECT_TRUE(isInk(board.at(board.view(), points[0]), kBlack));
+    other.clearDrawPoints();
+}
+
+TEST_F(HandwritingLayer, SettlingAStaleStrokeLeavesThePreviewOfTheNextOneOnAnotherLayer) {
+    // Two pages fed by one service. A stroke drawn on the first has its pen
+    // up reported to the service only; the next stroke, on the second page,
+    // shows its preview when the first page settles its stale stroke. The
+    // second page's first curve must still take the preview's place.
+    InkBoard second(kWidth, kHeight, kWhite, service, kPen);
+    const std::vector<Point> first = line({20, 40}, {180, 40}, 6);
+    service.addMouseDownPoint(first[0]);
+    for (size_t i = 1; i < first.size(); ++i) {
+        service.addMouseMovePoint(first[i]);
+        if (service.curTempPoints()->size() <= 4 || service.canDrawStroke())
+            ink().drawCurStrokePath();
+    }
+    service.addMouseUpPoint(first.back(), [&](std::shared_ptr<StrokeModel> s) {
+        board.model()->strokeModels.push_back(s);
+    });
+
+    const std::vector<Point> next = wave(9);
+    service.addMouseDownPoint(next[0]);
+    for (size_t i = 1; i < next.size(); ++i) {
+        service.addMouseMovePoint(next[i]);
+        if (i == 4) ink().finishCurStrokePath();  // late, and stale by now
+        if (service.curTempPoints()->size() <= 4 || service.canDrawStroke())
+            second.ink()->drawCurStrokePath();
+    }
+    second.ink()->finishCurStrokePath();
+    service.addMouseUpPoint(next.back(), [&](std::shared_ptr<StrokeModel> s) {
+        second.model()->strokeModels.push_back(s);
+    });
+    ASSERT_EQ(second.model()->strokeModels.size(), 1u);
+    const auto replayed = service.strokeBezierPathFromStrokeModel(*second.model()->strokeModels[0]);
+    ASSERT_TRUE(replayed);
+    EXPECT_EQ(describe(second.ink()->strokeShapeLayers()[0]->path()), describe(*replayed));
+    EXPECT_FALSE(ink().strokeShapeLayers()[0]->isLive());
+}
+
+TEST_F(HandwritingLayer, AnAbandonedPreviewDoesNotCarryOverToTheNextStroke) {
+    // A click shows its dot, then its stroke is abandoned: pen up never
+    // came, or the capture was dropped with its board. The next stroke had
+    // no preview, so its first full window is added to its path, not put in
+    // place of a preview.
+    struct Case {
+        const char* name;
+        bool dropped;  // the capture dropped, the next stroke on a fresh service
+    };
+    for (const Case& c : {Case{"the same service's next pen down", false},
+                          Case{"a fresh service after a dropped capture", true}}) {
+        {
+            InkBoard abandoned(kWidth, kHeight, kWhite, service, kPen);
+            service.addMouseDownPoint({100, 75});
+            abandoned.ink()->drawCurStrokePath();
+            ASSERT_TRUE(service.curStrokeShowsPreview()) << c.name;
+            if (c.dropped) service.clearDrawPoints();
+        }
+        StrokeDrawingService fresh;
+        StrokeDrawingService& next = c.dropped ? fresh : service;
+        InkBoard nextBoard(kWidth, kHeight, kWhite, next, kPen);
+        const std::vector<Point> points = wave(5);
+        next.addMouseDownPoint(points[0]);
+        for (size_t i = 1; i < points.size(); ++i) next.addMouseMovePoint(points[i]);
+        ASSERT_TRUE(next.canDrawStroke()) << c.name;
+        const auto change = nextBoard.ink()->drawCurPenPolygonsBezierPath();
+        EXPECT_TRUE(change.kind == SXHandwritingShaperLayer::PathChange::Kind::Appended)
+            << c.name << ": the first window took the place of a preview the stroke never had";
+        EXPECT_EQ(describe(change.segment),
+                  describe(strokeWindowSegment(
+                      {points[0], points[1], points[2], points[3], points[4]}, true)))
+            << c.name;
+        next.clearDrawPoints();
+    }
+}
+
 // ---- Erasing -----------------------------------------------------------------------
 
 TEST_F(HandwritingLayer, TheAreaEraserPunchesThroughTheInkLiveAndOnReplay) {
     // No background picture anywhere: the board's own colour shows through.
     const QColor paper(240, 226, 190);
-    InkBoard paperBoard(kWidth, kHeight, paper);
+    InkBoard paperBoard(kWidth, kHeight, paper, service, kPen);
     ASSERT_TRUE(paperBoard.model()->contentImage.isNull());
     paperBoard.drawStroke(line({20, 75}, {180, 75}, 20));
     paperBoard.drawStroke(line({100, 20}, {100, 130}, 15), /*eraser=*/true);
@@ -242,7 +381,7 @@ TEST_F(HandwritingLayer, TheAreaEraserPunchesThroughTheInkLiveAndOnReplay) {
 }
 
 TEST_F(HandwritingLayer, OverTheDesktopTheEraserLeavesTheBoardClear) {
-    InkBoard desktop(kWidth, kHeight, Qt::transparent);
+    InkBoard desktop(kWidth, kHeight, Qt::transparent, service, kPen);
     desktop.drawStroke(line({20, 75}, {180, 75}, 20));
     desktop.drawStroke(line({100, 20}, {100, 130}, 15), /*eraser=*/true);
     EXPECT_EQ(desktop.at(desktop.render(), {100, 75}).alpha(), 0);
@@ -312,7 +451,6 @@ TEST_F(HandwritingLayer, StrokesAddedAfterLiveOnesKeepTheirOrderAndIndexes) {
 }
 
 TEST_F(HandwritingLayer, AStrokeWhosePenUpReachedTheServiceFirstStillSettles) {
-    StrokeDrawingService& service = StrokeDrawingService::sharedService();
     auto store = [&](std::shared_ptr<StrokeModel> s) {
         board.model()->strokeModels.push_back(std::move(s));
     };
@@ -404,7 +542,6 @@ TEST_F(HandwritingLayer, AMoveRepaintsOnlyItsNewSegment) {
     // each move that draws damages just around the new segment.
     for (int row = 0; row < 12; ++row)
         board.drawStroke(line({10, 10.0 + 11 * row}, {190, 12.0 + 11 * row}, 30));
-    StrokeDrawingService& service = StrokeDrawingService::sharedService();
     const std::vector<Point> points = wave(40);
     service.addMouseDownPoint(points[0]);
     for (size_t i = 1; i < points.size(); ++i) {

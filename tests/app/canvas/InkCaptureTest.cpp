@@ -4,10 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/foundation/SXToolController/SXToolController.h"
 #include "tests/app/canvas/InkTestSupport.h"
 
 using namespace sx;
@@ -62,10 +64,7 @@ void expectSamePath(const BezierPath& actual, const BezierPath& expected, const 
     }
 }
 
-class InkCapture : public InkSettingsFixture {
-protected:
-    StrokeDrawingService& service = StrokeDrawingService::sharedService();
-};
+using InkCapture = InkSettingsFixture;
 
 // ---- Smoothing -------------------------------------------------------------------
 
@@ -289,6 +288,43 @@ TEST_F(InkCapture, ABoardStrokeTakesThePenInForceAndTheNoteCollectorThePostItPen
     EXPECT_EQ(note->penSize, 1.0);
     EXPECT_EQ(note->penType, 2u);
     EXPECT_NE(note->guid, board->guid);
+}
+
+struct PenInForceCase {
+    const char* name;
+    std::function<void()> settings;
+    InkStyle style;     // what a board hands its ink layer at pen down
+    uint64_t penColor;  // what the stroke is stored with
+    double penSize;
+    uint64_t penType;
+};
+
+TEST_F(InkCapture, TheLiveStyleOfThePenInForceIsWhatItsStrokeIsStoredWith) {
+    // Settings never stored read as the store's missing value, which neither
+    // the drawing nor the stored stroke may take: both take 0.
+    const std::vector<PenInForceCase> cases = {
+        {"the board pen", [] { PreferenceController::setPenType(2); },
+         InkStyle{QColor("#1C6A9D"), 3, 2}, kInkBlue, 3, 2},
+        {"the post-it pen while note inking is on screen",
+         [] { SXToolController::sharedInstance().setPostItInkingQuery([] { return true; }); },
+         InkStyle{QColor("#FF0000"), 3, 0}, kInkRed, 3, 0},
+        {"settings never stored",
+         [] {
+             VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
+         },
+         InkStyle{QColor(Qt::transparent), 0, 0}, 0, 0, 0},
+    };
+    for (const PenInForceCase& c : cases) {
+        SetUp();  // each case from the fixture's pen
+        c.settings();
+        EXPECT_EQ(InkStyle::penInForce(), c.style) << c.name;
+        const auto stroke = captureThreePoints(service);
+        SXToolController::sharedInstance().setPostItInkingQuery(nullptr);
+        ASSERT_TRUE(stroke) << c.name;
+        EXPECT_EQ(stroke->penColor, c.penColor) << c.name;
+        EXPECT_EQ(stroke->penSize, c.penSize) << c.name;
+        EXPECT_EQ(stroke->penType, c.penType) << c.name;
+    }
 }
 
 TEST_F(InkCapture, TheNoteCollectorKeepsAWindowOfItsOwn) {

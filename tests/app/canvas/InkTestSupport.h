@@ -1,7 +1,8 @@
 #pragma once
-// Shared by the ink tests: memory-only settings with a known pen, strokes
-// made from point lists, path elements compared one by one, and a board that
-// paints an ink layer the way the host widget does, full or by damage.
+// Shared by the ink tests: memory-only settings with a known pen and a
+// fresh stroke service for every test, strokes made from point lists, path
+// elements compared one by one, and a board that paints an ink layer the way
+// the host widget does, full or by damage.
 
 #include <gtest/gtest.h>
 
@@ -30,7 +31,9 @@ inline constexpr uint64_t kInkBlue = 4;    // "#1C6A9D"
 inline constexpr uint64_t kInkRed = 9;     // "#FF0000"
 inline constexpr uint64_t kInkBlack = 23;  // "#000000"
 
-// Settings in memory only, the pen set to a known colour, width and kind.
+// Settings in memory only, the pen set to a known colour, width and kind
+// (the service stores strokes with it), and a stroke service of the test's
+// own.
 class InkSettingsFixture : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -39,15 +42,13 @@ protected:
         PreferenceController::setPenColor(kInkBlue);
         PreferenceController::setPenType(0);
         PreferenceController::setPostItNotePenColor(kInkRed);
-        StrokeDrawingService::sharedService().clearDrawPoints();
-        StrokeDrawingService::sharedService().setMode(StrokeDrawingService::kModeDraw);
     }
     void TearDown() override {
-        StrokeDrawingService::sharedService().clearDrawPoints();
-        StrokeDrawingService::sharedService().setMode(StrokeDrawingService::kModeDraw);
         // Never leave the shared instance free to open the user's own file.
         VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
     }
+
+    StrokeDrawingService service;
 };
 
 inline std::shared_ptr<StrokeModel> strokeOf(const std::vector<Point>& points,
@@ -72,12 +73,15 @@ inline std::string describe(const BezierPath& path) {
 }
 
 // A board of the given size: a root layer with the background colour and an
-// ink layer over all of it, painted into an image like the host widget
+// ink layer over all of it, fed by `service` (which must outlive the board)
+// and drawing with `style`, painted into an image like the host widget
 // paints its view. Damage reported by the tree is kept and can be painted
 // alone, as the widget's partial repaints do.
 class InkBoard {
 public:
-    InkBoard(int width, int height, const QColor& background) {
+    InkBoard(int width, int height, const QColor& background, StrokeDrawingService& service,
+             const InkStyle& style)
+        : service_(service) {
         root_ = std::make_shared<Layer>();
         root_->setFrame(Rect(0, 0, width, height));
         root_->setBackgroundColor(background);
@@ -85,7 +89,7 @@ public:
         model_ = ScreenWindowDrawingModel::drawingModelFromFirstPoint(
             {0, double(height)}, {double(width), 0}, DrawingObjectType::Handwriting, QImage(),
             false, 0);
-        ink_ = SXHandwritingShaperLayer::shapeLayerForDrawingModel(model_);
+        ink_ = SXHandwritingShaperLayer::shapeLayerForDrawingModel(model_, service_, style);
         root_->addSublayer(ink_);
         paintAll();
     }
@@ -105,12 +109,14 @@ public:
     const std::shared_ptr<ScreenWindowDrawingModel>& model() const { return model_; }
     const std::shared_ptr<SXHandwritingShaperLayer>& ink() const { return ink_; }
 
-    // A pen or eraser stroke drawn as the canvas drives it: pen down, each
-    // move fed to the service and drawn when the stroke is short or the
-    // window full, the layer finished and the service told of pen up, the
-    // stroke stored in the model. Damage is painted after every event.
+    // A pen or eraser stroke drawn as the canvas drives it: pen down with
+    // the pen in force handed to the layer, each move fed to the service and
+    // drawn when the stroke is short or the window full, the layer finished
+    // and the service told of pen up, the stroke stored in the model. Damage
+    // is painted after every event.
     void drawStroke(const std::vector<Point>& points, bool eraser = false) {
-        StrokeDrawingService& service = StrokeDrawingService::sharedService();
+        StrokeDrawingService& service = service_;
+        ink_->setInkStyle(InkStyle::penInForce());
         service.setMode(eraser ? StrokeDrawingService::kModeErase
                                : StrokeDrawingService::kModeDraw);
         service.addMouseDownPoint(points.front());
@@ -131,6 +137,7 @@ public:
     }
 
 private:
+    StrokeDrawingService& service_;
     LayerPtr root_;
     std::unique_ptr<ImageLayerHost> host_;
     std::shared_ptr<ScreenWindowDrawingModel> model_;

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 using namespace sx;
@@ -82,6 +84,34 @@ std::vector<TestChunk> withoutText(std::vector<TestChunk> chunks) {
 
 Bytes bytesOf(std::string_view text) {
     return Bytes(text.begin(), text.end());
+}
+
+// The warnings logged while it lives (main thread only).
+class WarningLog {
+public:
+    WarningLog() : previous_(qInstallMessageHandler(record)) { current_ = this; }
+    ~WarningLog() {
+        qInstallMessageHandler(previous_);
+        current_ = nullptr;
+    }
+    WarningLog(const WarningLog&) = delete;
+    WarningLog& operator=(const WarningLog&) = delete;
+
+    // The warnings since the last call.
+    std::vector<std::string> take() { return std::exchange(warnings_, {}); }
+
+private:
+    static void record(QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (current_ && type == QtWarningMsg) current_->warnings_.push_back(message.toStdString());
+    }
+
+    static inline WarningLog* current_ = nullptr;
+    QtMessageHandler previous_;
+    std::vector<std::string> warnings_;
+};
+
+bool mentions(const std::vector<std::string>& lines, std::string_view what) {
+    return lines.size() == 1 && lines[0].find(what) != std::string::npos;
 }
 
 class PngDescription : public ::testing::Test {
@@ -206,15 +236,25 @@ TEST_F(PngDescription, BrokenInputGivesNoData) {
         {"image data that does not decode", garbledData},
         {"chunk longer than the data", hugeLength},
     };
+    WarningLog log;
     for (const auto& c : cases) {
         EXPECT_FALSE(getAppendedDataForImageData(c.data, "text")) << c.name;
+        // The warning blames the image, not the text.
+        const auto warnings = log.take();
+        EXPECT_TRUE(mentions(warnings, "Could not create image destination ("))
+            << c.name << ": " << (warnings.empty() ? "no warning" : warnings[0]);
         EXPECT_FALSE(fileDescriptionOfImageData(c.data)) << c.name;
     }
 }
 
-TEST_F(PngDescription, TextsAPngCannotHoldGiveNoData) {
-    EXPECT_FALSE(getAppendedDataForImageData(png, std::string("a\0b", 3)));
-    EXPECT_FALSE(getAppendedDataForImageData(png, "bad \xFF utf-8"));
+TEST_F(PngDescription, TextsAPngCannotHoldGiveNoDataAndAWarningThatBlamesTheText) {
+    WarningLog log;
+    for (const std::string& text : {std::string("a\0b", 3), std::string("bad \xFF utf-8")}) {
+        EXPECT_FALSE(getAppendedDataForImageData(png, text));
+        const auto warnings = log.take();
+        EXPECT_TRUE(mentions(warnings, "the description cannot go into a PNG text chunk"))
+            << (warnings.empty() ? "no warning" : warnings[0]);
+    }
 }
 
 }  // namespace

@@ -9,14 +9,17 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/foundation/Extension/Error+Scribbix.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/shell/AlertController/AlertController.h"
-#include "app/shell/AlertController/ScriptedAlertPresenter.h"
+#include "app/shell/WindowController+Additions.h"
 #include "platform/MainLoop.h"
+#include "platform/Screens.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 
 namespace sx {
 namespace {
@@ -323,6 +326,57 @@ TEST(DialogAlertPresenterTest, EscapeWithoutACancelButtonLeavesTheAlertUp) {
         QTest::keyClick(dialog, Qt::Key_Return);
     });
     EXPECT_EQ(presenter.runModal(alert), 1000);
+}
+
+TEST(DialogAlertPresenterTest, TheAlertIsCentredOnTheScreenOfTheActiveWindow) {
+    // Beside the main screen, a second one to its right; their visible
+    // frames leave out a panel.
+    const QRect primary = QGuiApplication::primaryScreen()->geometry();
+    const double w = primary.width();
+    const double h = primary.height();
+    const ScreenInfo main{"main", {0, 0, w, h}, {0, 0, w, h - 30}, 24, 1, true};
+    const ScreenInfo side{"side", {w, 0, 1000, 700}, {w, 20, 1000, 680}, 24, 1, false};
+    Screens::shared().setScreensForTesting({main, side});
+    struct Case {
+        const char* name;
+        std::optional<Rect> activeWindow;  // none: no window is active
+        Rect expected;
+    };
+    const std::vector<Case> cases = {
+        {"no active window", std::nullopt, main.visibleFrame},
+        {"a window on the second screen", Rect(w + 100, 300, 300, 200), side.visibleFrame},
+        {"a window on the main screen", Rect(40, 60, 200, 100), main.visibleFrame},
+        {"a window off every screen", Rect(-5000, -5000, 200, 100), main.visibleFrame},
+    };
+    DialogAlertPresenter presenter;
+    AlertDescription alert;
+    alert.messageText = "m";
+    alert.buttons = {defaultOkButton()};
+    for (const Case& c : cases) {
+        QWidget window;
+        if (c.activeWindow) {
+            window.resize(10, 10);
+            window.show();
+            setScreenFrameOfWindow(&window, *c.activeWindow);
+            window.activateWindow();
+            ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }, 2))
+                << c.name;
+        } else {
+            ASSERT_TRUE(waitUntil([] { return QApplication::activeWindow() == nullptr; }, 2))
+                << c.name;
+        }
+        Point centre;
+        whenDialogUp([&](QWidget* dialog) {
+            centre = screenFrameOfWindow(dialog).center();
+            dialog->close();
+        });
+        presenter.runModal(alert);
+        // The frame the window system adds once the dialog shows is not known
+        // when it is placed, and shifts it by its width.
+        EXPECT_NEAR(centre.x, c.expected.midX(), 4) << c.name;
+        EXPECT_NEAR(centre.y, c.expected.midY(), 4) << c.name;
+    }
+    Screens::shared().clearScreensForTesting();
 }
 
 TEST(DialogAlertPresenterTest, AccessoriesReportToTheirCallers) {

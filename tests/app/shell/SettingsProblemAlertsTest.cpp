@@ -14,7 +14,7 @@
 
 #include "app/foundation/PreferenceController.h"
 #include "app/shell/AlertController/AlertController.h"
-#include "app/shell/AlertController/ScriptedAlertPresenter.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 #include "platform/MainLoop.h"
 #include "platform/SettingsDomain.h"
 #include "tests/platform/ChildProcess.h"

@@ -1,4 +1,4 @@
-#include "app/shell/AlertController/ScriptedAlertPresenter.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 
 #include <algorithm>
 
