@@ -1,4 +1,4 @@
-#include "platform/SecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 
 #include <gtest/gtest.h>
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/Clock.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningCapture.h"
 

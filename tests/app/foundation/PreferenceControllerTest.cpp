@@ -10,7 +10,7 @@
 #include <set>
 
 #include "app/foundation/BuildSettings.h"
-#include "platform/SecretStore.h"
+#include "tests/support/MemorySecretStore.h"
 #include "platform/SettingsDomain.h"
 #include "tests/app/foundation/PreferenceTestSupport.h"
 #include "tests/support/TestSupport.h"
