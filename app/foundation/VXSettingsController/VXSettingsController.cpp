@@ -90,7 +90,7 @@ void VXSettingsController::store(const std::string& key, PropertyValue value) {
     if (key.empty() || value.isNull()) return;
     // A failed write keeps the value in memory and the domain retries it with
     // the next write; callers of the settings have nothing to do about it.
-    settings()->set(key, std::move(value));
+    (void)settings()->set(key, std::move(value));
 }
 
 void VXSettingsController::setDefaultArrayValue(const std::optional<PropertyValue::Array>& value,
@@ -210,7 +210,7 @@ int64_t VXSettingsController::integerValueWithKey(const std::string& key) const 
 
 void VXSettingsController::removeValueWithKey(const std::string& key) {
     if (key.empty()) return;
-    settings()->remove(key);
+    (void)settings()->remove(key);
 }
 
 PropertyValue::Dictionary VXSettingsController::allSettingsDict() const {
@@ -222,16 +222,16 @@ void VXSettingsController::setAllSettingsWithDict(
     if (!dict) return;
     auto domain = settings();
     for (const auto& [key, value] : domain->persistentValues()) {
-        if (!dict->count(key)) domain->remove(key);
+        if (!dict->count(key)) (void)domain->remove(key);
     }
     for (const auto& [key, value] : *dict) {
-        if (!key.empty() && !value.isNull()) domain->set(key, value);
+        if (!key.empty() && !value.isNull()) (void)domain->set(key, value);
     }
 }
 
 void VXSettingsController::removeAllSettings() {
     auto domain = settings();
-    for (const auto& [key, value] : domain->persistentValues()) domain->remove(key);
+    for (const auto& [key, value] : domain->persistentValues()) (void)domain->remove(key);
 }
 
 // Class-level forwards.

@@ -450,12 +450,12 @@ TEST_F(PreferenceStore, EveryLaunchStartsWithEraserKindTwo) {
         if (before) {
             P::setEraserSize(*before);
         } else {
-            domain->remove("SX_SettingKey_Eraser");
+            EXPECT_TRUE(domain->remove("SX_SettingKey_Eraser"));
         }
         relaunch();
         EXPECT_EQ(P::eraserSize(), 2u);
     }
-    domain->remove("SX_SettingKey_Eraser");
+    EXPECT_TRUE(domain->remove("SX_SettingKey_Eraser"));
     EXPECT_EQ(P::eraserSize(), 2u) << "the later registration (2) replaced the earlier one (5)";
 }
 
@@ -626,7 +626,7 @@ TEST_F(PreferenceStore, RectanglesAreStoredInTheirTextFormAndReadBackExactly) {
     EXPECT_EQ(P::videoRecordFrame(), Rect(10.5, -20, 1920, 1080.25)) << "through the file";
 
     for (const char* text : {"", "not a rectangle", "{{1, 2}, {3}}"}) {
-        domain->set("SX_SettingKey_VideoRecordFrame", text);
+        EXPECT_TRUE(domain->set("SX_SettingKey_VideoRecordFrame", text));
         EXPECT_EQ(P::videoRecordFrame(), Rect()) << '"' << text << '"';
     }
 }
@@ -699,7 +699,7 @@ TEST_F(PreferenceStore, AValueOfTheWrongKindReadsAsAbsentOrAsTheDefault) {
          [] { return PropertyValue(P::recentColors().has_value()); }, false},
     };
     for (const Case& c : cases) {
-        domain->set(c.key, c.stored);
+        EXPECT_TRUE(domain->set(c.key, c.stored));
         EXPECT_EQ(c.read(), c.expected) << c.key;
     }
     P::addColorToRecentColors(1);
@@ -727,7 +727,7 @@ TEST_F(PreferenceStore, APlainCopyMovesIntoTheSecretStore) {
     for (const Row& row : rows) {
         if (!row.secure) continue;
         SCOPED_TRACE(row.key);
-        domain->set(row.key, "old-plain-secret");
+        EXPECT_TRUE(domain->set(row.key, "old-plain-secret"));
         EXPECT_EQ(row.get(), PropertyValue("old-plain-secret"));
         EXPECT_EQ(secrets->read(row.key), "old-plain-secret");
         EXPECT_FALSE(domain->hasPersistentValue(row.key));
@@ -736,8 +736,8 @@ TEST_F(PreferenceStore, APlainCopyMovesIntoTheSecretStore) {
 }
 
 TEST_F(PreferenceStore, LaunchMovesThePlainPasswordAndReplacesThePlainToken) {
-    domain->set("SX_SettingKey_CloudBoardPassword", "plain-password");
-    domain->set("SX_AuthenticationAccountToken", "plain-token");
+    EXPECT_TRUE(domain->set("SX_SettingKey_CloudBoardPassword", "plain-password"));
+    EXPECT_TRUE(domain->set("SX_AuthenticationAccountToken", "plain-token"));
     relaunch();
     EXPECT_TRUE(storedKeys().count("SX_SettingKey_CloudBoardPassword") == 0);
     EXPECT_TRUE(storedKeys().count("SX_AuthenticationAccountToken") == 0);
@@ -746,8 +746,8 @@ TEST_F(PreferenceStore, LaunchMovesThePlainPasswordAndReplacesThePlainToken) {
 }
 
 TEST_F(PreferenceStore, ARefusingSecretStoreKeepsThePlainCopy) {
-    domain->set("SX_SettingKey_CloudBoardPassword", "only-copy");
-    domain->set("SX_AuthenticationAccountToken", "old-token");
+    EXPECT_TRUE(domain->set("SX_SettingKey_CloudBoardPassword", "only-copy"));
+    EXPECT_TRUE(domain->set("SX_AuthenticationAccountToken", "old-token"));
     secrets->setFailWrites(true);
 
     relaunch();
@@ -766,7 +766,7 @@ TEST_F(PreferenceStore, ARefusingSecretStoreKeepsThePlainCopy) {
 }
 
 TEST_F(PreferenceStore, ClearingASecretRemovesEveryCopy) {
-    domain->set("SX_SettingKey_CloudBoardPassword", "plain");
+    EXPECT_TRUE(domain->set("SX_SettingKey_CloudBoardPassword", "plain"));
     secrets->write("SX_SettingKey_CloudBoardPassword", "kept");
     EXPECT_TRUE(P::setCloudBoardPassword(""));
     EXPECT_EQ(P::cloudBoardPassword(), std::nullopt);
