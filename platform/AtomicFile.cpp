@@ -1,16 +1,21 @@
 #include "platform/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QtGlobal>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <mutex>
 #include <random>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace sx {
 namespace {
@@ -42,15 +47,32 @@ Error makeError(int err, const std::filesystem::path& path, const char* step) {
     return e;
 }
 
+// Temporary names are ".<target>.<16 lowercase hex digits>.tmp"; the two
+// functions below make and recognise them and must change together.
+constexpr size_t kRandomDigits = 16;
+constexpr std::string_view kTemporarySuffix = ".tmp";
+
 // A name no other writer picks: the random part makes clashes unlikely and
 // O_EXCL makes a clash harmless.
 std::string temporaryName(const std::string& target) {
     static std::atomic<uint64_t> counter{0};
     thread_local std::mt19937_64 rng{std::random_device{}()};
     uint64_t n = rng() ^ (counter.fetch_add(1) << 48);
-    char suffix[17];
-    std::snprintf(suffix, sizeof suffix, "%016llx", static_cast<unsigned long long>(n));
-    return "." + target + "." + suffix + ".tmp";
+    char digits[kRandomDigits + 1];
+    std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(n));
+    return "." + target + "." + digits + std::string(kTemporarySuffix);
+}
+
+// True for exactly the names temporaryName(target) gives.
+bool isTemporaryNameOf(std::string_view name, const std::string& target) {
+    const std::string prefix = "." + target + ".";
+    if (name.size() != prefix.size() + kRandomDigits + kTemporarySuffix.size()) return false;
+    if (name.substr(0, prefix.size()) != prefix) return false;
+    if (name.substr(prefix.size() + kRandomDigits) != kTemporarySuffix) return false;
+    for (char c : name.substr(prefix.size(), kRandomDigits)) {
+        if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+    }
+    return true;
 }
 
 class Fd {
@@ -96,6 +118,61 @@ int fsyncRetrying(int fd) {
 }
 
 }  // namespace
+
+size_t removeLeftoverTemporaryFiles(const std::filesystem::path& target,
+                                    std::chrono::seconds olderThan) {
+    std::filesystem::path folder = target.parent_path();
+    if (folder.empty()) folder = ".";
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..") return 0;
+
+    Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.get() < 0) {
+        // No folder yet, so nothing was ever written there.
+        if (errno != ENOENT && errno != ENOTDIR) {
+            qWarning("AtomicFile: cannot look for leftover temporary files in %s: %s",
+                     folder.c_str(), std::strerror(errno));
+        }
+        return 0;
+    }
+    // The names are gathered first: removing entries while reading the
+    // folder may make the reading skip some.
+    std::vector<std::string> candidates;
+    {
+        int listFd = ::dup(dir.get());
+        DIR* listing = listFd < 0 ? nullptr : ::fdopendir(listFd);
+        if (!listing) {
+            const int err = errno;
+            if (listFd >= 0) ::close(listFd);
+            qWarning("AtomicFile: cannot list %s: %s", folder.c_str(), std::strerror(err));
+            return 0;
+        }
+        while (const dirent* entry = ::readdir(listing)) {
+            if (isTemporaryNameOf(entry->d_name, name)) candidates.emplace_back(entry->d_name);
+        }
+        ::closedir(listing);
+    }
+
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    size_t removed = 0;
+    for (const std::string& candidate : candidates) {
+        struct stat st {};
+        if (::fstatat(dir.get(), candidate.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+        if (!S_ISREG(st.st_mode)) continue;
+        // Changed lately: perhaps a write that is still running.
+        if (now.tv_sec - st.st_mtim.tv_sec < olderThan.count()) continue;
+        // unlinkat removes a name and never follows a link, should one have
+        // taken the file's place since the look.
+        if (::unlinkat(dir.get(), candidate.c_str(), 0) == 0) {
+            ++removed;
+        } else if (errno != ENOENT) {
+            qWarning("AtomicFile: cannot remove the leftover %s in %s: %s", candidate.c_str(),
+                     folder.c_str(), std::strerror(errno));
+        }
+    }
+    return removed;
+}
 
 void setBeforeRenameHookForTesting(std::function<void()> hook) {
     std::lock_guard lock(hookMutex());

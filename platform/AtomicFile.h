@@ -5,9 +5,15 @@
 // point leaves either the old file or the new one, never a mix. A target that
 // is a symbolic link is replaced by a regular file; the link's target is left
 // alone. The folder must exist.
+//
+// A write killed before its rename leaves its temporary file behind, named
+// ".<name>.<16 lowercase hex digits>.tmp"; removeLeftoverTemporaryFiles
+// clears those away, and nothing else.
 
 #include <sys/types.h>
 
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -34,6 +40,18 @@ bool writeFileAtomically(const std::filesystem::path& path, std::span<const uint
 bool writeFileAtomicallyAt(int folderFd, const std::string& name, std::span<const uint8_t> bytes,
                            Error* error = nullptr, mode_t mode = 0600,
                            const std::filesystem::path& path = {});
+
+// A temporary file untouched this long belongs to no write still running.
+inline constexpr std::chrono::seconds kLeftoverTemporaryAge{600};
+
+// Removes the temporary files that killed writes to `target` left in its
+// folder: regular files named exactly as the writer names them for this
+// target and unchanged for at least `olderThan`, so that a write still
+// running in another thread or process keeps its file. Links, folders and
+// the temporary files of other targets stay; nothing is followed. Gives how
+// many were removed; a removal that fails is logged.
+size_t removeLeftoverTemporaryFiles(const std::filesystem::path& target,
+                                    std::chrono::seconds olderThan = kLeftoverTemporaryAge);
 
 // Runs `hook` in every later write after the temporary file is complete and
 // before it is renamed, so that a test can stop a write half-way. An empty

@@ -278,16 +278,36 @@ private:
         if (tableOffset_ < 8 || tableOffset_ > end) return fail("bad offset table");
         if (count_ > (end - tableOffset_) / offsetSize_) return fail("offset table out of bounds");
         state_.assign(count_, Unread);
-        // Shared strings and data are copied at every reference; a budget
-        // proportional to the input keeps that from exploding.
+        // Shared values are copied at every reference; a budget proportional
+        // to the input keeps that from exploding.
         byteBudget_ = std::min<uint64_t>(limits_.maxDecodedBytes,
                                          uint64_t{16} * b_.size() + (uint64_t{1} << 20));
         return parse(top, 0);
     }
 
+    // What one more copy of a value costs beyond its strings and data.
+    static constexpr uint64_t kValueBytes = sizeof(PropertyValue);
+
     bool spend(uint64_t n) {
         if (n > byteBudget_) return false;
         byteBudget_ -= n;
+        return true;
+    }
+
+    // Checked before a container's members are read (and room is reserved
+    // for them): `refs` references can only be met by objects not read yet
+    // and by copies the budget still pays for. Exact, never refuses an input
+    // the reading itself would accept, but refuses a long list of references
+    // to one value at once rather than after building most of it.
+    bool membersFit(uint64_t refs) {
+        if (refs > limits_.maxElements - std::min<uint64_t>(elements_, limits_.maxElements)) {
+            fail(kTooManyElements);
+            return false;
+        }
+        if (refs > (count_ - objectsRead_) + byteBudget_ / kValueBytes) {
+            fail(kTooLarge);
+            return false;
+        }
         return true;
     }
 
@@ -331,11 +351,18 @@ private:
     std::optional<PropertyValue> parse(uint64_t index, size_t depth) {
         if (index >= count_) return fail("object reference out of range");
         if (depth > limits_.maxDepth) return fail("nesting too deep");
+        if (++elements_ > limits_.maxElements) return fail(kTooManyElements);
         auto off = objectOffset(index);
         if (!off) return fail("object offset out of range");
         uint64_t pos = *off;
         const uint8_t m = b_[pos++];
         const uint8_t type = m >> 4, info = m & 0x0F;
+        // Containers keep their own state below; any other object read again
+        // is a new copy and pays for itself.
+        if (type != 0xA && type != 0xD) {
+            if (state_[index] == Done && !spend(kValueBytes)) return fail(kTooLarge);
+            markRead(index, Done);
+        }
 
         switch (type) {
             case 0x0:
@@ -373,13 +400,13 @@ private:
             case 0x4: {
                 auto n = length(info, pos);
                 if (!n || !inObjects(pos, *n)) return fail("data out of bounds");
-                if (!spend(*n)) return fail("decoded data larger than allowed");
+                if (!spend(*n)) return fail(kTooLarge);
                 return PropertyValue(Bytes(b_.begin() + pos, b_.begin() + pos + *n));
             }
             case 0x5: {
                 auto n = length(info, pos);
                 if (!n || !inObjects(pos, *n)) return fail("string out of bounds");
-                if (!spend(*n)) return fail("decoded data larger than allowed");
+                if (!spend(*n)) return fail(kTooLarge);
                 std::string s;
                 s.reserve(*n);
                 for (uint64_t i = 0; i < *n; ++i) appendUtf8(s, b_[pos + i]);  // Latin-1 safe
@@ -389,7 +416,7 @@ private:
                 auto n = length(info, pos);
                 if (!n || *n > tableOffset_ / 2 || !inObjects(pos, *n * 2))
                     return fail("string out of bounds");
-                if (!spend(*n * 3)) return fail("decoded data larger than allowed");
+                if (!spend(*n * 3)) return fail(kTooLarge);
                 return PropertyValue(utf16ToUtf8(b_.data() + pos, *n));
             }
             case 0x8: {
@@ -402,6 +429,7 @@ private:
                 if (!n || *n > tableOffset_ / refSize_ || !inObjects(pos, *n * refSize_))
                     return fail("array out of bounds");
                 return container(index, [&]() -> std::optional<PropertyValue> {
+                    if (!membersFit(*n)) return std::nullopt;
                     PropertyValue::Array a;
                     a.reserve(*n);
                     for (uint64_t i = 0; i < *n; ++i) {
@@ -417,6 +445,7 @@ private:
                 if (!n || *n > tableOffset_ / (2 * refSize_) || !inObjects(pos, *n * 2 * refSize_))
                     return fail("dictionary out of bounds");
                 return container(index, [&]() -> std::optional<PropertyValue> {
+                    if (!membersFit(*n * 2)) return std::nullopt;
                     PropertyValue::Dictionary d;
                     for (uint64_t i = 0; i < *n; ++i) {
                         auto k = parse(readBE(b_.data() + pos + i * refSize_, refSize_), depth + 1);
@@ -442,7 +471,7 @@ private:
     std::optional<PropertyValue> container(uint64_t index, F&& body) {
         if (state_[index] == Open) return fail("cyclic reference");
         if (state_[index] == Done) return fail("container referenced twice");
-        state_[index] = Open;
+        markRead(index, Open);
         auto v = body();
         state_[index] = Done;
         return v;
@@ -467,11 +496,22 @@ private:
         return s;
     }
 
+    enum State : uint8_t { Unread, Open, Done };
+
+    void markRead(uint64_t index, State s) {
+        if (state_[index] == Unread) ++objectsRead_;
+        state_[index] = s;
+    }
+
+    static constexpr const char* kTooLarge = "decoded data larger than allowed";
+    static constexpr const char* kTooManyElements = "more elements than allowed";
+
     std::span<const uint8_t> b_;
     PropertyListLimits limits_;
     unsigned offsetSize_ = 0, refSize_ = 0;
     uint64_t count_ = 0, tableOffset_ = 0, byteBudget_ = 0;
-    enum State : uint8_t { Unread, Open, Done };
+    uint64_t elements_ = 0;     // values made so far
+    uint64_t objectsRead_ = 0;  // objects read at least once
     std::vector<State> state_;
     std::string error_;
 };

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QtGlobal>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -25,6 +27,14 @@ Error settingsError(SettingsDomain::ErrorCode code, const fs::path& path, std::s
     return e;
 }
 
+// What the reader accepts; the writer checks its output against the same.
+PropertyListLimits loadLimits() {
+    PropertyListLimits limits;
+    limits.maxBytes = SettingsDomain::kMaxFileBytes;
+    limits.maxElements = SettingsDomain::kMaxElements;
+    return limits;
+}
+
 struct Loaded {
     PropertyValue::Dictionary values;
     std::optional<Error> error;
@@ -34,21 +44,40 @@ struct Loaded {
 struct FileBytes {
     std::optional<Bytes> bytes;  // empty when the file could not be read
     int err = 0;                 // errno of the failure; ENOENT when there is no file
+    std::string notRegular;      // what sits at the path instead of a regular file
     bool tooLarge = false;
 };
 
+const char* kindOfFile(mode_t mode) {
+    if (S_ISFIFO(mode)) return "a FIFO";
+    if (S_ISSOCK(mode)) return "a socket";
+    if (S_ISCHR(mode)) return "a character device";
+    if (S_ISBLK(mode)) return "a block device";
+    return "something other than a file";
+}
+
 FileBytes readSettingsFile(const fs::path& path) {
     FileBytes r;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO at the path would hold open() until a writer
+    // came, for ever and deaf to the quit request; O_NOCTTY keeps a terminal
+    // from becoming ours. Neither changes how a regular file reads.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         r.err = errno;
+        // Opening a socket fails; say what is there rather than why that failed.
+        struct stat st {};
+        if (r.err == ENXIO && ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            r.notRegular = kindOfFile(st.st_mode);
+        }
         return r;
     }
     struct stat st {};
     if (::fstat(fd, &st) != 0) {
         r.err = errno;
+    } else if (S_ISDIR(st.st_mode)) {
+        r.err = EISDIR;
     } else if (!S_ISREG(st.st_mode)) {
-        r.err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        r.notRegular = kindOfFile(st.st_mode);
     } else if (static_cast<uint64_t>(st.st_size) > SettingsDomain::kMaxFileBytes) {
         r.tooLarge = true;
     } else {
@@ -77,33 +106,67 @@ FileBytes readSettingsFile(const fs::path& path) {
     return r;
 }
 
-// Moves the file to "<name>.damaged" so that no later write destroys the
-// only copy of what the user had.
-bool keepAside(const fs::path& path, std::string* reason) {
-    std::error_code ec;
-    fs::rename(path, fs::path(path.string() + SettingsDomain::kDamagedSuffix), ec);
-    if (ec) *reason += "; it could not be moved aside: " + ec.message();
-    return !ec;
+// rename() that fails with EEXIST rather than replace what is at `to`.
+int renameWithoutReplacing(const fs::path& from, const fs::path& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    const int err = errno;
+    if (err != EINVAL && err != ENOSYS && err != ENOTSUP) return err;
+    // A file system without the flag: a second link fails on an existing
+    // name just the same. It is not followed and cannot be made to a folder,
+    // which then stays where it is.
+    if (::linkat(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), 0) != 0) return errno;
+    if (::unlink(from.c_str()) != 0) {
+        const int unlinkErr = errno;
+        ::unlink(to.c_str());
+        return unlinkErr;
+    }
+    return 0;
+}
+
+// Copies kept aside before the search for a free name gives up.
+constexpr int kMaxKeptCopies = 1000;
+
+// Moves the file to a name of its own next to it, so that no later write
+// destroys the only copy of what the user had, and no later damaged file
+// replaces an earlier copy.
+std::optional<fs::path> keepAside(const fs::path& path, std::string* reason) {
+    const std::string first = path.string() + SettingsDomain::kDamagedSuffix;
+    for (int n = 1; n <= kMaxKeptCopies; ++n) {
+        const fs::path candidate =
+            n == 1 ? fs::path(first) : fs::path(first + "-" + std::to_string(n));
+        const int err = renameWithoutReplacing(path, candidate);
+        if (err == 0) return candidate;
+        if (err == EEXIST) continue;
+        *reason += std::string("; it could not be moved aside: ") + std::strerror(err);
+        return std::nullopt;
+    }
+    *reason += "; it could not be moved aside: " + std::to_string(kMaxKeptCopies) +
+               " earlier copies take every name";
+    return std::nullopt;
 }
 
 Loaded load(const fs::path& path) {
     Loaded out;
     FileBytes file = readSettingsFile(path);
     // No file (or no folder) yet: an empty domain, as on first start.
-    if (!file.bytes && !file.tooLarge && (file.err == ENOENT || file.err == ENOTDIR)) return out;
+    if (!file.bytes && !file.tooLarge && file.notRegular.empty() &&
+        (file.err == ENOENT || file.err == ENOTDIR)) {
+        return out;
+    }
 
     SettingsDomain::ErrorCode code = SettingsDomain::kFileDamaged;
     std::string reason;
     if (file.tooLarge) {
         reason = "the file is larger than a settings file can be";
+    } else if (!file.notRegular.empty()) {
+        code = SettingsDomain::kFileUnreadable;
+        reason = "the path holds " + file.notRegular + ", not a regular file";
     } else if (!file.bytes) {
         code = SettingsDomain::kFileUnreadable;
         reason = std::strerror(file.err);
     } else {
-        PropertyListLimits limits;
-        limits.maxBytes = SettingsDomain::kMaxFileBytes;
         std::string why;
-        auto decoded = decodeBinaryPropertyList(*file.bytes, limits, &why);
+        auto decoded = decodeBinaryPropertyList(*file.bytes, loadLimits(), &why);
         if (decoded && decoded->asDictionary()) {
             out.values = std::move(*decoded->asDictionary());
             return out;
@@ -111,14 +174,15 @@ Loaded load(const fs::path& path) {
         reason = decoded ? std::string("the file does not hold a dictionary")
                          : "the file is not a valid property list (" + why + ")";
     }
-    out.keptAside = keepAside(path, &reason);
+    const std::optional<fs::path> kept = keepAside(path, &reason);
+    out.keptAside = kept.has_value();
     std::string description =
         "The settings file \u201C" + path.string() + "\u201D could not be read";
-    description += out.keptAside
-                       ? "; it was kept as \u201C" + path.string() +
-                             SettingsDomain::kDamagedSuffix + "\u201D and the settings start empty."
-                       : " nor moved aside; settings will not be saved until it is.";
+    description +=
+        kept ? "; it was kept as \u201C" + kept->string() + "\u201D and the settings start empty."
+             : " nor moved aside; settings will not be saved until it is.";
     out.error = settingsError(code, path, reason, description);
+    if (kept) out.error->userInfo[SettingsDomain::kKeptAsidePathKey] = kept->string();
     return out;
 }
 
@@ -127,12 +191,21 @@ Loaded load(const fs::path& path) {
 SettingsDomain::SettingsDomain() = default;
 
 SettingsDomain::SettingsDomain(std::filesystem::path file) : path_(std::move(file)) {
+    if (path_.empty()) return;
+    if (size_t removed = removeLeftoverTemporaryFiles(path_)) {
+        qInfo("SettingsDomain: removed %zu temporary files left by interrupted saves of %s",
+              removed, path_.c_str());
+    }
     loadLocked();
 }
 
 bool SettingsDomain::loadLocked() {
     if (path_.empty()) return true;
     Loaded loaded = load(path_);
+    if (loaded.error) {
+        qWarning("SettingsDomain: %s (%s)", loaded.error->localizedDescription().c_str(),
+                 loaded.error->failureReason().c_str());
+    }
     std::unique_lock lock(mutex_);
     persistent_ = std::move(loaded.values);
     loadError_ = std::move(loaded.error);
@@ -153,6 +226,12 @@ void SettingsDomain::registerDefaults(const PropertyValue::Dictionary& defaults)
 std::optional<PropertyValue> SettingsDomain::value(const std::string& key) const {
     std::shared_lock lock(mutex_);
     if (auto it = persistent_.find(key); it != persistent_.end()) return it->second;
+    if (auto it = registered_.find(key); it != registered_.end()) return it->second;
+    return std::nullopt;
+}
+
+std::optional<PropertyValue> SettingsDomain::registeredValue(const std::string& key) const {
+    std::shared_lock lock(mutex_);
     if (auto it = registered_.find(key); it != registered_.end()) return it->second;
     return std::nullopt;
 }
@@ -180,33 +259,107 @@ bool SettingsDomain::remove(const std::string& key, Error* error) {
     return update(key, PropertyValue(), error);
 }
 
+void SettingsDomain::setObserver(std::function<void(const Event&)> observer) {
+    std::unique_lock lock(mutex_);
+    observer_ = std::move(observer);
+}
+
+void SettingsDomain::notify(const Event& event) {
+    std::function<void(const Event&)> observer;
+    {
+        std::shared_lock lock(mutex_);
+        observer = observer_;
+    }
+    if (observer) observer(event);
+}
+
 bool SettingsDomain::update(const std::string& key, PropertyValue value, Error* error) {
+    // Held to the end, so that changes, their writes and their events keep one order.
     std::lock_guard writeLock(writeMutex_);
-    PropertyValue::Dictionary snapshot;
+    PropertyValue changed;
+    {
+        std::shared_lock lock(mutex_);
+        if (value.isNull() && persistent_.count(key) == 0) return true;  // nothing to change
+        changed = persistent_;
+    }
+    if (value.isNull()) {
+        changed.asDictionary()->erase(key);
+    } else {
+        (*changed.asDictionary())[key] = std::move(value);
+    }
+
+    // A file the reader would refuse would lose every setting at the next
+    // start, so such a change is not made at all. Decoding what we would
+    // write applies exactly the reader's rules; settings are small.
+    const Bytes encoded = encodeBinaryPropertyList(changed);
+    std::string why;
+    if (encoded.size() > kMaxFileBytes) {
+        why = "the settings would be larger than a settings file can be";
+    } else if (!decodeBinaryPropertyList(encoded, loadLimits(), &why)) {
+        why = "the settings could not be read back (" + why + ")";
+    } else {
+        why.clear();
+    }
+    if (!why.empty()) {
+        Error refused(kErrorDomain, kValueRefused, why);
+        refused.userInfo[Error::kLocalizedDescriptionKey] =
+            "The setting \u201C" + key + "\u201D was not changed: the settings could not hold it.";
+        if (!path_.empty()) refused.userInfo["NSFilePath"] = path_.string();
+        qWarning("SettingsDomain: refused a change of \"%s\" in %s: %s", key.c_str(),
+                 path_.empty() ? "memory" : path_.c_str(), why.c_str());
+        {
+            std::unique_lock lock(mutex_);
+            lastError_ = refused;
+        }
+        setError(error, refused);
+        notify(Event{Event::Kind::ValueRefused, std::move(refused)});
+        return false;
+    }
+
     {
         std::unique_lock lock(mutex_);
-        if (value.isNull()) {
-            if (persistent_.erase(key) == 0) return true;  // nothing changed, nothing to write
-        } else {
-            persistent_[key] = std::move(value);
+        persistent_ = std::move(*changed.asDictionary());
+        if (path_.empty()) {
+            lastError_.reset();
+            return true;
         }
-        if (path_.empty()) return true;
-        snapshot = persistent_;
     }
     // The disk work runs outside the data lock so that readers never wait for it.
     Error failure;
-    bool ok = writeSnapshot(snapshot, &failure);
-    std::unique_lock lock(mutex_);
-    if (ok) {
-        lastError_.reset();
-    } else {
-        lastError_ = failure;
-        setError(error, std::move(failure));
-    }
+    const bool ok = writeBytes(encoded, &failure);
+    if (!ok) setError(error, failure);
+    noteWrite(ok ? std::nullopt : std::optional<Error>(std::move(failure)));
     return ok;
 }
 
-bool SettingsDomain::writeSnapshot(const PropertyValue::Dictionary& snapshot, Error* error) {
+// Moves the write state on after a write and tells of a change of it once.
+void SettingsDomain::noteWrite(std::optional<Error> failure) {
+    std::optional<Event> event;
+    {
+        std::unique_lock lock(mutex_);
+        lastError_ = failure;
+        if (!failure) {
+            if (writeFailure_) event = Event{Event::Kind::WritesRecovered, std::nullopt};
+            writeFailure_.reset();
+        } else if (!writeFailure_ || writeFailure_->code != failure->code ||
+                   writeFailure_->failureReason() != failure->failureReason()) {
+            writeFailure_ = failure;
+            event = Event{Event::Kind::WriteFailed, failure};
+        }
+    }
+    if (!event) return;
+    if (event->kind == Event::Kind::WritesRecovered) {
+        qWarning("SettingsDomain: settings are saved again to %s", path_.c_str());
+    } else {
+        qWarning(
+            "SettingsDomain: settings cannot be saved to %s: %s; changes are kept in "
+            "memory until a save succeeds",
+            path_.c_str(), failure->failureReason().c_str());
+    }
+    notify(*event);
+}
+
+bool SettingsDomain::writeBytes(const Bytes& encoded, Error* error) {
     const std::string description =
         "The settings could not be saved to \u201C" + path_.string() + "\u201D.";
     bool blocked;
@@ -225,10 +378,7 @@ bool SettingsDomain::writeSnapshot(const PropertyValue::Dictionary& snapshot, Er
         return false;
     }
     Error underlying;
-    if (writeFileAtomically(path_, encodeBinaryPropertyList(PropertyValue(snapshot)), &underlying,
-                            0600)) {
-        return true;
-    }
+    if (writeFileAtomically(path_, encoded, &underlying, 0600)) return true;
     Error e = settingsError(kWriteFailed, path_, underlying.failureReason(), description);
     e.userInfo[Error::kUnderlyingErrorKey] = std::move(underlying);
     setError(error, std::move(e));

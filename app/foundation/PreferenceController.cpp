@@ -9,6 +9,7 @@
 #include "app/foundation/PreferenceKeys.h"
 #include "app/foundation/PreferenceSecrets.h"
 #include "app/foundation/VXPathController/VXPathController.h"
+#include "platform/SettingsDomain.h"
 
 namespace sx {
 

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstring>
+#include <functional>
 
 #include "platform/SettingsDomain.h"
 #include "tests/platform/ChildProcess.h"
@@ -33,6 +35,15 @@ mode_t permissionsOf(const fs::path& p) {
     struct stat st {};
     ::stat(p.c_str(), &st);
     return st.st_mode & 07777;
+}
+
+// Dates the entry itself (not what a link points to) an hour back.
+void makeAnHourOld(const fs::path& p) {
+    timespec times[2];
+    ::clock_gettime(CLOCK_REALTIME, &times[0]);
+    times[0].tv_sec -= 3600;
+    times[1] = times[0];
+    ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
 }
 
 class AtomicFileTest : public ::testing::Test {
@@ -127,14 +138,64 @@ TEST_F(AtomicFileTest, ACrashBetweenWriteAndRenameLeavesTheOldFileWhole) {
     auto child = test::runInChild([&]() -> std::string {
         setBeforeRenameHookForTesting([] { ::_exit(1); });
         SettingsDomain settings(target);
-        settings.set("name", std::string(5000, 'x'));
+        (void)settings.set("name", std::string(5000, 'x'));
         return "the write finished without reaching the hook";
     });
     EXPECT_EQ(child.exitCode, 1) << child.report;
 
     EXPECT_EQ(test::readFile(target), before);
+    // The killed write left its temporary file; the next open clears it
+    // once it is old enough to belong to no running write.
+    auto names = namesIn(dir.path());
+    ASSERT_EQ(names.size(), 2u);
+    const fs::path leftover = dir / names[0];
+    EXPECT_EQ(names[1], "file.plist");
+    makeAnHourOld(leftover);
+
     SettingsDomain reread(target);
     EXPECT_FALSE(reread.loadError());
     EXPECT_EQ(reread.stringValue("name"), "old");
     EXPECT_EQ(reread.integerValue("count"), 1);
+    EXPECT_EQ(namesIn(dir.path()), std::vector<std::string>{"file.plist"});
+}
+
+TEST_F(AtomicFileTest, OnlyLeftoversOfThisFileAreRemoved) {
+    test::writeFile(target, "current");
+    const fs::path elsewhere = dir / "elsewhere";
+    test::writeFile(elsewhere, "not ours");
+    struct Entry {
+        std::string name;
+        std::function<void(const fs::path&)> make;
+        bool old;
+        bool removed;
+    };
+    auto file = [](const fs::path& p) { test::writeFile(p, "half a write"); };
+    const Entry entries[] = {
+        {".file.plist.0123456789abcdef.tmp", file, true, true},
+        {".file.plist.fedcba9876543210.tmp", file, true, true},
+        // A write still running in another process keeps its file.
+        {".file.plist.00000000000000aa.tmp", file, false, false},
+        {".other.plist.0123456789abcdef.tmp", file, true, false},
+        {".file.plist.0123456789abcdef0.tmp", file, true, false},
+        {".file.plist.0123456789ABCDEF.tmp", file, true, false},
+        {".file.plist.0123456789abcdeg.tmp", file, true, false},
+        {"file.plist.0123456789abcdef.tmp", file, true, false},
+        {".file.plist.0123456789abcdef.tmp~", file, true, false},
+        {".file.plist.1111111111111111.tmp",
+         [&](const fs::path& p) { fs::create_symlink(elsewhere, p); }, true, false},
+        {".file.plist.2222222222222222.tmp", [](const fs::path& p) { fs::create_directory(p); },
+         true, false},
+    };
+    for (const auto& e : entries) {
+        e.make(dir / e.name);
+        if (e.old) makeAnHourOld(dir / e.name);
+    }
+
+    EXPECT_EQ(removeLeftoverTemporaryFiles(target), 2u);
+    for (const auto& e : entries) {
+        EXPECT_EQ(fs::exists(fs::symlink_status(dir / e.name)), !e.removed) << e.name;
+    }
+    EXPECT_EQ(test::readFile(target), "current");
+    EXPECT_EQ(test::readFile(elsewhere), "not ours");
+    EXPECT_EQ(removeLeftoverTemporaryFiles(dir / "absent" / "file.plist"), 0u);
 }

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace sx;
 
@@ -165,4 +168,184 @@ TEST(BinaryPropertyList, SharedStringsCannotBlowUpMemory) {
     // A modest amount of sharing still decodes.
     PropertyValue::Array few(10, PropertyValue(std::string(1000, 'y')));
     EXPECT_TRUE(decodeBinaryPropertyList(encodeBinaryPropertyList(few)));
+}
+
+namespace {
+
+// A list put together object by object, with references `refSize` bytes
+// wide and offsets eight bytes wide, for inputs our own writer never makes.
+class RawList {
+public:
+    explicit RawList(unsigned refSize) : refSize_(refSize) {}
+
+    // Adds an object and gives its index.
+    uint64_t add(Bytes object) {
+        objects_.push_back(std::move(object));
+        return objects_.size() - 1;
+    }
+    static Bytes container(uint8_t type, uint64_t count) {
+        Bytes b;
+        if (count < 15) {
+            b.push_back(static_cast<uint8_t>(type | count));
+        } else {
+            b = {static_cast<uint8_t>(type | 0xF), 0x13};
+            putBE(b, count, 8);
+        }
+        return b;
+    }
+    void ref(Bytes& object, uint64_t index, uint64_t times = 1) const {
+        for (uint64_t i = 0; i < times; ++i) putBE(object, index, refSize_);
+    }
+    Bytes build(uint64_t top = 0) const {
+        Bytes b = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+        std::vector<uint64_t> offsets;
+        for (const Bytes& o : objects_) {
+            offsets.push_back(b.size());
+            b.insert(b.end(), o.begin(), o.end());
+        }
+        const uint64_t table = b.size();
+        for (uint64_t o : offsets) putBE(b, o, 8);
+        b.insert(b.end(), 6, 0);
+        b.push_back(8);
+        b.push_back(static_cast<uint8_t>(refSize_));
+        putBE(b, objects_.size(), 8);
+        putBE(b, top, 8);
+        putBE(b, table, 8);
+        return b;
+    }
+
+private:
+    static void putBE(Bytes& b, uint64_t v, unsigned n) {
+        for (unsigned i = n; i-- > 0;) b.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    }
+    unsigned refSize_;
+    std::vector<Bytes> objects_;
+};
+
+constexpr uint64_t kFourMB = uint64_t{4} << 20;
+
+}  // namespace
+
+TEST(BinaryPropertyList, ManyReferencesToOneValueAreRefusedQuickly) {
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    } cases[] = {
+        {"one array of 4 M references to one boolean",
+         [] {
+             RawList l(1);
+             Bytes array = RawList::container(0xA0, kFourMB);
+             l.ref(array, 1, kFourMB);
+             l.add(std::move(array));
+             l.add({0x09});
+             return l.build();
+         }()},
+        {"250 arrays of 16,800 references to one string",
+         [] {
+             RawList l(1);
+             const uint64_t arrays = 250, each = 16800;
+             Bytes top = RawList::container(0xA0, arrays);
+             for (uint64_t i = 1; i <= arrays; ++i) l.ref(top, i);
+             l.add(std::move(top));
+             for (uint64_t i = 1; i <= arrays; ++i) {
+                 Bytes a = RawList::container(0xA0, each);
+                 l.ref(a, arrays + 1, each);
+                 l.add(std::move(a));
+             }
+             l.add({0x51, 'x'});
+             return l.build();
+         }()},
+        {"a dictionary of 2 M entries with one key and one value",
+         [] {
+             RawList l(1);
+             const uint64_t entries = kFourMB / 2;
+             Bytes d = RawList::container(0xD0, entries);
+             l.ref(d, 1, entries);
+             l.ref(d, 2, entries);
+             l.add(std::move(d));
+             l.add({0x51, 'k'});
+             l.add({0x10, 0x07});
+             return l.build();
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(c.bytes.size(), kFourMB);
+        std::string why;
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_FALSE(decodeBinaryPropertyList(c.bytes, {}, &why));
+        // Whole seconds in a sanitizer build, so the bound leaves room; it
+        // took over a minute when every copy was free.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(why, "decoded data larger than allowed");
+    }
+}
+
+TEST(BinaryPropertyList, DenseListsOfDistinctValuesStillDecode) {
+    using Array = PropertyValue::Array;
+    using Dict = PropertyValue::Dictionary;
+    struct Case {
+        const char* name;
+        PropertyValue value;
+    } cases[] = {
+        {"330 K distinct integers",
+         [] {
+             Array a;
+             for (int64_t i = 0; i < 330000; ++i) a.push_back(i * 1000);
+             return PropertyValue(std::move(a));
+         }()},
+        {"210 K distinct strings",
+         [] {
+             Array a;
+             for (int i = 0; i < 210000; ++i) a.push_back("value-" + std::to_string(i));
+             return PropertyValue(std::move(a));
+         }()},
+        // As a keyed archive lays out its objects: every record refers to
+        // the same few key strings.
+        {"35 K records sharing their keys",
+         [] {
+             Array a;
+             for (int i = 0; i < 35000; ++i) {
+                 a.push_back(Dict{{"$class", Uid{1}},
+                                  {"layer", i % 7},
+                                  {"width", 1.5f},
+                                  {"name", "shape " + std::to_string(i)},
+                                  {"path", Array{"{" + std::to_string(i) + ", 2}", 0.25 * i}}});
+             }
+             return PropertyValue(std::move(a));
+         }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes b = encodeBinaryPropertyList(c.value);
+        EXPECT_GE(b.size(), kFourMB);
+        std::string why;
+        auto back = decodeBinaryPropertyList(b, {}, &why);
+        ASSERT_TRUE(back) << why;
+        EXPECT_EQ(*back, c.value);
+    }
+}
+
+TEST(BinaryPropertyList, ElementCountIsBoundedKeysIncluded) {
+    using Array = PropertyValue::Array;
+    using Dict = PropertyValue::Dictionary;
+    struct Case {
+        const char* name;
+        PropertyValue value;
+        size_t elements;  // the array or dictionary itself, its keys and its values
+    } cases[] = {
+        {"array", Array(100, PropertyValue(7)), 101},
+        {"dictionary", Dict{{"a", 1}, {"b", 2}, {"c", Array{3, 4}}}, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes b = encodeBinaryPropertyList(c.value);
+        PropertyListLimits limits;
+        limits.maxElements = c.elements;
+        EXPECT_TRUE(decodeBinaryPropertyList(b, limits));
+        limits.maxElements = c.elements - 1;
+        std::string why;
+        EXPECT_FALSE(decodeBinaryPropertyList(b, limits, &why));
+        EXPECT_EQ(why, "more elements than allowed");
+    }
 }

@@ -1,14 +1,21 @@
 #include "platform/SettingsDomain.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <QString>
+#include <QtGlobal>
 #include <atomic>
 #include <chrono>
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "platform/AtomicFile.h"
 #include "platform/BinaryPropertyList.h"
@@ -40,6 +47,86 @@ class SettingsDomainTest : public ::testing::Test {
 protected:
     test::TempDir dir;
     fs::path file = dir / "prefs" / "org.example.test.plist";
+};
+
+// Collects the lines logged while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        std::lock_guard lock(mutex());
+        current() = this;
+        previous_ = qInstallMessageHandler(&record);
+    }
+    ~LogCapture() {
+        qInstallMessageHandler(previous_);
+        std::lock_guard lock(mutex());
+        current() = nullptr;
+    }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    std::vector<std::string> lines() const {
+        std::lock_guard lock(mutex());
+        return lines_;
+    }
+    size_t count(const std::string& part) const {
+        size_t n = 0;
+        for (const std::string& line : lines()) n += line.find(part) != std::string::npos;
+        return n;
+    }
+
+private:
+    static void record(QtMsgType, const QMessageLogContext&, const QString& message) {
+        std::lock_guard lock(mutex());
+        if (current()) current()->lines_.push_back(message.toStdString());
+    }
+    static std::mutex& mutex() {
+        static std::mutex m;
+        return m;
+    }
+    static LogCapture*& current() {
+        static LogCapture* c = nullptr;
+        return c;
+    }
+    QtMessageHandler previous_ = nullptr;
+    std::vector<std::string> lines_;
+};
+
+using Event = SettingsDomain::Event;
+using EventKind = SettingsDomain::Event::Kind;
+
+const char* kindText(EventKind k) {
+    switch (k) {
+        case EventKind::WriteFailed:
+            return "WriteFailed";
+        case EventKind::WritesRecovered:
+            return "WritesRecovered";
+        case EventKind::ValueRefused:
+            return "ValueRefused";
+    }
+    return "?";
+}
+
+// The events an observer heard, as "Kind: failure reason".
+class EventLog {
+public:
+    explicit EventLog(SettingsDomain& settings) {
+        settings.setObserver([this, &settings](const Event& e) {
+            // Reading the domain from the observer must not wait on anything.
+            (void)settings.persistentValues();
+            std::lock_guard lock(mutex_);
+            events_.push_back(std::string(kindText(e.kind)) +
+                              (e.error ? ": " + e.error->failureReason() : ""));
+        });
+    }
+    std::vector<std::string> events() const {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> events_;
 };
 
 }  // namespace
@@ -92,6 +179,8 @@ TEST_F(SettingsDomainTest, RegisteredDefaultsAnswerButAreNeverWritten) {
 
     EXPECT_EQ(settings.stringValue("color"), "red");
     EXPECT_EQ(settings.integerValue("size"), 14);
+    EXPECT_EQ(settings.registeredValue("size"), PropertyValue(14));
+    EXPECT_FALSE(settings.registeredValue("absent"));
     EXPECT_TRUE(settings.contains("shape"));
     EXPECT_FALSE(settings.hasPersistentValue("shape"));
     EXPECT_FALSE(settings.contains("absent"));
@@ -99,6 +188,7 @@ TEST_F(SettingsDomainTest, RegisteredDefaultsAnswerButAreNeverWritten) {
 
     ASSERT_TRUE(settings.set("size", 20));
     EXPECT_EQ(settings.integerValue("size"), 20);
+    EXPECT_EQ(settings.registeredValue("size"), PropertyValue(14)) << "the default stays apart";
     EXPECT_EQ(fileContents(file), (Dict{{"size", 20}}));
 
     ASSERT_TRUE(settings.remove("size"));
@@ -225,15 +315,95 @@ TEST_F(SettingsDomainTest, DamagedFileIsKeptAsideAndTheDomainStartsEmpty) {
     }
 }
 
-TEST_F(SettingsDomainTest, UnreadableFileIsKeptAsideToo) {
-    fs::create_directories(file);  // a folder where the file should be
-    test::writeFile(file / "inside", "x");
-    SettingsDomain settings(file);
-    ASSERT_TRUE(settings.loadError());
-    EXPECT_EQ(settings.loadError()->code, SettingsDomain::kFileUnreadable);
-    EXPECT_EQ(settings.loadError()->failureReason(), std::strerror(EISDIR));
-    EXPECT_EQ(test::readFile(fs::path(file.string() + ".damaged") / "inside"), "x");
-    EXPECT_TRUE(settings.set("k", 1));
+TEST_F(SettingsDomainTest, WhatIsNotARegularFileIsKeptAsideWithoutWaitingOnIt) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> make;
+        std::string reason;
+        fs::file_type keptAs;
+    } cases[] = {
+        // Nobody ever writes into this FIFO: opening it to read must not wait for a writer.
+        {"FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+         "the path holds a FIFO, not a regular file", fs::file_type::fifo},
+        {"socket",
+         [](const fs::path& p) {
+             int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un addr{};
+             addr.sun_family = AF_UNIX;
+             ASSERT_LT(p.string().size(), sizeof addr.sun_path);
+             std::strcpy(addr.sun_path, p.c_str());
+             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+             ::close(fd);
+         },
+         "the path holds a socket, not a regular file", fs::file_type::socket},
+        {"folder",
+         [](const fs::path& p) {
+             fs::create_directories(p);
+             test::writeFile(p / "inside", "x");
+         },
+         std::strerror(EISDIR), fs::file_type::directory},
+    };
+    fs::create_directories(file.parent_path());
+    const fs::path kept = file.string() + ".damaged";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(kept);
+        c.make(file);
+        // In a child, so that a hang ends with the alarm instead of the whole run.
+        auto child = test::runInChild([&]() -> std::string {
+            ::alarm(10);
+            SettingsDomain settings(file);
+            auto error = settings.loadError();
+            if (!error) return "no load error";
+            if (error->code != SettingsDomain::kFileUnreadable)
+                return "code " + std::to_string(error->code);
+            if (error->failureReason() != c.reason) return "reason: " + error->failureReason();
+            if (error->stringValue(SettingsDomain::kKeptAsidePathKey) != kept.string())
+                return "kept at " + error->stringValue(SettingsDomain::kKeptAsidePathKey);
+            if (!settings.set("k", 1)) return "writing after it failed";
+            return {};
+        });
+        EXPECT_EQ(child.exitCode, 0) << "the load did not come back";
+        EXPECT_EQ(child.report, "");
+        EXPECT_EQ(fs::symlink_status(kept).type(), c.keptAs);
+        // Checked before reading: reading a FIFO left in place would hang the test itself.
+        ASSERT_EQ(fs::symlink_status(file).type(), fs::file_type::regular);
+        EXPECT_EQ(fileContents(file), (Dict{{"k", 1}}));
+        fs::remove(file);
+    }
+    EXPECT_EQ(test::readFile(kept / "inside"), "x");
+}
+
+TEST_F(SettingsDomainTest, EachDamagedFileIsKeptUnderANameOfItsOwn) {
+    const std::string kept = file.string() + ".damaged";
+    struct Step {
+        std::string bytes;          // the damaged file of this launch
+        std::string plantedBefore;  // a name already taken by someone else, if any
+        std::string keptAs;
+    } steps[] = {
+        {"first damaged file", "", kept},
+        {"second damaged file", "", kept + "-2"},
+        {"third damaged file", kept + "-3", kept + "-4"},
+    };
+    fs::create_directories(file.parent_path());
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.bytes);
+        if (!step.plantedBefore.empty()) test::writeFile(step.plantedBefore, "planted");
+        test::writeFile(file, step.bytes);
+        SettingsDomain settings(file);
+        ASSERT_TRUE(settings.loadError());
+        const Error error = *settings.loadError();
+        EXPECT_EQ(error.stringValue("NSFilePath"), file.string());
+        EXPECT_EQ(error.stringValue(SettingsDomain::kKeptAsidePathKey), step.keptAs);
+        EXPECT_NE(error.localizedDescription().find(step.keptAs + "\u201D"), std::string::npos)
+            << error.localizedDescription();
+        EXPECT_FALSE(fs::exists(file));
+    }
+    // Every copy keeps the bytes it had.
+    EXPECT_EQ(test::readFile(kept), "first damaged file");
+    EXPECT_EQ(test::readFile(kept + "-2"), "second damaged file");
+    EXPECT_EQ(test::readFile(kept + "-3"), "planted");
+    EXPECT_EQ(test::readFile(kept + "-4"), "third damaged file");
 }
 
 TEST_F(SettingsDomainTest, MissingFileIsAnEmptyDomainNotAnError) {
@@ -327,4 +497,167 @@ TEST_F(SettingsDomainTest, WritesReachTheFileInOrderAndReadersNeverWaitForTheDis
     EXPECT_TRUE(readerAnsweredInTime) << "a reader waited for a write to reach the disk";
     EXPECT_EQ(settings.integerValue("k"), 2);
     EXPECT_EQ(fileContents(file), (Dict{{"k", 2}}));
+}
+
+TEST_F(SettingsDomainTest, AChangeTheReaderWouldRefuseIsNotMade) {
+    struct Case {
+        const char* name;
+        PropertyValue value;
+    } cases[] = {
+        {"65 MiB of data", Bytes(size_t{65} << 20, 0xA5)},
+        {"nesting deeper than the reader goes",
+         [] {
+             PropertyValue v = 1;
+             for (int i = 0; i < 200; ++i) v = Array{v};
+             return v;
+         }()},
+    };
+    for (bool memoryOnly : {false, true}) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (memoryOnly ? " in memory" : " in a file"));
+            fs::remove_all(file.parent_path());
+            auto settings = memoryOnly ? std::make_unique<SettingsDomain>()
+                                       : std::make_unique<SettingsDomain>(file);
+            ASSERT_TRUE(settings->set("a", 1));
+            ASSERT_TRUE(settings->set("b", "two"));
+            EventLog events(*settings);
+            LogCapture log;
+
+            Error error;
+            EXPECT_FALSE(settings->set("big", c.value, &error));
+            EXPECT_EQ(error.domain, SettingsDomain::kErrorDomain);
+            EXPECT_EQ(error.code, SettingsDomain::kValueRefused);
+            EXPECT_FALSE(error.failureReason().empty());
+            ASSERT_TRUE(settings->lastError());
+            EXPECT_EQ(settings->lastError()->code, SettingsDomain::kValueRefused);
+            EXPECT_FALSE(settings->hasPersistentValue("big")) << "the refused value was kept";
+            EXPECT_EQ(events.events(),
+                      std::vector<std::string>{"ValueRefused: " + error.failureReason()});
+            EXPECT_EQ(log.count("\"big\""), 1u) << "one warning naming the key";
+
+            // Later changes go on as before.
+            EXPECT_TRUE(settings->set("c", 3.5));
+            EXPECT_FALSE(settings->lastError());
+            const Dict expected = {{"a", 1}, {"b", "two"}, {"c", 3.5}};
+            EXPECT_EQ(settings->persistentValues(), expected);
+            if (!memoryOnly) {
+                SettingsDomain fresh(file);
+                EXPECT_FALSE(fresh.loadError());
+                EXPECT_EQ(fresh.persistentValues(), expected);
+            }
+            EXPECT_EQ(events.events().size(), 1u);
+        }
+    }
+}
+
+TEST_F(SettingsDomainTest, FailingWritesAreToldOncePerChangeOfState) {
+    SettingsDomain settings(file);
+    EventLog events(settings);
+    LogCapture log;
+    const std::string notADirectory = std::strerror(ENOTDIR);
+    const std::string isADirectory = std::strerror(EISDIR);
+    struct Step {
+        const char* name;
+        std::function<void()> before;
+        std::vector<std::pair<std::string, std::string>> changes;  // key, value
+        bool saved;
+        std::vector<std::string> newEvents;
+        const char* logged;  // part of the one new log line, if any
+    } steps[] = {
+        // A file where the folder should be: even root cannot write there.
+        {"folder blocked by a file",
+         [&] { test::writeFile(file.parent_path(), "not a folder"); },
+         {{"a", "secret-1"}, {"b", "secret-2"}, {"c", "secret-3"}},
+         false,
+         {"WriteFailed: " + notADirectory},
+         "cannot be saved"},
+        {"same failure again", [] {}, {{"d", "secret-4"}}, false, {}, nullptr},
+        {"another reason",
+         [&] {
+             fs::remove(file.parent_path());
+             fs::create_directories(file / "in the way");
+         },
+         {{"e", "secret-5"}},
+         false,
+         {"WriteFailed: " + isADirectory},
+         "cannot be saved"},
+        {"fixed",
+         [&] { fs::remove_all(file); },
+         {{"f", "secret-6"}},
+         true,
+         {"WritesRecovered"},
+         "saved again"},
+        {"saving as usual", [] {}, {{"g", "secret-7"}}, true, {}, nullptr},
+    };
+    std::vector<std::string> expectedEvents;
+    Dict expectedValues;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.before();
+        const size_t linesBefore = log.lines().size();
+        for (const auto& [key, value] : step.changes) {
+            Error error;
+            EXPECT_EQ(settings.set(key, value, &error), step.saved) << key;
+            if (!step.saved) {
+                EXPECT_EQ(error.code, SettingsDomain::kWriteFailed);
+            }
+            expectedValues[key] = value;
+        }
+        // Nothing is lost from memory while the disk refuses.
+        EXPECT_EQ(settings.persistentValues(), expectedValues);
+        EXPECT_EQ(settings.lastError().has_value(), !step.saved);
+
+        expectedEvents.insert(expectedEvents.end(), step.newEvents.begin(), step.newEvents.end());
+        EXPECT_EQ(events.events(), expectedEvents);
+        const auto lines = log.lines();
+        ASSERT_EQ(lines.size() - linesBefore, step.logged ? 1u : 0u);
+        if (step.logged) {
+            EXPECT_NE(lines.back().find(step.logged), std::string::npos) << lines.back();
+        }
+    }
+    for (const std::string& line : log.lines())
+        EXPECT_EQ(line.find("secret-"), std::string::npos) << "a value was logged: " << line;
+    EXPECT_EQ(fileContents(file), expectedValues) << "the first save after the failures";
+}
+
+TEST_F(SettingsDomainTest, ADamagedFileThatCannotBeMovedAsideBlocksWritesUntilItCan) {
+    // A folder the settings' user cannot write to; root writes anywhere, so
+    // the domain runs in a child that is not root, as the folder's owner.
+    fs::permissions(dir.path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const fs::path folder = file.parent_path();
+    fs::create_directories(folder);
+    test::writeFile(file, "damaged");
+    const uid_t nobody = 65534;
+    ASSERT_EQ(::chown(folder.c_str(), nobody, nobody), 0);
+    ASSERT_EQ(::chown(file.c_str(), nobody, nobody), 0);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec);
+
+    auto child = test::runInChild([&]() -> std::string {
+        if (!test::dropRootIfAny() || ::geteuid() != nobody) return "SKIP";
+        SettingsDomain settings(file);
+        std::vector<std::string> events;
+        settings.setObserver([&](const Event& e) { events.push_back(kindText(e.kind)); });
+        if (!settings.loadError()) return "no load error";
+        if (settings.loadError()->userInfo.count(SettingsDomain::kKeptAsidePathKey))
+            return "said it was kept aside";
+        Error error;
+        if (settings.set("k", 1, &error)) return "wrote over the only copy";
+        if (settings.set("k", 2)) return "wrote over the only copy the second time";
+        if (error.failureReason() != "the damaged settings file is still in the way")
+            return "reason: " + error.failureReason();
+        if (events != std::vector<std::string>{"WriteFailed"}) return "events before the fix";
+
+        ::chmod(folder.c_str(), 0700);
+        if (settings.reload()) return "the reload did not see the damaged file";
+        if (!settings.set("k", 3)) return "still blocked after the file went aside";
+        if (events != std::vector<std::string>{"WriteFailed", "WritesRecovered"})
+            return "events after the fix";
+        return {};
+    });
+    if (child.report == "SKIP") GTEST_SKIP() << "needs a user that file permissions apply to";
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.report, "");
+    EXPECT_EQ(test::readFile(file.string() + ".damaged"), "damaged");
+    EXPECT_EQ(fileContents(file), (Dict{{"k", 3}}));
 }

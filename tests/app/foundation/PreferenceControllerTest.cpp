@@ -43,7 +43,7 @@ PropertyValue optionalText(const std::optional<std::string>& s) {
     return s ? PropertyValue(*s) : PropertyValue();
 }
 
-Row boolRow(std::string key, bool (*get)(), void (*set)(bool), PropertyValue registered = {},
+Row boolRow(std::string key, bool (*get)(), bool (*set)(bool), PropertyValue registered = {},
             PropertyValue launch = {}) {
     return {std::move(key),
             Kind::Bool,
@@ -53,7 +53,7 @@ Row boolRow(std::string key, bool (*get)(), void (*set)(bool), PropertyValue reg
             [set](const PropertyValue& v) { set(*v.asBool()); }};
 }
 
-Row intRow(std::string key, uint64_t (*get)(), void (*set)(uint64_t), int registered,
+Row intRow(std::string key, uint64_t (*get)(), bool (*set)(uint64_t), int registered,
            PropertyValue launch = {}) {
     return {std::move(key),
             Kind::Int,
@@ -86,7 +86,7 @@ Row textRow(std::string key, std::optional<std::string> (*get)(),
             secure};
 }
 
-Row rectRow(std::string key, Rect (*get)(), void (*set)(const Rect&)) {
+Row rectRow(std::string key, Rect (*get)(), bool (*set)(const Rect&)) {
     return {std::move(key),
             Kind::Rect,
             {},
@@ -465,12 +465,12 @@ TEST_F(PreferenceStore, EveryLaunchStartsWithEraserKindTwo) {
         if (before) {
             P::setEraserSize(*before);
         } else {
-            domain->remove("SX_SettingKey_Eraser");
+            EXPECT_TRUE(domain->remove("SX_SettingKey_Eraser"));
         }
         relaunch();
         EXPECT_EQ(P::eraserSize(), 2u);
     }
-    domain->remove("SX_SettingKey_Eraser");
+    EXPECT_TRUE(domain->remove("SX_SettingKey_Eraser"));
     EXPECT_EQ(P::eraserSize(), 2u) << "the later registration (2) replaced the earlier one (5)";
 }
 
@@ -641,7 +641,7 @@ TEST_F(PreferenceStore, RectanglesAreStoredInTheirTextFormAndReadBackExactly) {
     EXPECT_EQ(P::videoRecordFrame(), Rect(10.5, -20, 1920, 1080.25)) << "through the file";
 
     for (const char* text : {"", "not a rectangle", "{{1, 2}, {3}}"}) {
-        domain->set("SX_SettingKey_VideoRecordFrame", text);
+        EXPECT_TRUE(domain->set("SX_SettingKey_VideoRecordFrame", text));
         EXPECT_EQ(P::videoRecordFrame(), Rect()) << '"' << text << '"';
     }
 }
@@ -715,7 +715,7 @@ TEST_F(PreferenceStore, AValueOfTheWrongKindReadsAsAbsentOrAsTheDefault) {
          colorArray({9, 14, 1, 4, 23, 19})},
     };
     for (const Case& c : cases) {
-        (void)domain->set(c.key, c.stored);
+        EXPECT_TRUE(domain->set(c.key, c.stored));
         EXPECT_EQ(c.read(), c.expected) << c.key;
     }
     P::addColorToRecentColors(1);
@@ -798,7 +798,7 @@ TEST_F(PreferenceStore, APlainCopyMovesIntoTheSecretStore) {
     for (const Row& row : rows) {
         if (!row.secure) continue;
         SCOPED_TRACE(row.key);
-        domain->set(row.key, "old-plain-secret");
+        EXPECT_TRUE(domain->set(row.key, "old-plain-secret"));
         EXPECT_EQ(row.get(), PropertyValue("old-plain-secret"));
         ASSERT_TRUE(keyringAnswered());
         EXPECT_EQ(row.get(), PropertyValue("old-plain-secret"));
@@ -809,8 +809,8 @@ TEST_F(PreferenceStore, APlainCopyMovesIntoTheSecretStore) {
 }
 
 TEST_F(PreferenceStore, LaunchMovesThePlainPasswordAndReplacesThePlainToken) {
-    domain->set("SX_SettingKey_CloudBoardPassword", "plain-password");
-    domain->set("SX_AuthenticationAccountToken", "plain-token");
+    EXPECT_TRUE(domain->set("SX_SettingKey_CloudBoardPassword", "plain-password"));
+    EXPECT_TRUE(domain->set("SX_AuthenticationAccountToken", "plain-token"));
     relaunch();
     EXPECT_EQ(P::authenticationAccountToken(), kAccountTokenPlaceholder) << "on its way";
     ASSERT_TRUE(keyringAnswered());
@@ -821,8 +821,8 @@ TEST_F(PreferenceStore, LaunchMovesThePlainPasswordAndReplacesThePlainToken) {
 }
 
 TEST_F(PreferenceStore, ARefusingSecretStoreKeepsThePlainCopy) {
-    domain->set("SX_SettingKey_CloudBoardPassword", "only-copy");
-    domain->set("SX_AuthenticationAccountToken", "old-token");
+    EXPECT_TRUE(domain->set("SX_SettingKey_CloudBoardPassword", "only-copy"));
+    EXPECT_TRUE(domain->set("SX_AuthenticationAccountToken", "old-token"));
     secrets->setFailWrites(true);
 
     relaunch();
@@ -844,7 +844,7 @@ TEST_F(PreferenceStore, ARefusingSecretStoreKeepsThePlainCopy) {
 }
 
 TEST_F(PreferenceStore, ClearingASecretRemovesEveryCopy) {
-    domain->set("SX_SettingKey_CloudBoardPassword", "plain");
+    EXPECT_TRUE(domain->set("SX_SettingKey_CloudBoardPassword", "plain"));
     secrets->write("SX_SettingKey_CloudBoardPassword", "kept");
     EXPECT_TRUE(P::setCloudBoardPassword(""));
     EXPECT_EQ(P::cloudBoardPassword(), std::nullopt);

@@ -97,7 +97,7 @@ TEST_F(SettingsControllerTest, TheEmptyKeyIsNeverUsed) {
         EXPECT_EQ(kind.read(settings, ""), PropertyValue());
     }
     // Even a value put there behind the controller's back is not read.
-    domain->set("", 5);
+    EXPECT_TRUE(domain->set("", 5));
     EXPECT_EQ(settings.integerValueWithKey(""), -99);
     settings.removeValueWithKey("");
     EXPECT_TRUE(domain->hasPersistentValue(""));
@@ -161,7 +161,7 @@ TEST_F(SettingsControllerTest, TypedReadsOnlyConvertNumbersToText) {
         {"boolean as integer", true, integer, -99L},
     };
     for (const Case& c : cases) {
-        domain->set("k", c.stored);
+        EXPECT_TRUE(domain->set("k", c.stored));
         EXPECT_EQ(c.read(), c.expected) << c.name;
     }
 }
@@ -170,9 +170,9 @@ TEST_F(SettingsControllerTest, AStoredValueOfTheWrongKindLetsTheDefaultAnswer) {
     settings.setDefaultIntegerValue(9, "color");
     settings.setDefaultNumberValue(0.5, "volume");
     settings.setDefaultStringValue("default", "name");
-    domain->set("color", "twelve");
-    domain->set("volume", "loud");
-    domain->set("name", Bytes{1});
+    EXPECT_TRUE(domain->set("color", "twelve"));
+    EXPECT_TRUE(domain->set("volume", "loud"));
+    EXPECT_TRUE(domain->set("name", Bytes{1}));
     EXPECT_EQ(settings.integerValueWithKey("color"), 9);
     EXPECT_EQ(settings.numberValueWithKey("volume"), PropertyValue(0.5));
     EXPECT_EQ(settings.stringValueWithKey("name"), "default");
