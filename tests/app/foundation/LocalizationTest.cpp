@@ -122,6 +122,9 @@ TEST(Localized, EnglishTableIsWellFormedAndComplete) {
         {"MLS_MaximumCountForPostItNote", 2},
         {"MLS_QueryBeforeDeletePostNote", 2},
         {"MLS_ObjectSuccessToSavePostItNote", 1},
+        {"MLS_SettingsCannotBeSaved", 1},
+        {"MLS_SettingsFileInTheWay", 2},
+        {"MLS_SettingsFileSetAside", 2},
         {"MLS_UnknowErrorPlzContactClientService", 1},
         {"MLS_YouWillDeleteWhiteBoardBufferAndIsntRecover", 1},
     };
