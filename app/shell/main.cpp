@@ -16,6 +16,9 @@ int main(int argc, char** argv) {
     // First of all, so that no termination signal is lost, whenever it comes.
     sx::installTerminationHandlers(kQuitDeadline);
     QApplication app(argc, argv);
+    // The program lives on without windows (its toolbar can be hidden, an
+    // alert can be the only window up); it quits through its own command.
+    QApplication::setQuitOnLastWindowClosed(false);
     sx::quitOnTerminationSignals();
     // The user hears of settings that cannot be read or saved.
     sx::SettingsProblemAlerts settingsAlerts;

@@ -50,7 +50,7 @@ handlers_installed() {  # SIGTERM (15) is caught: bit 14 of SigCgt
     [[ -n "$mask" ]] && (((16#$mask >> 14) & 1))
 }
 has_window() { xdotool search --onlyvisible --pid "$1" >/dev/null 2>&1; }
-service_was_called() { grep -qv '^ready$' "$1"; }
+service_was_called() { grep -qsv '^ready$' "$1"; }
 
 # A private session bus whose keyring takes calls and never answers; sets
 # bus_address and service_log.
@@ -65,7 +65,7 @@ start_stalled_keyring() {
     DBUS_SESSION_BUS_ADDRESS=$bus_address "$stalled_service" >"$service_log" 2>&1 &
     keyring_pids+=($!)
     pids+=($!)
-    wait_for 10 grep -q '^ready$' "$service_log" ||
+    wait_for 10 grep -qs '^ready$' "$service_log" ||
         { fail "the stalled keyring did not start: $(cat "$service_log")"; return 1; }
 }
 
@@ -154,16 +154,25 @@ for ((run = 1; run <= runs; run++)); do
 done
 
 # Two launches on two different damaged files: both are kept, and each
-# launch shows its alert.
+# launch shows its alert. The user dismisses it with Return, and the
+# program goes on running.
 home="$work/twice"
 for text in "first damaged file" "second damaged file"; do
     damage_settings "$home" "$text"
     launch "$home" "unix:path=$work/no-bus"
-    if wait_for "$start_bound" has_window "$app_pid"; then
-        terminate_and_check "damaged settings, \"$text\""
-    else
+    if ! wait_for "$start_bound" has_window "$app_pid"; then
         fail "damaged settings, \"$text\": the user was not told"
+        terminate_and_check "damaged settings, \"$text\""
+        continue
     fi
+    window=$(xdotool search --onlyvisible --pid "$app_pid" | head -n1)
+    xdotool windowfocus --sync "$window" key Return
+    if ! wait_for 10 bash -c "! xdotool search --onlyvisible --pid $app_pid >/dev/null 2>&1"; then
+        fail "damaged settings, \"$text\": Return did not dismiss the alert"
+    elif ! kill -0 "$app_pid" 2>/dev/null; then
+        fail "damaged settings, \"$text\": the program ended with its alert"
+    fi
+    terminate_and_check "damaged settings, \"$text\""
 done
 kept=$(cat "$home/.config/com.vantorix.Scribbix.plist.damaged"* 2>/dev/null | sort | tr '\n' '|')
 [[ "$kept" == *"first damaged file"* && "$kept" == *"second damaged file"* ]] ||

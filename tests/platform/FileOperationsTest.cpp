@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <string>
 
+#include "tests/support/OtherVolume.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningCapture.h"
 
@@ -24,16 +25,10 @@ using test::TempDir;
 using test::WarningCapture;
 using test::writeFile;
 
-uint64_t volumeFree(const fs::path& folder) {
-    struct statvfs vfs {};
-    if (::statvfs(folder.c_str(), &vfs) != 0) return 0;
-    return uint64_t(vfs.f_bavail) * vfs.f_frsize;
-}
-
-dev_t deviceOf(const fs::path& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 ? st.st_dev : dev_t(0);
-}
+using test::deviceOf;
+using test::kFreeSpaceSlack;
+using test::OtherVolume;
+using test::volumeFree;
 
 uint64_t ownSize(const fs::path& p) {
     struct stat st {};
@@ -44,33 +39,11 @@ double freeBytes(const fs::path& p) {
     return double(availableBytesForPath(p).value_or(0));
 }
 
-// Free space moves while the tests run; this much slack is plenty.
-constexpr double kSlack = 256.0 * 1024 * 1024;
-
-// A folder on the shared-memory file system, when there is one apart from
-// the temporary folder's.
-class OtherVolume : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!fs::is_directory("/dev/shm") || access("/dev/shm", W_OK) != 0 ||
-            deviceOf("/dev/shm") == deviceOf(tmp_.path()))
-            GTEST_SKIP() << "needs a writable /dev/shm on a file system of its own";
-        char name[] = "/dev/shm/sxtest-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        shm_ = name;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!shm_.empty()) fs::remove_all(shm_, ec);
-    }
-    TempDir tmp_;
-    fs::path shm_;
-};
-
 TEST_F(OtherVolume, FreeSpaceIsThatOfTheVolumeReceivingTheFile) {
     EXPECT_NEAR(freeBytes(shm_ / "not" / "yet" / "movie.mov"), double(volumeFree("/dev/shm")),
-                kSlack);
-    EXPECT_NEAR(freeBytes(tmp_ / "not-yet" / "movie.mov"), double(volumeFree(tmp_.path())), kSlack);
+                kFreeSpaceSlack);
+    EXPECT_NEAR(freeBytes(tmp_ / "not-yet" / "movie.mov"), double(volumeFree(tmp_.path())),
+                kFreeSpaceSlack);
 }
 
 TEST_F(OtherVolume, MoveCrossesVolumesAndKeepsTheContent) {
@@ -96,15 +69,16 @@ TEST_F(OtherVolume, MoveCrossesVolumesAndKeepsTheContent) {
 
 TEST(FileOperations, FreeSpaceSearchClimbsToTheNearestFolderAndEndsAtTheRoot) {
     // Absolute: climbs to "/"; relative: from the working folder; both end.
-    EXPECT_NEAR(freeBytes("/sx-no-such-folder/a/b/c.mov"), double(volumeFree("/")), kSlack);
+    EXPECT_NEAR(freeBytes("/sx-no-such-folder/a/b/c.mov"), double(volumeFree("/")),
+                kFreeSpaceSlack);
     EXPECT_NEAR(freeBytes("sx-no-such-folder/a/b.mov"), double(volumeFree(fs::current_path())),
-                kSlack);
+                kFreeSpaceSlack);
     EXPECT_EQ(availableBytesForPath(""), std::nullopt);
 
     // A file's path counts as its folder's.
     TempDir dir;
     writeFile(dir / "f.bin", "x");
-    EXPECT_NEAR(freeBytes(dir / "f.bin"), double(volumeFree(dir.path())), kSlack);
+    EXPECT_NEAR(freeBytes(dir / "f.bin"), double(volumeFree(dir.path())), kFreeSpaceSlack);
 }
 
 TEST(FileOperations, FolderSizesCountLinksAsThemselves) {

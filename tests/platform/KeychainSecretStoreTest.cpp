@@ -12,6 +12,7 @@
 #include <random>
 
 #include "platform/MainLoop.h"
+#include "tests/support/FreshProcess.h"
 #include "tests/support/PrivateSessionBus.h"
 
 using namespace sx;
@@ -95,19 +96,11 @@ TEST(KeychainSecretStore, RefusesSecretsThatAreNotText) {
 // The keyring library settles on its bus once per process, so the missing
 // keyring is checked in a fresh copy of this program pointed at no bus.
 TEST(KeychainSecretStore, WriteFailsAndSaysSoWhenNoKeyringAnswers) {
-    if (!std::getenv(kNoKeyringRun)) {
-        QProcess child;
+    if (!test::inFreshProcess(kNoKeyringRun)) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kNoKeyringRun, "1");
         env.insert("DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent/sx-no-bus");
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=KeychainSecretStore.WriteFailsAndSaysSoWhenNoKeyringAnswers"});
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const QString output = QString::fromUtf8(child.readAll());
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        const auto run = test::runInFreshProcess(kNoKeyringRun, env);
+        EXPECT_TRUE(run.passed()) << run.output;
         return;
     }
     KeychainSecretStore store(uniqueService());
@@ -152,7 +145,7 @@ TEST(KeychainSecretStore, WriteLaterReportsOnTheMainLoop) {
 // given above.
 TEST(KeychainSecretStore, AKeyringThatNeverAnswersHoldsNothingUp) {
     constexpr const char* kStalledRun = "SX_TEST_STALLED_KEYRING_RUN";
-    if (!std::getenv(kStalledRun)) {
+    if (!test::inFreshProcess(kStalledRun)) {
         test::PrivateSessionBus bus;
         ASSERT_TRUE(bus.start()) << bus.failure();
         QProcess service;
@@ -161,17 +154,8 @@ TEST(KeychainSecretStore, AKeyringThatNeverAnswersHoldsNothingUp) {
         ASSERT_TRUE(service.waitForReadyRead(10000)) << "the stalled service did not start";
         ASSERT_EQ(service.readLine().trimmed(), "ready");
 
-        QProcess child;
-        QProcessEnvironment env = bus.environment();
-        env.insert(kStalledRun, "1");
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=KeychainSecretStore.AKeyringThatNeverAnswersHoldsNothingUp"});
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const QString output = QString::fromUtf8(child.readAll());
-        EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        const auto run = test::runInFreshProcess(kStalledRun, bus.environment());
+        EXPECT_TRUE(run.passed()) << run.output;
         service.kill();
         service.waitForFinished(5000);
         return;

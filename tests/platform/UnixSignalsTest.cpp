@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QTimer>
 
 #include <chrono>
@@ -14,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/MainLoop.h"
+#include "tests/support/FreshProcess.h"
 
 namespace sx {
 namespace {
@@ -76,20 +76,12 @@ TEST(UnixSignals, ASignalInsideANestedLoopEndsItAndTheMainLoop) {
 // handlers are installed with a deadline for the first time.
 TEST(UnixSignals, TheDeadlineEndsAProcessStuckAfterASignal) {
     constexpr const char* kStuckRun = "SX_TEST_STUCK_AFTER_SIGNAL";
-    if (!std::getenv(kStuckRun)) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kStuckRun, "1");
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
+    if (!test::inFreshProcess(kStuckRun)) {
         const auto start = Clock::now();
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=UnixSignals.TheDeadlineEndsAProcessStuckAfterASignal"});
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const QString output = QString::fromUtf8(child.readAll());
-        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_EQ(child.exitCode(), kTerminationOverdueStatus) << output.toStdString();
-        EXPECT_TRUE(output.contains("still running")) << output.toStdString();
+        const auto run = test::runInFreshProcess(kStuckRun);
+        EXPECT_TRUE(run.finished && run.normalExit) << run.output;
+        EXPECT_EQ(run.exitCode, kTerminationOverdueStatus) << run.output;
+        EXPECT_NE(run.output.find("still running"), std::string::npos) << run.output;
         EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
         return;
     }

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "app/foundation/Extension/Error+Scribbix.h"
+#include "tests/support/OtherVolume.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningCapture.h"
 
@@ -23,39 +24,10 @@ using test::TempDir;
 using test::WarningCapture;
 using test::writeFile;
 
-uint64_t volumeFree(const fs::path& folder) {
-    struct statvfs vfs {};
-    if (::statvfs(folder.c_str(), &vfs) != 0) return 0;
-    return uint64_t(vfs.f_bavail) * vfs.f_frsize;
-}
-
-dev_t deviceOf(const fs::path& p) {
-    struct stat st {};
-    return ::stat(p.c_str(), &st) == 0 ? st.st_dev : dev_t(0);
-}
-
-// Free space moves while the tests run; this much slack is plenty.
-constexpr double kSlack = 256.0 * 1024 * 1024;
-
-// A folder on the shared-memory file system, when there is one apart from
-// the temporary folder's.
-class OtherVolume : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (!fs::is_directory("/dev/shm") || access("/dev/shm", W_OK) != 0 ||
-            deviceOf("/dev/shm") == deviceOf(tmp_.path()))
-            GTEST_SKIP() << "needs a writable /dev/shm on a file system of its own";
-        char name[] = "/dev/shm/sxtest-XXXXXX";
-        ASSERT_NE(mkdtemp(name), nullptr);
-        shm_ = name;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        if (!shm_.empty()) fs::remove_all(shm_, ec);
-    }
-    TempDir tmp_;
-    fs::path shm_;
-};
+using test::deviceOf;
+using test::kFreeSpaceSlack;
+using test::OtherVolume;
+using test::volumeFree;
 
 // The volumes' own free space is the platform's to measure
 // (tests/platform/FileOperationsTest.cpp); here the judgement of a size.
@@ -65,7 +37,7 @@ TEST_F(OtherVolume, SpaceIsJudgedOnTheVolumeReceivingTheFile) {
     const uint64_t shmFree = volumeFree("/dev/shm");
     const uint64_t tmpFree = volumeFree(tmp_.path());
     const uint64_t between = (std::min(shmFree, tmpFree) / 2) + (std::max(shmFree, tmpFree) / 2);
-    if (std::max(shmFree, tmpFree) - std::min(shmFree, tmpFree) < 4 * kSlack)
+    if (std::max(shmFree, tmpFree) - std::min(shmFree, tmpFree) < 4 * kFreeSpaceSlack)
         GTEST_SKIP() << "the two volumes have about the same free space";
     const fs::path bigger = shmFree > tmpFree ? onShm : onTmp;
     const fs::path smaller = shmFree > tmpFree ? onTmp : onShm;

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <QCoreApplication>
-#include <QProcess>
-
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -14,10 +11,11 @@
 
 #include "app/foundation/PreferenceController.h"
 #include "app/shell/AlertController/AlertController.h"
-#include "tests/support/ScriptedAlertPresenter.h"
 #include "platform/MainLoop.h"
 #include "platform/SettingsDomain.h"
 #include "tests/platform/ChildProcess.h"
+#include "tests/support/FreshProcess.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/support/TestSupport.h"
 
 namespace sx {
@@ -60,20 +58,10 @@ constexpr const char* kReadOnlyRun = "SX_TEST_READ_ONLY_SETTINGS_RUN";
 // folder is writable again the next change saves them all. Root writes
 // anywhere, so this runs in a fresh copy of the program that gives root up.
 TEST_F(SettingsProblemAlertsTest, AReadOnlyFolderIsReportedOnceAndTheValuesStayInMemory) {
-    if (!std::getenv(kReadOnlyRun)) {
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(kReadOnlyRun, "1");
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::MergedChannels);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {"--gtest_filter=SettingsProblemAlertsTest."
-                     "AReadOnlyFolderIsReportedOnceAndTheValuesStayInMemory"});
-        ASSERT_TRUE(child.waitForFinished(60000));
-        const std::string output = QString::fromUtf8(child.readAll()).toStdString();
-        ASSERT_EQ(child.exitCode(), 0) << output;
-        if (output.find("[  SKIPPED ] 1 test") != std::string::npos) GTEST_SKIP() << output;
-        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+    if (!test::inFreshProcess(kReadOnlyRun)) {
+        const auto run = test::runInFreshProcess(kReadOnlyRun);
+        if (run.skipped()) GTEST_SKIP() << run.output;
+        EXPECT_TRUE(run.passed()) << run.output;
         return;
     }
     if (!test::dropRootIfAny()) GTEST_SKIP() << "needs to run as a user without root's rights";
