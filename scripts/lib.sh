@@ -102,7 +102,7 @@ trap sx_cleanup EXIT
 # first or stays silent for sx_start_seconds.
 sx_start_reporting() {
     local name=$1 variable=$2 line fifo="$sx_workdir/$1.ready" log="$sx_workdir/$1.log"
-    local hold write read pid
+    local hold write read
     shift 2
     mkfifo "$fifo"
     # Holding both ends for a moment lets the two opens below return at once;
@@ -112,19 +112,20 @@ sx_start_reporting() {
     exec {write}>"$fifo" {read}<"$fifo" {hold}<&-
     rm -f "$fifo"
     "$@" 3>&"$write" 2>"$log" {read}<&- &
-    pid=$!
+    sx_track $! "$name"
     exec {write}>&-
-    sx_track "$pid" "$name"
-    if read -r -t "$sx_start_seconds" -u "$read" line && [[ -n "$line" ]]; then
-        exec {read}<&-
+    local status=0
+    read -r -t "$sx_start_seconds" -u "$read" line || status=$?
+    exec {read}<&-
+    if ((status == 0)) && [[ -n "$line" ]]; then
         printf -v "$variable" '%s' "$line"
         return 0
     fi
-    exec {read}<&-
-    if ! sx_running "$pid" "${sx_starts[-1]}"; then
-        echo "sx: $name exited before it was ready:" >&2
-    else
+    # Past 128 the time ran out; otherwise the pipe closed with the service.
+    if ((status > 128)); then
         echo "sx: $name was not ready after $sx_start_seconds s:" >&2
+    else
+        echo "sx: $name exited before it was ready:" >&2
     fi
     cat "$log" >&2
     return 1
