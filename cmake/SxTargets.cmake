@@ -9,10 +9,12 @@ function(sx_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
 endfunction()
 
-# sx_test(<name> SOURCES ... LIBS ... [DISPLAY] [KEYRING] [LABELS ...])
+# sx_test(<name> SOURCES ... LIBS ... [DISPLAY] [KEYRING] [TIMEOUT <seconds>])
 #   DISPLAY  the test needs the private X server that scripts/test starts;
 #            tests sharing it hold a resource lock
 #   KEYRING  the test needs the session bus with an unlocked keyring
+#   TIMEOUT  seconds before ctest stops the test (300): every test has one,
+#            so that a hang fails CI with the test's name
 # Without DISPLAY, widgets render offscreen.
 function(sx_test name)
     cmake_parse_arguments(ARG "DISPLAY;KEYRING" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
@@ -22,13 +24,18 @@ function(sx_test name)
     set(env "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0"
             "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1"
             "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/tests/lsan.supp")
+    set(labels)
     if(ARG_DISPLAY)
-        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xdisplay LABELS display)
+        set_tests_properties(${name} PROPERTIES RESOURCE_LOCK xdisplay)
+        list(APPEND labels display)
     else()
         list(APPEND env "QT_QPA_PLATFORM=offscreen")
     endif()
     if(ARG_KEYRING)
-        set_tests_properties(${name} PROPERTIES LABELS keyring)
+        list(APPEND labels keyring)
+    endif()
+    if(labels)
+        set_tests_properties(${name} PROPERTIES LABELS "${labels}")
     endif()
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
