@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <iterator>
 #include <limits>
 #include <numbers>
@@ -459,16 +460,38 @@ bool pngChunksFit(std::span<const uint8_t> data) {
     return false;
 }
 
+bool startsWith(std::span<const uint8_t> data, std::string_view magic, size_t at = 0) {
+    return data.size() >= at + magic.size() &&
+           std::memcmp(data.data() + at, magic.data(), magic.size()) == 0;
+}
+
+// The formats a picture can come in, known by their first bytes; nothing
+// else reaches a decoder. Qt would hand the bytes to whichever plugin claims
+// them, and some (the animation formats first among them) leak or worse on
+// bad input.
+const char* pictureFormat(std::span<const uint8_t> data) {
+    using namespace std::string_view_literals;
+    if (startsWith(data, "\x89PNG\r\n\x1a\n"sv)) return "png";
+    if (startsWith(data, "\xff\xd8\xff"sv)) return "jpeg";
+    if (startsWith(data, "GIF87a"sv) || startsWith(data, "GIF89a"sv)) return "gif";
+    if (startsWith(data, "BM"sv)) return "bmp";
+    if (startsWith(data, "II*\0"sv) || startsWith(data, "MM\0*"sv)) return "tiff";
+    if (startsWith(data, "RIFF"sv) && startsWith(data, "WEBP"sv, 8)) return "webp";
+    return nullptr;
+}
+
 }  // namespace
 
 QImage imageWithData(std::span<const uint8_t> data) {
     if (data.empty() || data.size() > size_t(std::numeric_limits<int>::max())) return {};
-    if (!pngChunksFit(data)) return {};
+    const char* format = pictureFormat(data);
+    if (!format || !pngChunksFit(data)) return {};
     QByteArray bytes =
         QByteArray::fromRawData(reinterpret_cast<const char*>(data.data()), qsizetype(data.size()));
     QBuffer buffer(&bytes);
     if (!buffer.open(QIODevice::ReadOnly)) return {};
-    QImageReader reader(&buffer);
+    QImageReader reader(&buffer, format);
+    reader.setDecideFormatFromContent(false);
     reader.setAutoTransform(false);
     const QSize size = reader.size();
     if (size.isValid() && (size.width() > kMaxSide || size.height() > kMaxSide ||

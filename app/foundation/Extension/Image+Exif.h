@@ -117,9 +117,10 @@ Bytes bmpData(const QImage& image);
 
 // ---- Making images -----------------------------------------------------
 
-// An image decoded from outside bytes (PNG, JPEG, GIF, BMP and the other
-// formats Qt reads), ignoring any stored orientation; point size = pixel
-// size. Null for empty or undecodable data.
+// An image decoded from outside bytes (PNG, JPEG, GIF, BMP, TIFF or WebP,
+// known by their first bytes; no other format reaches a decoder), ignoring
+// any stored orientation; point size = pixel size. Null for empty or
+// undecodable data.
 QImage imageWithData(std::span<const uint8_t> data);
 // The pixels as an image whose point size is their pixel size.
 QImage imageWithCGImage(const QImage& pixels);

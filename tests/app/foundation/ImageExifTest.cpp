@@ -342,6 +342,32 @@ TEST(ImageData, DecodesAndRefusesBrokenData) {
     }
 }
 
+// Pictures come in the formats the program reads, known by their first
+// bytes; anything else (an animation format whose decoder leaks on bad
+// input, a text format) never reaches a decoder.
+TEST(ImageData, ReadsThePictureFormatsAndNoOthers) {
+    const QImage source = halves(8, 4);
+    for (const char* format : {"png", "jpeg", "bmp", "tiff", "webp"}) {
+        const Bytes encoded = encodeWith(source, format);
+        ASSERT_FALSE(encoded.empty()) << format;
+        EXPECT_EQ(imageWithData(encoded).size(), QSize(8, 4)) << format;
+    }
+    // GIF has no Qt writer; the smallest GIF there is.
+    const Bytes gif = {'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0, 0, 0,
+                       0xff, 0xff, 0xff, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 'D',
+                       1, 0, ';'};
+    EXPECT_EQ(imageWithData(gif).size(), QSize(1, 1));
+
+    Bytes mng = encodeWith(source, "png");
+    const uint8_t mngSignature[] = {0x8a, 'M', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::copy(std::begin(mngSignature), std::end(mngSignature), mng.begin());
+    const Bytes xpm = encodeWith(source, "xpm");
+    ASSERT_FALSE(xpm.empty());
+    for (const Bytes& other : {mng, xpm, encodeWith(source, "ppm")}) {
+        EXPECT_TRUE(imageWithData(other).isNull());
+    }
+}
+
 // A JPEG with an Exif orientation entry (6: turn 90 degrees clockwise to show).
 Bytes withExifOrientation(const Bytes& jpeg, uint8_t orientation) {
     const uint8_t segment[] = {
