@@ -59,10 +59,24 @@ void SXImageCacheController::spill() {
         if (chosen.size() == kSpillCount) break;
         chosen.push_back(guid);
     }
-    // A picture whose file could not be written stays in memory: dropping
-    // it would lose the picture for good.
+    // One check of the folder serves the whole batch. A picture whose file
+    // could not be written stays in memory: dropping it would lose the
+    // picture for good.
+    auto folder = PrivateFolder::open(folder_);
+    if (!folder) return;
     for (const std::string& guid : chosen)
-        if (writeImageToLocal(imageDictionary_.at(guid), guid)) imageDictionary_.erase(guid);
+        if (writeImage(*folder, imageDictionary_.at(guid), guid)) imageDictionary_.erase(guid);
+}
+
+bool SXImageCacheController::writeImage(const PrivateFolder& folder, const QImage& image,
+                                        const std::string& guid) {
+    if (image.isNull() || !isStrictGuid(guid)) return false;
+    const Bytes png = pngRepresentation(image);
+    if (png.empty()) {
+        qWarning("SXImageCacheController: a picture could not be encoded as PNG");
+        return false;
+    }
+    return folder.writeFile(guid, png);
 }
 
 QImage SXImageCacheController::imageWithGuid(const std::string& guid) const {
@@ -91,13 +105,7 @@ bool SXImageCacheController::writeImageToLocal(const QImage& image, const std::s
     // was checked: a folder swapped for a link after the check cannot
     // redirect the file.
     auto folder = PrivateFolder::open(folder_);
-    if (!folder) return false;
-    const Bytes png = pngRepresentation(image);
-    if (png.empty()) {
-        qWarning("SXImageCacheController: a picture could not be encoded as PNG");
-        return false;
-    }
-    return folder->writeFile(guid, png);
+    return folder && writeImage(*folder, image, guid);
 }
 
 void SXImageCacheController::removeImageWithGuid(const std::string& guid) {

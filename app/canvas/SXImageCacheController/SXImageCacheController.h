@@ -25,6 +25,8 @@
 
 namespace sx {
 
+class PrivateFolder;
+
 class SXImageCacheController {
 public:
     static constexpr size_t kSpillThreshold = 50;  // spill when more are held
@@ -66,6 +68,9 @@ public:
 
 private:
     void spill();
+    // Writes the picture's PNG data into the checked folder.
+    static bool writeImage(const PrivateFolder& folder, const QImage& image,
+                           const std::string& guid);
 
     std::unordered_map<std::string, QImage> imageDictionary_;
     std::filesystem::path folder_;
