@@ -6,8 +6,9 @@
 //   PNG. Prints how long the whole path took, from loading the file to having
 //   the pixels, so that other drawing programs doing the same work compare.
 //
-// replay_strokes --generate <count> <strokes.json>
-//   Writes `count` seeded handwriting-like strokes of 1 to 40 points in that form.
+// replay_strokes --generate <count> <strokes.json> [<points>]
+//   Writes `count` seeded handwriting-like strokes in that form, each of
+//   `points` points, or of 1 to 40 points when no number is given.
 //
 // Exit status: 0 done, 1 input or output failed, 2 wrong arguments.
 
@@ -281,26 +282,36 @@ int replay(const std::string& inputPath, const std::string& outputPath) {
     return 0;
 }
 
-int generate(const std::string& countText, const std::string& outputPath) {
+// The whole of `text` as a number from `low` to `high`.
+std::optional<long> numberIn(const std::string& text, long low, long high) {
     size_t used = 0;
-    long count = -1;
+    long value = 0;
     try {
-        count = std::stol(countText, &used);
+        value = std::stol(text, &used);
     } catch (const std::exception&) {
+        return std::nullopt;
     }
-    if (used != countText.size() || count < 0 || count > 1000000)
-        return fail("the stroke count must be a number from 0 to 1000000");
+    if (used != text.size() || value < low || value > high) return std::nullopt;
+    return value;
+}
+
+int generate(const std::string& countText, const std::string& outputPath,
+             const std::string& pointsText) {
+    const std::optional<long> count = numberIn(countText, 0, 1000000);
+    if (!count) return fail("the stroke count must be a number from 0 to 1000000");
+    const std::optional<long> points = pointsText.empty() ? 0 : numberIn(pointsText, 1, 100000);
+    if (!points) return fail("the points per stroke must be a number from 1 to 100000");
     std::mt19937 rng(kSeed);
     std::uniform_int_distribution<int> length(1, 40);
     std::ostringstream out;
     out << "{\"StrokeList\":[";
-    for (long s = 0; s < count; ++s) {
-        nlohmann::ordered_json points = nlohmann::ordered_json::array();
-        for (const Point& p : handwritingStroke(rng, length(rng))) {
+    for (long s = 0; s < *count; ++s) {
+        nlohmann::ordered_json stroke = nlohmann::ordered_json::array();
+        for (const Point& p : handwritingStroke(rng, *points ? int(*points) : length(rng))) {
             // One decimal keeps the file small and the strokes as drawn.
-            points.push_back({{"X", std::round(p.x * 10) / 10}, {"Y", std::round(p.y * 10) / 10}});
+            stroke.push_back({{"X", std::round(p.x * 10) / 10}, {"Y", std::round(p.y * 10) / 10}});
         }
-        out << (s ? ",\n" : "\n") << nlohmann::ordered_json{{"Points", points}}.dump();
+        out << (s ? ",\n" : "\n") << nlohmann::ordered_json{{"Points", stroke}}.dump();
     }
     out << "\n]}\n";
     QSaveFile file(QString::fromStdString(outputPath));
@@ -308,7 +319,7 @@ int generate(const std::string& countText, const std::string& outputPath) {
     if (!file.open(QIODevice::WriteOnly) ||
         file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.commit())
         return fail("cannot write " + outputPath);
-    std::printf("%ld strokes written to %s\n", count, outputPath.c_str());
+    std::printf("%ld strokes written to %s\n", *count, outputPath.c_str());
     return 0;
 }
 
@@ -321,10 +332,11 @@ int main(int argc, char** argv) {
     // Nothing here reads the user's settings; keep it that way.
     sx::VXSettingsController::setSharedDomainForTesting(std::make_shared<sx::SettingsDomain>());
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if (args.size() == 3 && args[0] == "--generate") return sx::bench::generate(args[1], args[2]);
+    if ((args.size() == 3 || args.size() == 4) && args[0] == "--generate")
+        return sx::bench::generate(args[1], args[2], args.size() == 4 ? args[3] : std::string());
     if (args.size() == 2 && args[0].rfind("--", 0) != 0) return sx::bench::replay(args[0], args[1]);
     std::fprintf(stderr,
                  "usage: replay_strokes <strokes.json> <out.png>\n"
-                 "       replay_strokes --generate <count> <strokes.json>\n");
+                 "       replay_strokes --generate <count> <strokes.json> [<points>]\n");
     return 2;
 }
