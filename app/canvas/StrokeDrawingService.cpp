@@ -8,10 +8,6 @@
 namespace sx {
 namespace {
 
-// How long the line of a dot is: far below a pixel, long enough for the
-// stroker to give it caps.
-constexpr double kDotLength = 1e-3;
-
 Point midpoint(Point a, Point b) {
     return {(a.x + b.x) / 2, (a.y + b.y) / 2};
 }
@@ -50,7 +46,7 @@ std::optional<BezierPath> strokeTailSegment(const StrokeWindow& g, uint64_t poin
 BezierPath strokeDotSegment(Point p) {
     BezierPath dot;
     dot.moveTo(p);
-    dot.lineTo({p.x + kDotLength, p.y});
+    dot.lineTo({p.x + kStrokeDotLength, p.y});
     return dot;
 }
 
@@ -203,20 +199,19 @@ void StrokeDrawingService::freeCurDrawPoints() {
 
 std::optional<BezierPath> StrokeDrawingService::strokeBezierPathFromStrokeModel(
     const StrokeModel& stroke) const {
-    const std::vector<Point>& points = stroke.strokePoints;
-    if (points.empty()) return std::nullopt;
-    // A window of its own, so that replaying during a live stroke (an undo
+    if (stroke.strokePoints.empty()) return std::nullopt;
+    // Traced on its own, so that replaying during a live stroke (an undo
     // while the pen is down) leaves that stroke intact.
-    StrokeSmoother replay;
-    BezierPath path;
-    path.setLineWidth(stroke.penSize);
-    replay.start(points.front());
-    for (size_t i = 1; i < points.size(); ++i) {
-        replay.add(points[i]);
-        if (auto segment = replay.takeSegment(stroke.smoothDraw)) path.appendPath(*segment);
-    }
-    if (auto tail = replay.tail(stroke.smoothDraw)) path.appendPath(*tail);
-    return joinedStrokePath(path);
+    struct Builder {
+        BezierPath path;
+        void moveTo(Point p) { path.moveTo(p); }
+        void lineTo(Point p) { path.lineTo(p); }
+        void curveTo(Point end, Point c1, Point c2) { path.curveTo(end, c1, c2); }
+        void endSubpath() {}
+    } builder;
+    builder.path.setLineWidth(stroke.penSize);
+    traceStrokePoints(stroke.strokePoints, stroke.smoothDraw, builder);
+    return std::move(builder.path);
 }
 
 }  // namespace sx

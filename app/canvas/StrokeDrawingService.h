@@ -43,7 +43,9 @@ std::optional<BezierPath> strokeTailSegment(const StrokeWindow& g, uint64_t poin
                                             bool smooth);
 
 // A round dot at p as wide as the stroke: a zero-length line draws nothing,
-// so the line is a hair long, which round caps turn into a disc.
+// so the line is a hair long (far below a pixel, long enough for the stroker
+// to give it caps), which round caps turn into a disc.
+inline constexpr double kStrokeDotLength = 1e-3;
 BezierPath strokeDotSegment(Point p);
 
 // A finished stroke's path. While a stroke grows, each segment is a subpath
@@ -56,6 +58,16 @@ BezierPath strokeDotSegment(Point p);
 // most of both gains.
 inline constexpr size_t kSegmentsPerSubpath = 4;
 BezierPath joinedStrokePath(const BezierPath& segments);
+
+// Traces a stored stroke's centre path into `sink` without building one
+// segment at a time: the very elements, to the last bit, that replaying its
+// points through StrokeSmoother and joining the segments (joinedStrokePath)
+// gives, so a stroke can be drawn straight from its points. The sink takes
+// moveTo(p), lineTo(p) and curveTo(end, control1, control2), and
+// endSubpath() after each subpath's last element, where a subpath may be
+// drawn on its own. Nothing for no points.
+template <class Sink>
+void traceStrokePoints(const std::vector<Point>& points, bool smooth, Sink& sink);
 
 // The points of one stroke and its smoothing window.
 class StrokeSmoother {
@@ -192,5 +204,98 @@ private:
     StrokeSmoother stroke_;
     bool curStrokeShowsPreview_ = false;
 };
+
+// ---- traceStrokePoints ---------------------------------------------------------------
+
+namespace detail {
+
+// Joins segments as joinedStrokePath does, feeding the sink directly.
+template <class Sink>
+class StrokeJoiner {
+public:
+    explicit StrokeJoiner(Sink& sink) : sink_(sink) {}
+
+    void moveTo(Point p) {
+        if (pieces_ > 0 && pieces_ < kSegmentsPerSubpath && current_ == p) return;
+        if (pieces_ > 0) sink_.endSubpath();
+        sink_.moveTo(p);
+        current_ = p;
+        pieces_ = 0;
+    }
+    void lineTo(Point p) {
+        sink_.lineTo(p);
+        current_ = p;
+        ++pieces_;
+    }
+    void curveTo(Point end, Point c1, Point c2) {
+        sink_.curveTo(end, c1, c2);
+        current_ = end;
+        ++pieces_;
+    }
+    // The cubic BezierPath::quadTo keeps, from the current point.
+    void quadTo(Point end, Point control) {
+        const Point p = current_;
+        const Point c1{p.x + 2.0 / 3.0 * (control.x - p.x), p.y + 2.0 / 3.0 * (control.y - p.y)};
+        const Point c2{end.x + 2.0 / 3.0 * (control.x - end.x),
+                       end.y + 2.0 / 3.0 * (control.y - end.y)};
+        curveTo(end, c1, c2);
+    }
+    void finish() {
+        if (pieces_ > 0) sink_.endSubpath();
+    }
+
+private:
+    Sink& sink_;
+    Point current_;
+    size_t pieces_ = 0;
+};
+
+inline Point strokeMidpoint(Point a, Point b) {
+    return {(a.x + b.x) / 2, (a.y + b.y) / 2};
+}
+
+}  // namespace detail
+
+template <class Sink>
+void traceStrokePoints(const std::vector<Point>& points, bool smooth, Sink& sink) {
+    if (points.empty()) return;
+    detail::StrokeJoiner<Sink> out(sink);
+    StrokeWindow g{};
+    g[0] = points.front();
+    size_t index = 0;
+    bool allSame = true;
+    for (size_t i = 1; i < points.size(); ++i) {
+        const Point p = points[i];
+        allSame = allSame && p == points.front();
+        if (index < 4) ++index;
+        g[index] = p;
+        if (index < 4) continue;
+        const Point m = detail::strokeMidpoint(g[2], g[4]);
+        out.moveTo(g[0]);
+        if (smooth) {
+            out.curveTo(m, g[1], g[2]);
+        } else {
+            out.lineTo(m);
+        }
+        g[3] = m;
+        g[0] = g[3];
+        g[1] = g[4];
+        index = 1;
+    }
+    if (allSame) {
+        out.moveTo(points.front());
+        out.lineTo({points.front().x + kStrokeDotLength, points.front().y});
+    } else if (index >= 1 && index <= 3) {
+        out.moveTo(g[0]);
+        if (!smooth || index == 1) {
+            out.lineTo(g[index]);
+        } else if (index == 2) {
+            out.quadTo(g[2], g[1]);
+        } else {
+            out.curveTo(g[3], g[1], g[2]);
+        }
+    }
+    out.finish();
+}
 
 }  // namespace sx

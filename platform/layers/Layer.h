@@ -176,6 +176,15 @@ public:
     bool shouldRasterize() const { return raster_ != nullptr; }
     void setShouldRasterize(bool r);
 
+    // A rasterized layer whose image, when a large part of it is drawn again
+    // (a page of ink replayed), is drawn in bands on several threads at once.
+    // Only subtrees whose every layer draws by reading alone take that road:
+    // plain and shape layers and stored ink strokes; a layer with contents,
+    // a mask, an image of its own (rasterized, or drawing clipped to its
+    // bounds) keeps the whole drawing on the calling thread.
+    bool drawsAsynchronously() const { return drawsAsync_; }
+    void setDrawsAsynchronously(bool a) { drawsAsync_ = a; }
+
     // A live layer is ink being drawn. While it (and every sublayer above
     // it) is live and drawn in the normal mode, a rasterized superlayer
     // without a border keeps it out of its image and draws it over the image
@@ -276,6 +285,7 @@ private:
     LayerPtr mask_;
     std::string name_;
     bool live_ = false;
+    bool drawsAsync_ = false;
 
     Layer* parent_ = nullptr;     // owns this layer through sublayers_
     Layer* maskOwner_ = nullptr;  // owns this layer through mask_

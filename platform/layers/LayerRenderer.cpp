@@ -5,6 +5,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <vector>
 
 namespace sx {
 namespace {
@@ -224,9 +225,13 @@ void LayerRenderer::renderRasterized(Layer& layer, const RenderTarget& target,
     const QTransform device = target.painter->deviceTransform();
     if (!cache.prepare(device, layer.subtreeExtent())) return renderGroup(layer, target, cull);
     const size_t liveFrom = layer.liveFrom();
-    cache.refresh([&layer, liveFrom](QPainter& cp, const QRect& clip, const LayerBox& area) {
-        renderContent(layer, RenderTarget{&cp, clip, QTransform()}, area, liveFrom);
-    });
+    const bool concurrent =
+        layer.drawsAsync_ && cache.refreshWouldUseThreads() && readyForThreads(layer, liveFrom);
+    cache.refresh(
+        [&layer, liveFrom](QPainter& cp, const QRect& clip, const LayerBox& area) {
+            renderContent(layer, RenderTarget{&cp, clip, QTransform()}, area, liveFrom);
+        },
+        concurrent);
     const bool hasLive = liveFrom < layer.sublayers_.size();
     if (!layer.mask_ &&
         (!hasLive || (layer.opacity_ >= 1 && layer.mode_ == CompositionMode::Normal))) {
@@ -248,6 +253,27 @@ void LayerRenderer::renderRasterized(Layer& layer, const RenderTarget& target,
         if (layer.mask_) applyMask(layer, group, cull);
     }
     composite(target, image, r.topLeft(), layer.opacity_, groupMode(layer.mode_));
+}
+
+bool LayerRenderer::readyForThreads(const Layer& layer, size_t end) {
+    auto drawsByReading = [](const Layer& l) {
+        return l.contents_.isNull() && !l.mask_ &&
+               !(l.drawsInContext() && l.clipsDrawingToBounds());
+    };
+    if (!drawsByReading(layer)) return false;
+    layer.subtreeExtent();
+    std::vector<const Layer*> pending;
+    for (size_t i = 0; i < std::min(end, layer.sublayers_.size()); ++i)
+        pending.push_back(layer.sublayers_[i].get());
+    while (!pending.empty()) {
+        const Layer& l = *pending.back();
+        pending.pop_back();
+        if (!drawsByReading(l) || l.raster_) return false;
+        l.toSuper();
+        l.subtreeExtent();
+        for (const LayerPtr& child : l.sublayers_) pending.push_back(child.get());
+    }
+    return true;
 }
 
 bool LayerRenderer::drawIntoImage(Layer& layer, size_t index) {

@@ -55,6 +55,10 @@ private:
     static void drawOwnDrawing(const RenderTarget& target, Layer& layer);
     static void renderGroup(Layer& layer, const RenderTarget& target, const LayerBox& cull);
     static void renderRasterized(Layer& layer, const RenderTarget& target, const LayerBox& cull);
+    // Whether the first `end` sublayers of `layer` (and the layer itself)
+    // can be drawn on several threads at once; readies the boxes and
+    // transforms they cache, so that drawing them only reads.
+    static bool readyForThreads(const Layer& layer, size_t end);
     static void applyMask(Layer& layer, const RenderTarget& group, const LayerBox& cull);
     static void composite(const RenderTarget& target, const QImage& image, QPoint devicePos,
                           double opacity, QPainter::CompositionMode mode);

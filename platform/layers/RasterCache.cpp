@@ -1,6 +1,11 @@
 #include "platform/layers/RasterCache.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdlib>
+#include <thread>
+#include <vector>
 
 namespace sx {
 namespace {
@@ -14,6 +19,28 @@ bool nearlyInteger(double v) {
 
 bool sameScale(double a, double b) {
     return std::abs(a - b) <= 1e-9 * std::max(1.0, std::abs(a));
+}
+
+// Below this many pixels a refresh stays on the calling thread: starting
+// threads would cost more than it saves.
+constexpr qint64 kConcurrentPixels = 256 * 256;
+// Bands are at least this many rows high.
+constexpr int kMinBandRows = 32;
+
+unsigned defaultThreads() {
+    return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+}
+std::atomic<unsigned> gMaxThreads{0};  // 0: the default
+
+// A clear image whose pixels come zeroed from the system: pages nobody draws
+// on are never touched, so a mostly empty ink image costs little memory.
+QImage newClearImage(QSize size) {
+    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
+    void* data = std::calloc(size_t(bytesPerLine) * size_t(size.height()), 1);
+    if (!data) return QImage();
+    return QImage(
+        static_cast<uchar*>(data), size.width(), size.height(), bytesPerLine,
+        QImage::Format_ARGB32_Premultiplied, [](void* p) { std::free(p); }, data);
 }
 
 }  // namespace
@@ -52,8 +79,10 @@ bool RasterCache::prepare(const QTransform& device, const LayerBox& extent) {
         return false;
     }
     layerToImage_ = device * QTransform::fromTranslate(-need.x(), -need.y());
-    if (image_.size() != need.size())
-        image_ = QImage(need.size(), QImage::Format_ARGB32_Premultiplied);
+    if (image_.size() != need.size()) {
+        image_ = newClearImage(need.size());
+        blank_ = true;
+    }
     if (image_.isNull()) return false;
     valid_ = true;
     dirty_ = QRegion(image_.rect());
@@ -71,27 +100,81 @@ void RasterCache::invalidate() {
     dirty_ = QRegion();
 }
 
-void RasterCache::refresh(const Renderer& render) {
-    if (!valid_ || dirty_.isEmpty()) return;
-    QPainter painter(&image_);
-    setLayerRenderHints(painter);
-    const QTransform imageToLayer = layerToImage_.inverted();
-    auto paintRect = [&](const QRect& r) {
-        painter.setClipRect(r);
+unsigned RasterCache::maxThreads() {
+    const unsigned set = gMaxThreads.load();
+    return set ? set : defaultThreads();
+}
+
+void RasterCache::setMaxThreads(unsigned threads) {
+    gMaxThreads = threads;
+}
+
+bool RasterCache::refreshWouldUseThreads() const {
+    if (!valid_ || dirty_.isEmpty() || maxThreads() <= 1) return false;
+    qint64 pixels = 0;
+    for (const QRect& r : dirty_) pixels += qint64(r.width()) * r.height();
+    return pixels >= kConcurrentPixels;
+}
+
+void RasterCache::paintRect(QPainter& painter, const QRect& r, const Renderer& render) const {
+    painter.setClipRect(r);
+    if (!blank_) {
         painter.setCompositionMode(QPainter::CompositionMode_Source);
         painter.fillRect(r, Qt::transparent);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-        painter.setWorldTransform(layerToImage_);
-        render(painter, r, LayerBox::of(QRectF(r)).mapped(imageToLayer));
-        painter.resetTransform();
-    };
+    }
+    painter.setWorldTransform(layerToImage_);
+    render(painter, r, LayerBox::of(QRectF(r)).mapped(layerToImage_.inverted()));
+    painter.resetTransform();
+}
+
+void RasterCache::refresh(const Renderer& render, bool concurrent) {
+    if (!valid_ || dirty_.isEmpty()) return;
     // Many scattered rectangles cost more in passes than one covering pass.
+    std::vector<QRect> rects;
     if (dirty_.rectCount() > 16) {
-        paintRect(dirty_.boundingRect());
+        rects.push_back(dirty_.boundingRect());
     } else {
-        for (const QRect& r : dirty_) paintRect(r);
+        rects.assign(dirty_.begin(), dirty_.end());
     }
     dirty_ = QRegion();
+    qint64 pixels = 0;
+    for (const QRect& r : rects) pixels += qint64(r.width()) * r.height();
+    const unsigned threads = concurrent && pixels >= kConcurrentPixels ? maxThreads() : 1;
+    if (threads <= 1) {
+        QPainter painter(&image_);
+        setLayerRenderHints(painter);
+        for (const QRect& r : rects) paintRect(painter, r, render);
+        blank_ = false;
+        return;
+    }
+    // Each rectangle in bands of rows, taken by the threads in turn. Every
+    // band is drawn exactly as the same area of one pass would be: the same
+    // transform onto the same pixels, only the clip differs.
+    std::vector<QRect> bands;
+    for (const QRect& r : rects) {
+        const int count = std::clamp(r.height() / kMinBandRows, 1, int(threads));
+        for (int i = 0; i < count; ++i) {
+            const int top = r.top() + int(qint64(r.height()) * i / count);
+            const int bottom = r.top() + int(qint64(r.height()) * (i + 1) / count);
+            if (bottom > top) bands.emplace_back(r.left(), top, r.width(), bottom - top);
+        }
+    }
+    uchar* bits = image_.bits();  // detached here, once, before any thread writes
+    std::atomic<size_t> next{0};
+    auto work = [&] {
+        QImage rows(bits, image_.width(), image_.height(), image_.bytesPerLine(), image_.format());
+        QPainter painter(&rows);
+        setLayerRenderHints(painter);
+        for (size_t i; (i = next++) < bands.size();) paintRect(painter, bands[i], render);
+    };
+    std::vector<std::thread> helpers;
+    const size_t helperCount = std::min<size_t>(threads, bands.size()) - 1;
+    helpers.reserve(helperCount);
+    for (size_t i = 0; i < helperCount; ++i) helpers.emplace_back(work);
+    work();
+    for (std::thread& t : helpers) t.join();
+    blank_ = false;
 }
 
 bool RasterCache::paintOver(const Renderer& render, const LayerBox& area) {
@@ -103,6 +186,7 @@ bool RasterCache::paintOver(const Renderer& render, const LayerBox& area) {
     painter.setClipRect(r);
     painter.setWorldTransform(layerToImage_);
     render(painter, r, area);
+    blank_ = false;
     return true;
 }
 

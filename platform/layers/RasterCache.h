@@ -42,8 +42,17 @@ public:
     // Marks an area (layer coordinates) for rendering again.
     void addDirty(const LayerBox& area);
     void invalidate();
-    // Renders the dirty areas again.
-    void refresh(const Renderer& render);
+    // Renders the dirty areas again. With `concurrent`, a large dirty area is
+    // cut into bands of rows drawn side by side on several threads, each with
+    // a painter of its own on its rows of the image; `render` must then be
+    // safe to call from any thread at once.
+    void refresh(const Renderer& render, bool concurrent = false);
+    // Whether refresh(render, true) would draw on several threads now.
+    bool refreshWouldUseThreads() const;
+    // How many threads a concurrent refresh may use (the machine's, at most
+    // 8, by default); 1 keeps every refresh on the calling thread.
+    static unsigned maxThreads();
+    static void setMaxThreads(unsigned threads);
     // Draws over the image within `area` (layer coordinates), without
     // clearing it first. False when there is no image to draw on.
     bool paintOver(const Renderer& render, const LayerBox& area);
@@ -57,9 +66,12 @@ public:
 private:
     QPoint originFor(const QTransform& device) const;
 
+    void paintRect(QPainter& painter, const QRect& r, const Renderer& render) const;
+
     QImage image_;
     QTransform layerToImage_;
     bool valid_ = false;
+    bool blank_ = false;  // nothing drawn into a fresh image yet: it is all clear
     QRegion dirty_;
 };
 

@@ -4,8 +4,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace sx {
+namespace {
+
+// Guards the outline and subpath index made on first drawing: a rasterized
+// layer drawing asynchronously may draw one shape from several threads.
+std::mutex gDrawingCacheMutex;
+
+}  // namespace
 
 template <class Change>
 void ShapeLayer::changeDrawing(Change change) {
@@ -130,6 +138,7 @@ bool ShapeLayer::needsFilledOutline(const QPainter& painter) const {
 }
 
 const QPainterPath& ShapeLayer::filledOutline() const {
+    std::lock_guard lock(gDrawingCacheMutex);
     if (!outlineValid_) {
         outline_ = QPainterPathStroker(pen()).createStroke(path_.painterPath());
         outlineValid_ = true;
@@ -149,10 +158,15 @@ void ShapeLayer::drawInContext(QPainter& painter) {
     // Repainting a small area of a long stroke strokes only the nearby
     // subpaths (a fill needs the whole path).
     if (!fills() && painter.hasClipping() && path.elementCount() > 8) {
-        subpaths_.update(path);
         QPainterPath near;
         const LayerBox area = LayerBox::of(painter.clipBoundingRect()).grown(0.5);
-        if (subpaths_.select(path, area, strokeReach(), near)) {
+        bool selected = false;
+        {
+            std::lock_guard lock(gDrawingCacheMutex);
+            subpaths_.update(path);
+            selected = subpaths_.select(path, area, strokeReach(), near);
+        }
+        if (selected) {
             painter.strokePath(near, pen());
             return;
         }

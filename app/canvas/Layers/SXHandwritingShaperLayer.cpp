@@ -178,6 +178,9 @@ LayerPtr SXHandwritingShaperLayer::newStrokesLayer() const {
     // Finished strokes are kept as pixels; only what changes is drawn again,
     // and erasers clear this image only.
     strokes->setShouldRasterize(true);
+    // A page replayed whole (undo, page change, a note opened) is drawn on
+    // several threads.
+    strokes->setDrawsAsynchronously(true);
     // Ink is seen only within the board. Kept to it, the image never has to
     // grow (and be drawn again whole) when a stroke's edge passes the
     // board's edge.
@@ -243,7 +246,6 @@ void SXHandwritingShaperLayer::removeStrokeAtIndex(int64_t index) {
 void SXHandwritingShaperLayer::redrawAddedPenBezierPathFromStrokeModels(
     const StrokeModelList& strokes) {
     if (strokes.empty()) return;
-    const StrokeDrawingService& service = service_;
     // The strokes are gathered in a layer of their own before it joins the
     // page, so that the page takes them in as one change instead of one per
     // stroke.
@@ -260,14 +262,9 @@ void SXHandwritingShaperLayer::redrawAddedPenBezierPathFromStrokeModels(
             layer = makeStrokeLayer(SXInkStrokeLayer::Kind::Pen, colorForPenColor(stroke->penColor),
                                     stroke->penSize);
         }
-        if (stroke) {
-            // A stroke without points draws nothing; the strokes after it are
-            // drawn all the same.
-            if (std::optional<BezierPath> path = service.strokeBezierPathFromStrokeModel(*stroke)) {
-                path->setLineWidth(layer->lineWidth());
-                layer->setStrokePath(std::move(*path));
-            }
-        }
+        // Drawn from the model's own points; a stroke without points draws
+        // nothing, and the strokes after it are drawn all the same.
+        if (stroke) layer->setStoredStroke(stroke);
         batch->addSublayer(layer);
         strokeShapeLayers_.push_back(std::move(layer));
     }

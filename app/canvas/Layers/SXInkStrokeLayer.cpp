@@ -2,7 +2,75 @@
 
 #include <QPainterPathStroker>
 
+#include <cmath>
+
+#include "app/canvas/StrokeDrawingService.h"
+
 namespace sx {
+namespace {
+
+// Gathers a traced stroke into a QPainterPath, one subpath at a time, and
+// keeps only the subpaths that can reach `area` (all of them without one).
+// Subpaths are stroked independently of each other, so within the area the
+// selection draws the pixels the whole path draws.
+class PainterPathSink {
+public:
+    PainterPathSink(QPainterPath& out, std::optional<LayerBox> area, double reach)
+        : out_(out), area_(area), reach_(reach) {
+        elements_.clear();
+    }
+
+    void moveTo(Point p) { add(QPainterPath::MoveToElement, p); }
+    void lineTo(Point p) { add(QPainterPath::LineToElement, p); }
+    void curveTo(Point end, Point c1, Point c2) {
+        add(QPainterPath::CurveToElement, c1);
+        add(QPainterPath::CurveToDataElement, c2);
+        add(QPainterPath::CurveToDataElement, end);
+    }
+    void endSubpath() {
+        if (!area_ || box_.grown(reach_).intersects(*area_)) {
+            for (size_t i = 0; i < elements_.size();) {
+                const Element& e = elements_[i];
+                switch (e.type) {
+                    case QPainterPath::MoveToElement:
+                        out_.moveTo(e.p.x, e.p.y);
+                        ++i;
+                        break;
+                    case QPainterPath::LineToElement:
+                        out_.lineTo(e.p.x, e.p.y);
+                        ++i;
+                        break;
+                    default:
+                        out_.cubicTo(e.p.x, e.p.y, elements_[i + 1].p.x, elements_[i + 1].p.y,
+                                     elements_[i + 2].p.x, elements_[i + 2].p.y);
+                        i += 3;
+                        break;
+                }
+            }
+        }
+        elements_.clear();
+        box_ = LayerBox{};
+    }
+
+private:
+    struct Element {
+        QPainterPath::ElementType type;
+        Point p;
+    };
+    void add(QPainterPath::ElementType type, Point p) {
+        elements_.push_back({type, p});
+        box_.unite(LayerBox{p.x, p.y, p.x, p.y});
+    }
+
+    // The subpath being gathered; one buffer per thread, kept between strokes.
+    static inline thread_local std::vector<Element> elements_;
+    LayerBox box_;
+    QPainterPath& out_;
+    std::optional<LayerBox> area_;
+    double reach_;
+};
+
+}  // namespace
 
 SXInkStrokeLayer::SXInkStrokeLayer(Kind kind, const QColor& color, double width) : kind_(kind) {
     setFillColor(Qt::transparent);
@@ -15,17 +83,103 @@ SXInkStrokeLayer::SXInkStrokeLayer(Kind kind, const QColor& color, double width)
 
 void SXInkStrokeLayer::setStrokePath(BezierPath path) {
     hitOutline_.reset();
+    if (stored_) {
+        const Rect before = contentExtent();
+        stored_.reset();
+        storedBox_ = LayerBox{};
+        setPath(std::move(path));
+        contentChanged(before);
+        return;
+    }
     setPath(std::move(path));
 }
 
 void SXInkStrokeLayer::appendStrokeSegment(const BezierPath& segment) {
+    if (stored_) {
+        BezierPath whole = path();
+        whole.appendPath(segment);
+        return setStrokePath(std::move(whole));
+    }
     hitOutline_.reset();
     appendPath(segment);
 }
 
+void SXInkStrokeLayer::setStoredStroke(std::shared_ptr<const StrokeModel> stroke) {
+    hitOutline_.reset();
+    if (!ShapeLayer::path().isEmpty()) setPath(BezierPath());
+    const Rect before = contentExtent();
+    stored_ = std::move(stroke);
+    storedBox_ = LayerBox{};
+    if (stored_) {
+        for (const Point& p : stored_->strokePoints) storedBox_.unite(LayerBox{p.x, p.y, p.x, p.y});
+        // A dot's line reaches a hair to the right of its point.
+        if (!storedBox_.isEmpty()) storedBox_.x1 += kStrokeDotLength;
+    }
+    contentChanged(before);
+}
+
+BezierPath SXInkStrokeLayer::path() const {
+    if (!stored_) return ShapeLayer::path();
+    struct Builder {
+        BezierPath path;
+        void moveTo(Point p) { path.moveTo(p); }
+        void lineTo(Point p) { path.lineTo(p); }
+        void curveTo(Point end, Point c1, Point c2) { path.curveTo(end, c1, c2); }
+        void endSubpath() {}
+    } builder;
+    builder.path.setLineWidth(lineWidth());
+    builder.path.setLineCapStyle(LineCapStyle::Round);
+    builder.path.setLineJoinStyle(LineJoinStyle::Round);
+    traceStrokePoints(stored_->strokePoints, stored_->smoothDraw, builder);
+    return std::move(builder.path);
+}
+
+Rect SXInkStrokeLayer::contentExtent() const {
+    if (!stored_) return ShapeLayer::contentExtent();
+    if (stored_->strokePoints.empty() || strokeColor().alpha() == 0 || !(lineWidth() > 0))
+        return LayerBox{}.toRect();
+    return storedBox_.grown(lineWidth() / 2).toRect();
+}
+
+void SXInkStrokeLayer::drawInContext(QPainter& painter) {
+    if (stored_) return drawStoredStroke(painter);
+    ShapeLayer::drawInContext(painter);
+}
+
+// As ShapeLayer strokes a round-capped path, straight from the points. A pen
+// at most a device pixel wide is drawn by filling its outline, which Qt's
+// thin-line rasterizers would otherwise clip differently per repaint.
+void SXInkStrokeLayer::drawStoredStroke(QPainter& painter) const {
+    const std::vector<Point>& points = stored_->strokePoints;
+    if (points.empty() || strokeColor().alpha() == 0 || !(lineWidth() > 0)) return;
+    const QPen pen(QBrush(strokeColor()), lineWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QTransform t = painter.deviceTransform();
+    const double scale = std::sqrt(
+        std::max(t.m11() * t.m11() + t.m12() * t.m12(), t.m21() * t.m21() + t.m22() * t.m22()));
+    const bool thin = lineWidth() * scale <= 1.01;
+    // Repainting a small area strokes only the subpaths near it.
+    std::optional<LayerBox> area;
+    if (!thin && painter.hasClipping()) {
+        const LayerBox clip = LayerBox::of(painter.clipBoundingRect()).grown(0.5);
+        if (!clip.contains(storedBox_)) area = clip;
+    }
+    QPainterPath path;
+    path.reserve(int(std::min<size_t>(points.size() + points.size() / 2 + 8, 1u << 20)));
+    PainterPathSink sink(path, area, lineWidth() / 2);
+    traceStrokePoints(points, stored_->smoothDraw, sink);
+    if (path.isEmpty()) return;
+    if (thin) {
+        painter.fillPath(QPainterPathStroker(pen).createStroke(path), strokeColor());
+    } else {
+        painter.strokePath(path, pen);
+    }
+}
+
 const QPainterPath& SXInkStrokeLayer::hitOutline() const {
-    const size_t elements = path().elementCount();
+    const size_t elements = stored_ ? 0 : ShapeLayer::path().elementCount();
     if (!hitOutline_ || outlineElements_ != elements || outlineWidth_ != lineWidth()) {
+        const BezierPath traced = stored_ ? path() : BezierPath();
+        const BezierPath& centre = stored_ ? traced : ShapeLayer::path();
         QPainterPathStroker stroker;
         stroker.setWidth(lineWidth());
         stroker.setCapStyle(Qt::RoundCap);
@@ -33,7 +187,7 @@ const QPainterPath& SXInkStrokeLayer::hitOutline() const {
         // The stroker's outline overlaps itself wherever the stroke does and
         // at every join of two segments; merged into one area, the even-odd
         // rule leaves holes only where the ink really has them.
-        QPainterPath outline = stroker.createStroke(path().painterPath()).simplified();
+        QPainterPath outline = stroker.createStroke(centre.painterPath()).simplified();
         outline.setFillRule(Qt::OddEvenFill);
         hitOutline_ = std::move(outline);
         outlineElements_ = elements;
@@ -43,11 +197,13 @@ const QPainterPath& SXInkStrokeLayer::hitOutline() const {
 }
 
 bool SXInkStrokeLayer::hitsPoint(Point point) const {
-    if (path().isEmpty() || !(lineWidth() > 0)) return false;
-    const Rect box = path().controlPointBounds();
+    if (!(lineWidth() > 0)) return false;
+    if (stored_ ? stored_->strokePoints.empty() : ShapeLayer::path().isEmpty()) return false;
+    const LayerBox box =
+        stored_ ? storedBox_ : LayerBox::of(ShapeLayer::path().controlPointBounds());
     const double reach = lineWidth() / 2;
-    if (point.x < box.minX() - reach || point.x > box.maxX() + reach ||
-        point.y < box.minY() - reach || point.y > box.maxY() + reach) {
+    if (point.x < box.x0 - reach || point.x > box.x1 + reach || point.y < box.y0 - reach ||
+        point.y > box.y1 + reach) {
         return false;
     }
     return hitOutline().contains(QPointF(point.x, point.y));

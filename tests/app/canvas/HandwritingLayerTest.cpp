@@ -9,8 +9,11 @@
 
 #include <cmath>
 #include <numbers>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "platform/layers/RasterCache.h"
 
 #include "tests/app/canvas/InkTestSupport.h"
 
@@ -378,6 +381,48 @@ TEST_F(HandwritingLayer, TheAreaEraserPunchesThroughTheInkLiveAndOnReplay) {
     paperBoard.paintDamage();
     check(paperBoard.view(), paper, "replayed");
     check(paperBoard.render(), paper, "replayed, repainted whole");
+}
+
+TEST_F(HandwritingLayer, APageReplayedOnSeveralThreadsIsThePageReplayedOnOne) {
+    // A crowded page of every kind of stored stroke: wide and hair-thin pens
+    // in several colours, unsmoothed strokes, dots, and erasers over them.
+    constexpr int kPageWidth = 700, kPageHeight = 500;
+    InkBoard page(kPageWidth, kPageHeight, kWhite, service, kPen);
+    std::mt19937 rng(7);
+    auto uniform = [&rng](double lo, double hi) {
+        return std::uniform_real_distribution<double>(lo, hi)(rng);
+    };
+    for (int i = 0; i < 600; ++i) {
+        auto stroke = std::make_shared<StrokeModel>();
+        const int points = i % 29 == 0 ? 1 : 2 + i % 57;
+        Point p{uniform(0, kPageWidth), uniform(0, kPageHeight)};
+        for (int k = 0; k < points; ++k) {
+            stroke->strokePoints.push_back(p);
+            p = {p.x + uniform(-9, 9), p.y + uniform(-9, 9)};
+        }
+        stroke->penColor = uint64_t(1 + i % 27);
+        stroke->penSize = i % 7 == 0 ? 1 : uniform(2, 14);
+        stroke->smoothDraw = i % 11 != 0;
+        stroke->isErase = i % 13 == 0;
+        page.model()->strokeModels.push_back(std::move(stroke));
+    }
+
+    auto replayed = [&](unsigned threads) {
+        RasterCache::setMaxThreads(threads);
+        page.ink()->redrawPenBezierPath();
+        page.paintAll();
+        RasterCache::setMaxThreads(0);
+        return page.view();
+    };
+    const QImage onOne = replayed(1);
+    const QImage onSeveral = replayed(6);
+    EXPECT_EQ(onSeveral, onOne);
+    // The threads' bands meet all over the page: what one repaints of a band
+    // edge must still agree with a later small repaint there.
+    page.ink()->removeStrokeAtIndex(300);
+    page.paintDamage();
+    EXPECT_EQ(page.view(), page.render());
+    saveForLooking(onSeveral, "crowded-page");
 }
 
 TEST_F(HandwritingLayer, OverTheDesktopTheEraserLeavesTheBoardClear) {
