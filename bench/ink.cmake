@@ -6,3 +6,8 @@ target_link_libraries(bench_ink PRIVATE sx_canvas benchmark::benchmark)
 
 add_executable(replay_strokes ${CMAKE_CURRENT_LIST_DIR}/replay_strokes.cpp)
 target_link_libraries(replay_strokes PRIVATE sx_canvas)
+
+# Replays the same page with replay_strokes and with Xournal++, reporting the
+# ratio of their times and memory (scripts/bench runs it).
+add_executable(compare_replay ${CMAKE_CURRENT_LIST_DIR}/compare_replay.cpp)
+add_dependencies(compare_replay replay_strokes)

@@ -10,6 +10,11 @@
 //   Writes `count` seeded handwriting-like strokes in that form, each of
 //   `points` points, or of 1 to 40 points when no number is given.
 //
+// replay_strokes --export-xopp <strokes.json> <out.xopp>
+//   Writes the same strokes, 3 wide in black on a white 1920 x 1080 page, as
+//   an uncompressed Xournal++ document (y down, as that program keeps it),
+//   so that it can draw the very page this program draws.
+//
 // Exit status: 0 done, 1 input or output failed, 2 wrong arguments.
 
 #include <QGuiApplication>
@@ -20,6 +25,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -323,6 +329,40 @@ int generate(const std::string& countText, const std::string& outputPath,
     return 0;
 }
 
+int exportXopp(const std::string& inputPath, const std::string& outputPath) {
+    std::string error;
+    const std::optional<std::string> text = readInput(inputPath, error);
+    if (!text) return fail(error);
+    const std::optional<StrokeModelList> strokes = strokesFromJson(*text, error);
+    if (!strokes) return fail(inputPath + ": " + error);
+    std::ostringstream out;
+    out << "<?xml version=\"1.0\" standalone=\"no\"?>\n"
+        << "<xournal creator=\"replay_strokes\" fileversion=\"4\">\n"
+        << "<page width=\"" << kBoardWidth << "\" height=\"" << kBoardHeight << "\">\n"
+        << "<background type=\"solid\" color=\"#ffffffff\" style=\"plain\"/>\n<layer>\n";
+    char number[32];
+    for (const auto& stroke : *strokes) {
+        std::vector<Point> points = stroke->strokePoints;
+        if (points.empty()) continue;
+        // A stroke there needs two points; a dot is one point twice.
+        if (points.size() == 1) points.push_back(points.front());
+        out << "<stroke tool=\"pen\" color=\"#000000ff\" width=\"" << kPenWidth << "\">";
+        for (size_t i = 0; i < points.size(); ++i) {
+            std::snprintf(number, sizeof number, "%s%.6g %.6g", i ? " " : "", points[i].x,
+                          kBoardHeight - points[i].y);
+            out << number;
+        }
+        out << "</stroke>\n";
+    }
+    out << "</layer>\n</page>\n</xournal>\n";
+    QSaveFile file(QString::fromStdString(outputPath));
+    const std::string bytes = out.str();
+    if (!file.open(QIODevice::WriteOnly) ||
+        file.write(bytes.data(), qint64(bytes.size())) != qint64(bytes.size()) || !file.commit())
+        return fail("cannot write " + outputPath);
+    return 0;
+}
+
 }  // namespace
 }  // namespace sx::bench
 
@@ -332,11 +372,22 @@ int main(int argc, char** argv) {
     // Nothing here reads the user's settings; keep it that way.
     sx::VXSettingsController::setSharedDomainForTesting(std::make_shared<sx::SettingsDomain>());
     const std::vector<std::string> args(argv + 1, argv + argc);
-    if ((args.size() == 3 || args.size() == 4) && args[0] == "--generate")
-        return sx::bench::generate(args[1], args[2], args.size() == 4 ? args[3] : std::string());
-    if (args.size() == 2 && args[0].rfind("--", 0) != 0) return sx::bench::replay(args[0], args[1]);
-    std::fprintf(stderr,
-                 "usage: replay_strokes <strokes.json> <out.png>\n"
-                 "       replay_strokes --generate <count> <strokes.json> [<points>]\n");
-    return 2;
+    int status = 2;
+    if ((args.size() == 3 || args.size() == 4) && args[0] == "--generate") {
+        status = sx::bench::generate(args[1], args[2], args.size() == 4 ? args[3] : std::string());
+    } else if (args.size() == 3 && args[0] == "--export-xopp") {
+        status = sx::bench::exportXopp(args[1], args[2]);
+    } else if (args.size() == 2 && args[0].rfind("--", 0) != 0) {
+        status = sx::bench::replay(args[0], args[1]);
+    } else {
+        std::fprintf(stderr,
+                     "usage: replay_strokes <strokes.json> <out.png>\n"
+                     "       replay_strokes --generate <count> <strokes.json> [<points>]\n"
+                     "       replay_strokes --export-xopp <strokes.json> <out.xopp>\n");
+    }
+    // Everything is written and committed. Tearing the application down
+    // would only load the font configuration (Qt's font database reads it
+    // to let it go) and free memory the system takes back anyway.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
