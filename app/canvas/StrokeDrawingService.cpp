@@ -210,7 +210,8 @@ std::optional<BezierPath> StrokeDrawingService::strokeBezierPathFromStrokeModel(
         void endSubpath() {}
     } builder;
     builder.path.setLineWidth(stroke.penSize);
-    traceStrokePoints(stroke.strokePoints, stroke.smoothDraw, builder);
+    traceStrokePoints(stroke.strokePoints, stroke.smoothDraw, builder,
+                      strokeSegmentsPerSubpath(stroke.isErase));
     return std::move(builder.path);
 }
 

@@ -56,8 +56,16 @@ BezierPath strokeDotSegment(Point p);
 // single subpath per stroke is stroked whole whenever a small part of it is
 // drawn again (an eraser passing over a crowded page). Runs of four keep
 // most of both gains.
+//
+// An area-eraser stroke is never joined: each of its segments is a subpath
+// of its own that clears on its own, so that every move clears its segment
+// straight into the ink layer's image and a replay clears the same pixels
+// by the same amounts.
 inline constexpr size_t kSegmentsPerSubpath = 4;
 BezierPath joinedStrokePath(const BezierPath& segments);
+inline size_t strokeSegmentsPerSubpath(bool eraser) {
+    return eraser ? 1 : kSegmentsPerSubpath;
+}
 
 // Traces a stored stroke's centre path into `sink` without building one
 // segment at a time: the very elements, to the last bit, that replaying its
@@ -65,9 +73,11 @@ BezierPath joinedStrokePath(const BezierPath& segments);
 // gives, so a stroke can be drawn straight from its points. The sink takes
 // moveTo(p), lineTo(p) and curveTo(end, control1, control2), and
 // endSubpath() after each subpath's last element, where a subpath may be
-// drawn on its own. Nothing for no points.
+// drawn on its own. Segments are joined in runs of `segmentsPerSubpath`
+// (strokeSegmentsPerSubpath). Nothing for no points.
 template <class Sink>
-void traceStrokePoints(const std::vector<Point>& points, bool smooth, Sink& sink);
+void traceStrokePoints(const std::vector<Point>& points, bool smooth, Sink& sink,
+                       size_t segmentsPerSubpath = kSegmentsPerSubpath);
 
 // The points of one stroke and its smoothing window.
 class StrokeSmoother {
@@ -169,8 +179,8 @@ public:
 
     // The centre path of a stored stroke, line width = its penSize, as live
     // drawing left it at pen up: every point enters the window, every full
-    // window gives a segment, then the tail, joined (joinedStrokePath).
-    // None for a stroke without points. The stroke in progress is left as it
+    // window gives a segment, then the tail, joined (joinedStrokePath) unless
+    // it is an eraser's. None for a stroke without points. The stroke in progress is left as it
     // was.
     std::optional<BezierPath> strokeBezierPathFromStrokeModel(const StrokeModel& stroke) const;
 
@@ -213,10 +223,10 @@ namespace detail {
 template <class Sink>
 class StrokeJoiner {
 public:
-    explicit StrokeJoiner(Sink& sink) : sink_(sink) {}
+    StrokeJoiner(Sink& sink, size_t run) : sink_(sink), run_(run) {}
 
     void moveTo(Point p) {
-        if (pieces_ > 0 && pieces_ < kSegmentsPerSubpath && current_ == p) return;
+        if (pieces_ > 0 && pieces_ < run_ && current_ == p) return;
         if (pieces_ > 0) sink_.endSubpath();
         sink_.moveTo(p);
         current_ = p;
@@ -246,6 +256,7 @@ public:
 
 private:
     Sink& sink_;
+    size_t run_;
     Point current_;
     size_t pieces_ = 0;
 };
@@ -257,9 +268,10 @@ inline Point strokeMidpoint(Point a, Point b) {
 }  // namespace detail
 
 template <class Sink>
-void traceStrokePoints(const std::vector<Point>& points, bool smooth, Sink& sink) {
+void traceStrokePoints(const std::vector<Point>& points, bool smooth, Sink& sink,
+                       size_t segmentsPerSubpath) {
     if (points.empty()) return;
-    detail::StrokeJoiner<Sink> out(sink);
+    detail::StrokeJoiner<Sink> out(sink, segmentsPerSubpath);
     StrokeWindow g{};
     g[0] = points.front();
     size_t index = 0;

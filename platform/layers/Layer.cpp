@@ -66,6 +66,26 @@ void Layer::contentGrew(const Rect& added) {
     damageLocal(b);
 }
 
+bool Layer::paintGrowthIntoImage(const Rect& added, const std::function<void(QPainter&)>& paint) {
+    Layer* p = parent_;
+    // Only a plain drawing directly in the image takes this road: anything
+    // drawn as a group, through an image of its own or over the image
+    // (live) is drawn again the usual way.
+    if (!p || !p->raster_ || live_ || indexInParent_ >= p->liveFrom_ || hidden_ || opacity_ < 1 ||
+        mask_ || !sublayers_.empty() || drawingRaster_ ||
+        (drawsInContext() && clipsDrawingToBounds())) {
+        return false;
+    }
+    const LayerBox b = LayerBox::of(added);
+    if (b.isEmpty()) return true;
+    LayerBox inParent = mapToSuper(b);
+    if (!LayerRenderer::paintIntoImage(*p, *this, inParent, paint)) return false;
+    extentGrew(b);
+    if (p->masksToBounds_) inParent.intersect(p->boundsBox());
+    if (!inParent.isEmpty()) p->damageAbove(inParent);
+    return true;
+}
+
 void Layer::setNeedsDisplay() {
     if (drawingRaster_) drawingRaster_->invalidate();
     damageLocal(LayerBox::of(contentExtent()));

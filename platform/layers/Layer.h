@@ -35,6 +35,8 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -223,6 +225,15 @@ protected:
     // For drawing that only grew by `added` (own coordinates): damages just
     // that area and widens the cached extents without recomputing them.
     void contentGrew(const Rect& added);
+    // The same for growth that can be drawn over what is already there (a
+    // clearing stroke's next segment): when this layer is drawn into the
+    // image of its rasterized superlayer, `paint` draws just the growth
+    // straight into that image, with the painter set up as for drawInContext
+    // (composition mode included), and only the view above is damaged, so
+    // the cost does not depend on what else the image holds. False, having
+    // done nothing, when there is no such image: report the growth with
+    // contentGrew then.
+    bool paintGrowthIntoImage(const Rect& added, const std::function<void(QPainter&)>& paint);
 
 private:
     friend class LayerRenderer;

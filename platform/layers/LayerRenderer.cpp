@@ -255,6 +255,31 @@ void LayerRenderer::renderRasterized(Layer& layer, const RenderTarget& target,
     composite(target, image, r.topLeft(), layer.opacity_, groupMode(layer.mode_));
 }
 
+bool LayerRenderer::paintIntoImage(Layer& layer, Layer& child, const LayerBox& area,
+                                   const std::function<void(QPainter&)>& paint) {
+    return layer.raster_->paintOver(
+        [&layer, &child, &paint](QPainter& cp, const QRect& clip, const LayerBox& cull) {
+            // As renderSublayer and renderLayer place and compose the child.
+            auto draw = [&child, &paint](const RenderTarget& t, const LayerBox&) {
+                QPainter& p = *t.painter;
+                const QTransform saved = p.worldTransform();
+                p.setWorldTransform(drawingTransform(child.toSuper() * saved));
+                p.save();
+                p.setCompositionMode(directMode(child.mode_));
+                paint(p);
+                p.restore();
+                p.setWorldTransform(saved);
+            };
+            const RenderTarget target{&cp, clip, QTransform()};
+            if (layer.masksToBounds_) {
+                clipToBounds(layer, target, cull, draw);
+            } else {
+                draw(target, cull);
+            }
+        },
+        area);
+}
+
 bool LayerRenderer::readyForThreads(const Layer& layer, size_t end) {
     auto drawsByReading = [](const Layer& l) {
         return l.contents_.isNull() && !l.mask_ &&

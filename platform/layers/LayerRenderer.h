@@ -39,6 +39,11 @@ public:
     // Draws sublayer `index` of a rasterized layer over its kept image, where
     // it lies on top of everything in it. False when there is no image yet.
     static bool drawIntoImage(Layer& layer, size_t index);
+    // Draws `paint` (the painter set up as for `child`'s drawInContext) into
+    // the kept image of its rasterized superlayer `layer` within `area`
+    // (layer's coordinates). False when there is no image yet.
+    static bool paintIntoImage(Layer& layer, Layer& child, const LayerBox& area,
+                               const std::function<void(QPainter&)>& paint);
 
 private:
     using Drawing = std::function<void(const RenderTarget& target, const LayerBox& cull)>;

@@ -30,10 +30,15 @@ void ShapeLayer::setPath(BezierPath path) {
 }
 
 void ShapeLayer::appendPath(const BezierPath& segment) {
-    if (segment.isEmpty()) return;
+    const Rect grown = extendPath(segment);
+    if (!grown.isNull()) contentGrew(grown);
+}
+
+Rect ShapeLayer::extendPath(const BezierPath& segment) {
+    if (segment.isEmpty()) return Rect::null();
     if (fills()) {
         changeDrawing([&] { path_.appendPath(segment); });
-        return;
+        return Rect::null();
     }
     path_.appendPath(segment);
     // Subpaths are stroked independently, so the outline grows by the
@@ -41,9 +46,9 @@ void ShapeLayer::appendPath(const BezierPath& segment) {
     if (outlineValid_) {
         outline_.addPath(QPainterPathStroker(pen()).createStroke(segment.painterPath()));
     }
-    if (!strokes()) return;
+    if (!strokes()) return Rect::null();
     // The segment starts its own subpath, so nothing drawn before changes.
-    contentGrew(LayerBox::of(segment.controlPointBounds()).grown(strokeReach()).toRect());
+    return LayerBox::of(segment.controlPointBounds()).grown(strokeReach()).toRect();
 }
 
 void ShapeLayer::updatePath(const BezierPath& path) {

@@ -56,6 +56,12 @@ public:
     void setFillRule(WindingRule r);
 
 protected:
+    // appendPath without the damage: extends the path and answers the area
+    // the segment's stroke covers (own coordinates), for a subclass that
+    // draws that growth itself; null with a visible fill, when the whole
+    // path may have changed and has been damaged here.
+    Rect extendPath(const BezierPath& segment);
+
     void drawInContext(QPainter& painter) override;
     Rect contentExtent() const override;
     bool drawsInContext() const override { return true; }
@@ -64,8 +70,12 @@ protected:
 private:
     bool strokes() const { return stroke_.alpha() > 0 && lineWidth_ > 0; }
     bool fills() const { return fill_.alpha() > 0; }
+
+protected:
     // How far the stroke reaches beyond the centre line.
     double strokeReach() const;
+
+private:
     template <class Change>
     void changeDrawing(Change change);
     QPen pen() const;

@@ -138,13 +138,25 @@ void SXHandwritingShaperLayer::finishCurStrokePath() {
                           ? *ownBezierPath()
                           : ownBezierPath().emplace(newStrokePath(liveStroke_->lineWidth()));
     // A preview still showing gives way to the stroke's final shape.
-    if (service.curStrokeShowsPreview()) own = newStrokePath(own.lineWidth());
+    const bool previewShowing = service.curStrokeShowsPreview();
+    if (previewShowing) own = newStrokePath(own.lineWidth());
     service.setCurStrokeShowsPreview(false);
-    if (const std::optional<BezierPath> tail = service.curStrokeTail(true)) own.appendPath(*tail);
-    // The finished form, as replay draws it; then into the layer's image.
-    own = joinedStrokePath(own);
-    liveStroke_->setStrokePath(own);
-    liveStroke_->setLive(false);
+    const std::optional<BezierPath> tail = service.curStrokeTail(true);
+    if (tail) own.appendPath(*tail);
+    if (liveStroke_->isEraser()) {
+        // Its segments stay apart, each clearing on its own, as replay
+        // draws them; the tail clears like every move did.
+        if (previewShowing) {
+            liveStroke_->setStrokePath(own);
+        } else if (tail) {
+            liveStroke_->appendStrokeSegment(*tail);
+        }
+    } else {
+        // The finished form, as replay draws it; then into the layer's image.
+        own = joinedStrokePath(own);
+        liveStroke_->setStrokePath(own);
+        liveStroke_->setLive(false);
+    }
     liveStroke_.reset();
 }
 

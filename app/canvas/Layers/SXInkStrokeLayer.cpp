@@ -9,14 +9,35 @@
 namespace sx {
 namespace {
 
+// Draws one subpath of a stroke: by filling its outline for a pen too thin
+// for Qt's clipped thin-line rasterizers to give the same pixels on every
+// repaint, otherwise along its centre line.
+void strokePiece(QPainter& painter, const QPainterPath& piece, const QPen& pen, bool thin) {
+    if (thin) {
+        painter.fillPath(QPainterPathStroker(pen).createStroke(piece), pen.brush());
+    } else {
+        painter.strokePath(piece, pen);
+    }
+}
+
 // Gathers a traced stroke into a QPainterPath, one subpath at a time, and
 // keeps only the subpaths that can reach `area` (all of them without one).
 // Subpaths are stroked independently of each other, so within the area the
-// selection draws the pixels the whole path draws.
+// selection draws the pixels the whole path draws. With `eachOnItsOwn` (an
+// eraser) every kept subpath is drawn at once, on its own, instead.
 class PainterPathSink {
 public:
+    struct Drawing {
+        QPainter* painter = nullptr;  // set: draw each subpath on its own
+        QPen pen;
+        bool thin = false;
+    };
+
     PainterPathSink(QPainterPath& out, std::optional<LayerBox> area, double reach)
-        : out_(out), area_(area), reach_(reach) {
+        : PainterPathSink(out, area, reach, Drawing{nullptr, QPen(), false}) {}
+    PainterPathSink(QPainterPath& out, std::optional<LayerBox> area, double reach,
+                    Drawing eachOnItsOwn)
+        : out_(out), area_(area), reach_(reach), each_(std::move(eachOnItsOwn)) {
         elements_.clear();
     }
 
@@ -29,6 +50,7 @@ public:
     }
     void endSubpath() {
         if (!area_ || box_.grown(reach_).intersects(*area_)) {
+            if (each_.painter) out_.clear();
             for (size_t i = 0; i < elements_.size();) {
                 const Element& e = elements_[i];
                 switch (e.type) {
@@ -47,6 +69,7 @@ public:
                         break;
                 }
             }
+            if (each_.painter) strokePiece(*each_.painter, out_, each_.pen, each_.thin);
         }
         elements_.clear();
         box_ = LayerBox{};
@@ -68,7 +91,48 @@ private:
     QPainterPath& out_;
     std::optional<LayerBox> area_;
     double reach_;
+    Drawing each_;
 };
+
+// The subpaths of `path` near `area` (all without one), each stroked on its
+// own, in order: how an eraser clears.
+void strokeEachSubpath(QPainter& painter, const QPainterPath& path, std::optional<LayerBox> area,
+                       double reach, const QPen& pen, bool thin) {
+    QPainterPath piece;
+    PainterPathSink sink(piece, area, reach, {&painter, pen, thin});
+    const int n = path.elementCount();
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        switch (e.type) {
+            case QPainterPath::MoveToElement:
+                if (i > 0) sink.endSubpath();
+                sink.moveTo({e.x, e.y});
+                break;
+            case QPainterPath::LineToElement:
+                sink.lineTo({e.x, e.y});
+                break;
+            case QPainterPath::CurveToElement:
+                if (i + 2 < n) {
+                    const QPainterPath::Element c2 = path.elementAt(i + 1);
+                    const QPainterPath::Element end = path.elementAt(i + 2);
+                    sink.curveTo({end.x, end.y}, {e.x, e.y}, {c2.x, c2.y});
+                    i += 2;
+                }
+                break;
+            case QPainterPath::CurveToDataElement:
+                break;
+        }
+    }
+    if (n > 0) sink.endSubpath();
+}
+
+// Whether a pen of `width` is at most a device pixel wide under the painter.
+bool isThin(const QPainter& painter, double width) {
+    const QTransform t = painter.deviceTransform();
+    const double scale = std::sqrt(
+        std::max(t.m11() * t.m11() + t.m12() * t.m12(), t.m21() * t.m21() + t.m22() * t.m22()));
+    return width * scale <= 1.01;
+}
 
 }  // namespace
 
@@ -101,7 +165,22 @@ void SXInkStrokeLayer::appendStrokeSegment(const BezierPath& segment) {
         return setStrokePath(std::move(whole));
     }
     hitOutline_.reset();
-    appendPath(segment);
+    if (!isEraser()) return appendPath(segment);
+    // An eraser's segment clears on its own, so it is cleared straight into
+    // the ink image instead of drawing that part of the image again from
+    // every stroke beneath it.
+    const Rect grown = extendPath(segment);
+    if (grown.isNull()) return;
+    const QPainterPath& piece = segment.painterPath();
+    const bool painted = paintGrowthIntoImage(grown, [&](QPainter& painter) {
+        strokeEachSubpath(painter, piece, std::nullopt, lineWidth() / 2, strokePen(),
+                          isThin(painter, lineWidth()));
+    });
+    if (!painted) contentGrew(grown);
+}
+
+QPen SXInkStrokeLayer::strokePen() const {
+    return QPen(QBrush(strokeColor()), lineWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
 }
 
 void SXInkStrokeLayer::setStoredStroke(std::shared_ptr<const StrokeModel> stroke) {
@@ -130,7 +209,8 @@ BezierPath SXInkStrokeLayer::path() const {
     builder.path.setLineWidth(lineWidth());
     builder.path.setLineCapStyle(LineCapStyle::Round);
     builder.path.setLineJoinStyle(LineJoinStyle::Round);
-    traceStrokePoints(stored_->strokePoints, stored_->smoothDraw, builder);
+    traceStrokePoints(stored_->strokePoints, stored_->smoothDraw, builder,
+                      strokeSegmentsPerSubpath(isEraser()));
     return std::move(builder.path);
 }
 
@@ -143,36 +223,42 @@ Rect SXInkStrokeLayer::contentExtent() const {
 
 void SXInkStrokeLayer::drawInContext(QPainter& painter) {
     if (stored_) return drawStoredStroke(painter);
-    ShapeLayer::drawInContext(painter);
+    if (!isEraser()) return ShapeLayer::drawInContext(painter);
+    if (ShapeLayer::path().isEmpty() || strokeColor().alpha() == 0 || !(lineWidth() > 0)) return;
+    const bool thin = isThin(painter, lineWidth());
+    strokeEachSubpath(painter, ShapeLayer::path().painterPath(), nearArea(painter, thin),
+                      lineWidth() / 2, strokePen(), thin);
 }
 
-// As ShapeLayer strokes a round-capped path, straight from the points. A pen
-// at most a device pixel wide is drawn by filling its outline, which Qt's
-// thin-line rasterizers would otherwise clip differently per repaint.
+// Repainting a small area strokes only the subpaths near it. A thin pen's
+// outline is filled whole.
+std::optional<LayerBox> SXInkStrokeLayer::nearArea(const QPainter& painter, bool thin) const {
+    if (thin || !painter.hasClipping()) return std::nullopt;
+    const LayerBox clip = LayerBox::of(painter.clipBoundingRect()).grown(0.5);
+    const LayerBox box =
+        stored_ ? storedBox_ : LayerBox::of(ShapeLayer::path().controlPointBounds());
+    if (clip.contains(box.grown(lineWidth() / 2))) return std::nullopt;
+    return clip;
+}
+
+// As ShapeLayer strokes a round-capped path, straight from the points; an
+// eraser's subpaths each clear on their own.
 void SXInkStrokeLayer::drawStoredStroke(QPainter& painter) const {
     const std::vector<Point>& points = stored_->strokePoints;
     if (points.empty() || strokeColor().alpha() == 0 || !(lineWidth() > 0)) return;
-    const QPen pen(QBrush(strokeColor()), lineWidth(), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-    const QTransform t = painter.deviceTransform();
-    const double scale = std::sqrt(
-        std::max(t.m11() * t.m11() + t.m12() * t.m12(), t.m21() * t.m21() + t.m22() * t.m22()));
-    const bool thin = lineWidth() * scale <= 1.01;
-    // Repainting a small area strokes only the subpaths near it.
-    std::optional<LayerBox> area;
-    if (!thin && painter.hasClipping()) {
-        const LayerBox clip = LayerBox::of(painter.clipBoundingRect()).grown(0.5);
-        if (!clip.contains(storedBox_)) area = clip;
-    }
+    const QPen pen = strokePen();
+    const bool thin = isThin(painter, lineWidth());
+    const std::optional<LayerBox> area = nearArea(painter, thin);
     QPainterPath path;
+    if (isEraser()) {
+        PainterPathSink sink(path, area, lineWidth() / 2, {&painter, pen, thin});
+        traceStrokePoints(points, stored_->smoothDraw, sink, 1);
+        return;
+    }
     path.reserve(int(std::min<size_t>(points.size() + points.size() / 2 + 8, 1u << 20)));
     PainterPathSink sink(path, area, lineWidth() / 2);
     traceStrokePoints(points, stored_->smoothDraw, sink);
-    if (path.isEmpty()) return;
-    if (thin) {
-        painter.fillPath(QPainterPathStroker(pen).createStroke(path), strokeColor());
-    } else {
-        painter.strokePath(path, pen);
-    }
+    if (!path.isEmpty()) strokePiece(painter, path, pen, thin);
 }
 
 const QPainterPath& SXInkStrokeLayer::hitOutline() const {

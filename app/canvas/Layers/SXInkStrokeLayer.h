@@ -16,10 +16,16 @@
 // Drawing a stored stroke only reads, so stored strokes may be drawn on
 // several threads at once (see Layer::setDrawsAsynchronously).
 //
+// An eraser clears one subpath (one smoothed segment) at a time, each on its
+// own (strokeSegmentsPerSubpath): a live eraser's next segment is cleared
+// straight into the ink layer's image, and drawing the eraser again clears
+// the same pixels by the same amounts.
+//
 // The area a click hits is the stroke's outline under the even-odd rule,
 // made only when a hit test first needs it and kept until the path changes.
 
 #include <QPainterPath>
+#include <QPen>
 
 #include <memory>
 #include <optional>
@@ -63,6 +69,8 @@ protected:
 private:
     const QPainterPath& hitOutline() const;
     void drawStoredStroke(QPainter& painter) const;
+    QPen strokePen() const;
+    std::optional<LayerBox> nearArea(const QPainter& painter, bool thin) const;
 
     Kind kind_;
     std::shared_ptr<const StrokeModel> stored_;

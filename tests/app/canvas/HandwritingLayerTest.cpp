@@ -69,25 +69,36 @@ TEST_F(HandwritingLayer, ALiveStrokeIsExactlyWhatItsReplayDraws) {
     // Short strokes end on their preview, longer ones on a tail of 1 to 3
     // pending points, long ones in several runs of segments; every one must
     // match its replay, segment for segment and pixel for pixel, and the view
-    // kept up by partial repaints must match a full repaint.
-    for (int count : {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 40}) {
-        InkBoard live(kWidth, kHeight, kWhite, service, kPen);
-        live.drawStroke(wave(count));
-        ASSERT_EQ(live.model()->strokeModels.size(), 1u) << count;
-        ASSERT_EQ(live.ink()->strokeShapeLayers().size(), 1u) << count;
-        const auto replayed =
-            service.strokeBezierPathFromStrokeModel(*live.model()->strokeModels[0]);
-        ASSERT_TRUE(replayed);
-        EXPECT_EQ(describe(live.ink()->strokeShapeLayers()[0]->path()), describe(*replayed))
-            << count << " points";
+    // kept up by partial repaints must match a full repaint. An eraser
+    // clears each move straight into the ink image, over ink it crosses, and
+    // must leave what a replay leaves too.
+    for (const bool eraser : {false, true}) {
+        for (int count : {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 40}) {
+            const std::string what =
+                std::to_string(count) + (eraser ? " points of eraser" : " points");
+            InkBoard live(kWidth, kHeight, kWhite, service, kPen);
+            if (eraser) {
+                live.drawStroke(line({10, 60}, {190, 90}, 30));
+                live.drawStroke(line({60, 10}, {140, 140}, 30));
+            }
+            live.drawStroke(wave(count), eraser);
+            const size_t last = eraser ? 2 : 0;
+            ASSERT_EQ(live.model()->strokeModels.size(), last + 1) << what;
+            ASSERT_EQ(live.ink()->strokeShapeLayers().size(), last + 1) << what;
+            const auto replayed =
+                service.strokeBezierPathFromStrokeModel(*live.model()->strokeModels[last]);
+            ASSERT_TRUE(replayed);
+            EXPECT_EQ(describe(live.ink()->strokeShapeLayers()[last]->path()), describe(*replayed))
+                << what;
 
-        const QImage drawn = live.render();
-        EXPECT_EQ(live.view(), drawn) << count << " points: partial repaints differ";
-        live.ink()->redrawPenBezierPath();
-        live.paintDamage();
-        EXPECT_EQ(live.render(), drawn) << count << " points: the replay looks different";
-        EXPECT_EQ(live.view(), drawn) << count << " points";
-        if (count == 40) saveForLooking(drawn, "smoothed-stroke");
+            const QImage drawn = live.render();
+            EXPECT_EQ(live.view(), drawn) << what << ": partial repaints differ";
+            live.ink()->redrawPenBezierPath();
+            live.paintDamage();
+            EXPECT_EQ(live.render(), drawn) << what << ": the replay looks different";
+            EXPECT_EQ(live.view(), drawn) << what;
+            if (count == 40) saveForLooking(drawn, eraser ? "erased-crossing" : "smoothed-stroke");
+        }
     }
 }
 
