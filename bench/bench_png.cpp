@@ -1,5 +1,5 @@
-// PNG encoding of a 1920 x 1080 page: writePng on one thread and on one per
-// processor, against QImage::save. Each case reports the PNG's size in
+// PNG encoding of a 1920 x 1080 page: writePng on one, two, four threads and
+// one per processor, against QImage::save. Each case reports the PNG's size in
 // bytes. The pages: white with a few thousand antialiased strokes (in the
 // premultiplied format the ink layer uses, and the same pixels as RGB32,
 // whose encoder skips the opacity scan), the same strokes on a transparent
@@ -95,6 +95,8 @@ void BM_QImageSave(benchmark::State& state, Page kind) {
 }
 
 BENCHMARK_CAPTURE(BM_WritePng, ink_1_thread, Page::Ink, 1u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WritePng, ink_2_threads, Page::Ink, 2u)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_WritePng, ink_4_threads, Page::Ink, 4u)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WritePng, ink_all_threads, Page::Ink, 0u)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_QImageSave, ink, Page::Ink)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_WritePng, ink_rgb32_1_thread, Page::InkRgb32, 1u)
