@@ -38,7 +38,7 @@ struct PngWriteOptions {
 // writing. Returns false and stores the reason in `error` (when given) if the
 // image is null or too large, the options are out of range, compression
 // fails, or the device takes fewer bytes than written to it or cannot flush
-// them; the device may then hold part of a file.
+// them; the device may then hold an incomplete file.
 bool writePng(const QImage& image, QIODevice& out, std::string* error = nullptr,
               const PngWriteOptions& options = {});
 

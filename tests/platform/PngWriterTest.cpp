@@ -9,9 +9,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
+#include <algorithm>
 #include <csignal>
-#include <cstring>
 #include <functional>
+#include <memory>
 #include <random>
 
 #include "tests/platform/ChildProcess.h"
