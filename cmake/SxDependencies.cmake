@@ -7,6 +7,7 @@ find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus Network Test)
 find_package(Qt6Keychain 0.13 REQUIRED)
 find_package(OpenSSL 3.0 REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
+find_package(ZLIB 1.2.13 REQUIRED)
 
 find_package(PkgConfig REQUIRED)
 # FFmpeg 5.1: libavformat 59, libavcodec 59, libswscale 6, libavutil 57.

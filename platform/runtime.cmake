@@ -1,5 +1,5 @@
 # Main loop helpers, notifications, serial queues, clocks, system paths and
-# signals need Qt Core only; screens need Qt Gui.
+# signals need Qt Core only; screens and the PNG writer need Qt Gui.
 target_sources(sx_platform_core PRIVATE
     Clock.cpp
     MainLoop.cpp
@@ -10,5 +10,6 @@ target_sources(sx_platform_core PRIVATE
 
 sx_library(sx_platform_gui
     SOURCES
+        PngWriter.cpp
         Screens.cpp
-    LIBS sx_platform_core Qt6::Gui)
+    LIBS sx_platform_core Qt6::Gui ZLIB::ZLIB)

@@ -12,3 +12,8 @@ sx_test(test_platform_screens
     SOURCES
         ScreensTest.cpp
     LIBS sx_platform_gui)
+
+sx_test(test_platform_png
+    SOURCES
+        PngWriterTest.cpp
+    LIBS sx_platform_gui ZLIB::ZLIB)
