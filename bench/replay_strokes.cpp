@@ -38,6 +38,7 @@
 #include "app/canvas/StrokeModel.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
 #include "bench/InkBenchSupport.h"
+#include "platform/PngWriter.h"
 #include "platform/SettingsDomain.h"
 
 namespace sx::bench {
@@ -274,9 +275,9 @@ int replay(const std::string& inputPath, const std::string& outputPath) {
     board.paintAll();
     const auto painted = Clock::now();
 
-    QSaveFile file(QString::fromStdString(outputPath));
-    if (!file.open(QIODevice::WriteOnly) || !board.view().save(&file, "PNG") || !file.commit())
-        return fail("cannot write " + outputPath);
+    std::string writeError;
+    if (!writePngFile(board.view(), QString::fromStdString(outputPath), &writeError))
+        return fail("cannot write " + outputPath + ": " + writeError);
     const auto written = Clock::now();
 
     std::printf("strokes %zu, points %zu\n", board.model().strokeModels.size(), points);
