@@ -6,3 +6,7 @@ target_link_libraries(bench_ink PRIVATE sx_canvas benchmark::benchmark)
 
 add_executable(replay_strokes ${CMAKE_CURRENT_LIST_DIR}/replay_strokes.cpp)
 target_link_libraries(replay_strokes PRIVATE sx_canvas)
+
+# Reading stroke JSON from text and from files.
+add_executable(bench_stroke_json ${CMAKE_CURRENT_LIST_DIR}/bench_stroke_json.cpp)
+target_link_libraries(bench_stroke_json PRIVATE sx_canvas benchmark::benchmark)
