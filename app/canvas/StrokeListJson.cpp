@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -14,9 +16,13 @@ namespace sx {
 namespace {
 
 // Iterative, so that deep nesting grows a heap stack and not the call stack;
-// numbers rounded correctly; strings checked to be UTF-8, as JSON requires.
+// strings checked to be UTF-8, as JSON requires. Numbers come as their text
+// (the parser still checks their form) and only coordinates are converted,
+// by std::from_chars, correctly rounded: RapidJSON 1.1's own full-precision
+// conversion reads a zero with an exponent ("0e-33") with an undefined
+// count of leading zeros, and its fast one may be off in the last bits.
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag |
-                                 rapidjson::kParseFullPrecisionFlag |
+                                 rapidjson::kParseNumbersAsStringsFlag |
                                  rapidjson::kParseValidateEncodingFlag;
 
 // The keys that matter, told apart by length first; no key is copied.
@@ -57,7 +63,11 @@ public:
     bool Int64(int64_t v) { return number(double(v)); }
     bool Uint64(uint64_t v) { return number(double(v)); }
     bool Double(double v) { return number(v); }
-    bool RawNumber(const char*, rapidjson::SizeType, bool) { return scalar(); }
+    // Numbers come as text (kParseNumbersAsStringsFlag); the typed events
+    // stay for other flags.
+    bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+        return atCoordinate() ? number(toDouble(text, length)) : scalar();
+    }
     bool String(const char*, rapidjson::SizeType, bool) { return scalar(); }
     bool Key(const char* key, rapidjson::SizeType length, bool) {
         ++events;
@@ -75,6 +85,14 @@ private:
     bool fail(std::string reason) {
         error = std::move(reason);
         return false;
+    }
+    // A number the parser has checked to be JSON. Out of range for
+    // from_chars, strtod gives the infinity or the (sub)normal it rounds to.
+    static double toDouble(const char* text, size_t length) {
+        double v = 0;
+        const auto [end, status] = std::from_chars(text, text + length, v);
+        if (status == std::errc() && end == text + length) return v;
+        return std::strtod(std::string(text, length).c_str(), nullptr);
     }
     bool coordinate() const { return name_ == Name::X || name_ == Name::Y; }
     // The stroke (and point) being read, counted from 0.
@@ -105,11 +123,13 @@ private:
         }
         return true;
     }
+    // Whether a value now is a point's "X" or "Y".
+    bool atCoordinate() const {
+        return skipDepth_ == 0 && depth_ > 0 && frames_[depth_ - 1] == Frame::Point && coordinate();
+    }
     bool number(double v) {
-        if (skipDepth_ > 0 || depth_ == 0 || frames_[depth_ - 1] != Frame::Point || !coordinate())
-            return scalar();
+        if (!atCoordinate()) return scalar();
         ++events;
-        // The parser makes no infinities; this stays should that change.
         if (!std::isfinite(v)) return fail(where() + ": \"X\" and \"Y\" must be finite");
         if (name_ == Name::X) {
             point_.x = v;

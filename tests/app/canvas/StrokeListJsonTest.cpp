@@ -81,6 +81,10 @@ TEST(StrokeListJsonTest, NumbersKeepTheirExactValue) {
                                               "1543.3",
                                               "1.7976931348623157e308",
                                               "4.9e-324",
+                                              "1e-400",
+                                              "0e-33",
+                                              "-0.0e+5",
+                                              "0.000000000000000000000000000001e30",
                                               "2.2250738585072011e-308"};
     std::string json = R"({"StrokeList": [{"Points": [)";
     for (size_t i = 0; i < numbers.size(); ++i)
@@ -94,7 +98,8 @@ TEST(StrokeListJsonTest, NumbersKeepTheirExactValue) {
     const std::vector<Point>& points = strokes->front()->strokePoints;
     ASSERT_EQ(points.size(), numbers.size());
     for (size_t i = 0; i < numbers.size(); ++i) {
-        // Correctly rounded, as the C library reads them.
+        // Correctly rounded, as the C library reads them; zero with an
+        // exponent once came out wrong.
         const double expected = std::strtod(numbers[i].c_str(), nullptr);
         EXPECT_EQ(points[i].x, expected) << numbers[i];
         EXPECT_EQ(points[i].y, expected) << numbers[i];
@@ -128,6 +133,7 @@ const std::vector<ErrorCase> kErrorCases = {
      "not valid JSON (at byte 62): not a JSON value (NaN and Infinity are not numbers in JSON)"},
     {withPoint(R"({"X": 1e400, "Y": 1})"),
      "not valid JSON (at byte 53): a number too large for a double"},
+    {withPoint(R"({"X": 1.8e308, "Y": 1})"), R"(stroke 0, point 1: "X" and "Y" must be finite)"},
     {R"({"Skipped": -1e309, "StrokeList": []})",
      "not valid JSON (at byte 13): a number too large for a double"},
     {R"({"StrokeList": [], "Name": "\ud800"})",
