@@ -41,6 +41,51 @@ Name nameOf(const char* key, size_t length) {
     }
 }
 
+// The value of a JSON number when it takes one exact operation: its digits,
+// read as an integer, are below 2^53 and its power of ten is at most 22 (both
+// exact as doubles), so that one multiplication or division rounds
+// correctly. That is what coordinates look like; false for the rest.
+bool fastDouble(const char* at, const char* end, double& value) {
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                         1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                         1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    const bool negative = *at == '-';
+    if (negative) ++at;
+    // Every digit goes into the integer; more than 19 may not fit (leading
+    // zeros of a fraction count too: such numbers take the slow way).
+    uint64_t digits = 0;
+    const char* first = at;
+    for (; at != end && unsigned(*at - '0') < 10; ++at) digits = digits * 10 + unsigned(*at - '0');
+    ptrdiff_t count = at - first;
+    int power = 0;
+    if (at != end && *at == '.') {
+        first = ++at;
+        for (; at != end && unsigned(*at - '0') < 10; ++at)
+            digits = digits * 10 + unsigned(*at - '0');
+        power = -int(at - first);
+        count += at - first;
+    }
+    if (count > 19) return false;
+    if (at != end) {  // the exponent: 'e' or 'E', a sign perhaps, digits
+        ++at;
+        const bool down = *at == '-';
+        if (*at == '-' || *at == '+') ++at;
+        if (end - at > 3) return false;
+        int exponent = 0;
+        for (; at != end; ++at) exponent = exponent * 10 + (*at - '0');
+        power += down ? -exponent : exponent;
+    }
+    if (digits == 0) {
+        value = negative ? -0.0 : 0.0;
+        return true;
+    }
+    if (digits > (uint64_t(1) << 53) || power < -22 || power > 22) return false;
+    const double d = double(digits);
+    value = power < 0 ? d / kPowers[-power] : d * kPowers[power];
+    if (negative) value = -value;
+    return true;
+}
+
 // Receives the parse events and keeps only the points. Anything not in the
 // expected places is stepped over; anything in them of the wrong kind ends
 // the reading with the reason.
@@ -86,12 +131,14 @@ private:
         error = std::move(reason);
         return false;
     }
-    // A number the parser has checked to be JSON. Out of range for
-    // from_chars, strtod gives the infinity or the (sub)normal it rounds to.
+    // A number the parser has checked to be JSON, correctly rounded.
     static double toDouble(const char* text, size_t length) {
         double v = 0;
+        if (fastDouble(text, text + length, v)) return v;
         const auto [end, status] = std::from_chars(text, text + length, v);
         if (status == std::errc() && end == text + length) return v;
+        // Out of range for from_chars: strtod gives the infinity or the
+        // (sub)normal it rounds to.
         return std::strtod(std::string(text, length).c_str(), nullptr);
     }
     bool coordinate() const { return name_ == Name::X || name_ == Name::Y; }
@@ -239,6 +286,10 @@ private:
     std::vector<Point> scratch_;
 };
 
+bool isSpace(char c) {
+    return c == ' ' || c == '\n' || c == '\r' || c == '\t';
+}
+
 // Text in memory as a parser stream; a NUL byte reads as the end, which
 // exhausted() tells apart from the real one.
 class TextStream {
@@ -251,6 +302,9 @@ public:
     Ch Take() { return at_ != end_ ? *at_++ : '\0'; }
     size_t Tell() const { return size_t(at_ - begin_); }
     bool exhausted() const { return at_ == end_; }
+    void skipSpaces() {
+        while (at_ != end_ && isSpace(*at_)) ++at_;
+    }
 
     // The parser only reads.
     Ch* PutBegin() { return nullptr; }
@@ -332,6 +386,11 @@ public:
     }
     size_t Tell() const { return source_->offsetOf(at_); }
     bool exhausted() const { return at_ == end_ && source_->done(); }
+    void skipSpaces() {
+        // The NUL after the buffer's bytes ends the loop.
+        while (isSpace(*at_))
+            if (++at_ == end_) source_->refill(at_, end_);
+    }
 
     Ch* PutBegin() { return nullptr; }
     void Put(Ch) {}
@@ -343,6 +402,15 @@ private:
     char* at_;
     char* end_;
 };
+
+// Found by argument-dependent lookup, these take the place of the parser's
+// own whitespace skipping, which copies the stream on every call.
+void SkipWhitespace(TextStream& in) {
+    in.skipSpaces();
+}
+void SkipWhitespace(FileStream& in) {
+    in.skipSpaces();
+}
 
 }  // namespace
 }  // namespace sx

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <random>
 #include <set>
 #include <string>
 #include <vector>
@@ -85,6 +86,17 @@ TEST(StrokeListJsonTest, NumbersKeepTheirExactValue) {
                                               "0e-33",
                                               "-0.0e+5",
                                               "0.000000000000000000000000000001e30",
+                                              "1543.3000000000002",
+                                              "0.30000000000000004",
+                                              "9007199254740993",
+                                              "9007199254740992.5",
+                                              "123456789012345678",
+                                              "1e22",
+                                              "1e23",
+                                              "-4.5e-22",
+                                              "4.5e-23",
+                                              "1.0e0005",
+                                              "0.0005e4",
                                               "2.2250738585072011e-308"};
     std::string json = R"({"StrokeList": [{"Points": [)";
     for (size_t i = 0; i < numbers.size(); ++i)
@@ -104,6 +116,36 @@ TEST(StrokeListJsonTest, NumbersKeepTheirExactValue) {
         EXPECT_EQ(points[i].x, expected) << numbers[i];
         EXPECT_EQ(points[i].y, expected) << numbers[i];
     }
+}
+
+TEST(StrokeListJsonTest, DecimalsOfEveryShapeMatchTheCLibrary) {
+    // Seeded random numbers around the edges of the quick conversion: up to
+    // 20 digits, the point anywhere, exponents up to 30 either way.
+    std::mt19937 rng(7);
+    std::vector<std::string> numbers;
+    for (int i = 0; i < 5000; ++i) {
+        std::string n = rng() % 2 ? "-" : "";
+        const int digits = 1 + int(rng() % 20);
+        const int point = int(rng() % (digits + 1));
+        for (int d = 0; d < digits; ++d) {
+            if (d == point && d > 0) n += '.';
+            n += char('0' + (d == 0 && digits > 1 && point != 1 ? 1 + rng() % 9 : rng() % 10));
+        }
+        if (rng() % 2) n += "e" + std::to_string(int(rng() % 61) - 30);
+        numbers.push_back(n);
+    }
+    std::string json = R"({"StrokeList": [{"Points": [)";
+    for (size_t i = 0; i < numbers.size(); ++i)
+        json += (i ? ",{\"X\":" : "{\"X\":") + numbers[i] + ",\"Y\":0}";
+    json += "]}]}";
+
+    std::string error;
+    const auto strokes = strokeListFromJson(json, kPen, error);
+    ASSERT_TRUE(strokes) << error;
+    const std::vector<Point>& points = strokes->front()->strokePoints;
+    ASSERT_EQ(points.size(), numbers.size());
+    for (size_t i = 0; i < numbers.size(); ++i)
+        ASSERT_EQ(points[i].x, std::strtod(numbers[i].c_str(), nullptr)) << numbers[i];
 }
 
 struct ErrorCase {
