@@ -478,9 +478,13 @@ bool parse(Stream& in, StrokeListReader& reader, std::string& error) {
     rapidjson::Reader parser;
     const rapidjson::ParseResult result = parser.Parse<kParseFlags>(in, reader);
     if (!result) {
-        error = result.Code() == rapidjson::kParseErrorTermination && !reader.error.empty()
-                    ? reader.error
-                    : invalidAt(result.Offset(), reasonOf(result.Code()));
+        if (result.Code() == rapidjson::kParseErrorTermination && !reader.error.empty())
+            error = reader.error;
+        else if (result.Code() != rapidjson::kParseErrorDocumentEmpty && in.exhausted() &&
+                 result.Offset() == in.Tell())
+            error = invalidAt(result.Offset(), "the document ends too early");
+        else
+            error = invalidAt(result.Offset(), reasonOf(result.Code()));
         return false;
     }
     // The parser stops at a NUL byte as at the end.

@@ -161,10 +161,13 @@ const std::vector<ErrorCase> kErrorCases = {
     // Not JSON: the byte is counted from 1.
     {"", "not valid JSON (at byte 1): the document is empty"},
     {" \n\t ", "not valid JSON (at byte 5): the document is empty"},
-    {R"({"StrokeList": [{"Points": [{"X": 1,)", "not valid JSON (at byte 37): a key is missing"},
-    {R"({"StrokeList": [)",
-     "not valid JSON (at byte 17): not a JSON value (NaN and Infinity are "
-     "not numbers in JSON)"},
+    {R"({"StrokeList": [{"Points": [{"X": 1,)",
+     "not valid JSON (at byte 37): the document ends too early"},
+    {R"({"StrokeList": [{"Points": [{"X": 1, 2}]}]})",
+     "not valid JSON (at byte 38): a key is missing"},
+    {R"({"StrokeList": [)", "not valid JSON (at byte 17): the document ends too early"},
+    {R"({"StrokeList": [tru]})",
+     "not valid JSON (at byte 20): not a JSON value (NaN and Infinity are not numbers in JSON)"},
     {R"({"StrokeList": []} x)", "not valid JSON (at byte 20): more text after the document"},
     {std::string(R"({"StrokeList": []})") + '\0' + "x",
      "not valid JSON (at byte 19): more text after the document"},
