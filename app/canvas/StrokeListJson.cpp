@@ -12,15 +12,17 @@
 #include <memory>
 #include <vector>
 
+#include <locale.h>  // newlocale; strtod_l comes with <cstdlib>
+
 namespace sx {
 namespace {
 
 // Iterative, so that deep nesting grows a heap stack and not the call stack;
 // strings checked to be UTF-8, as JSON requires. Numbers come as their text
 // (the parser still checks their form) and only coordinates are converted,
-// by std::from_chars, correctly rounded: RapidJSON 1.1's own full-precision
-// conversion reads a zero with an exponent ("0e-33") with an undefined
-// count of leading zeros, and its fast one may be off in the last bits.
+// here, correctly rounded: RapidJSON 1.1's own full-precision conversion
+// counts the leading zeros of a zero significand ("0e-33"), which is
+// undefined, and its fast one may be off in the last bits.
 constexpr unsigned kParseFlags = rapidjson::kParseIterativeFlag |
                                  rapidjson::kParseNumbersAsStringsFlag |
                                  rapidjson::kParseValidateEncodingFlag;
@@ -42,7 +44,7 @@ Name nameOf(const char* key, size_t length) {
 }
 
 // The value of a JSON number when it takes one exact operation: its digits,
-// read as an integer, are below 2^53 and its power of ten is at most 22 (both
+// read as an integer, are at most 2^53 and its power of ten is at most 22 (both
 // exact as doubles), so that one multiplication or division rounds
 // correctly. That is what coordinates look like; false for the rest.
 bool fastDouble(const char* at, const char* end, double& value) {
@@ -138,8 +140,10 @@ private:
         const auto [end, status] = std::from_chars(text, text + length, v);
         if (status == std::errc() && end == text + length) return v;
         // Out of range for from_chars: strtod gives the infinity or the
-        // (sub)normal it rounds to.
-        return std::strtod(std::string(text, length).c_str(), nullptr);
+        // (sub)normal it rounds to, read in the C locale whatever the
+        // program's (Qt sets the user's, where the point may be a comma).
+        static const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(0));
+        return strtod_l(std::string(text, length).c_str(), nullptr, c);
     }
     bool coordinate() const { return name_ == Name::X || name_ == Name::Y; }
     // The stroke (and point) being read, counted from 0.
