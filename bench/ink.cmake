@@ -11,3 +11,6 @@ target_link_libraries(replay_strokes PRIVATE sx_canvas)
 # ratio of their times and memory (scripts/bench runs it).
 add_executable(compare_replay ${CMAKE_CURRENT_LIST_DIR}/compare_replay.cpp)
 add_dependencies(compare_replay replay_strokes)
+# Reading stroke JSON from text and from files.
+add_executable(bench_stroke_json ${CMAKE_CURRENT_LIST_DIR}/bench_stroke_json.cpp)
+target_link_libraries(bench_stroke_json PRIVATE sx_canvas benchmark::benchmark)

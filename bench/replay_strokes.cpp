@@ -26,8 +26,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <random>
@@ -35,6 +33,7 @@
 #include <string>
 #include <vector>
 
+#include "app/canvas/StrokeListJson.h"
 #include "app/canvas/StrokeModel.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
 #include "bench/InkBenchSupport.h"
@@ -44,7 +43,6 @@
 namespace sx::bench {
 namespace {
 
-constexpr std::uintmax_t kMaxInputBytes = 512u << 20;
 constexpr double kPenWidth = 3;
 constexpr uint64_t kBlack = 23;
 constexpr unsigned kSeed = 20240611;
@@ -60,199 +58,17 @@ int fail(const std::string& message) {
     return 1;
 }
 
-std::optional<std::string> readInput(const std::string& path, std::string& error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
-        return std::nullopt;
-    }
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    if (size < 0 || std::uintmax_t(size) > kMaxInputBytes) {
-        error = path + " is too large (more than 512 MiB) or unreadable";
-        return std::nullopt;
-    }
-    in.seekg(0);
-    std::string text(static_cast<size_t>(size), '\0');
-    if (!in.read(text.data(), size)) {
-        error = "cannot read " + path;
-        return std::nullopt;
-    }
-    return text;
-}
-
-// Reads the document as a stream of parse events, keeping only the points:
-// a document object model of every point would cost more than drawing them.
-// Anything not in the expected places is stepped over; anything in them of
-// the wrong kind ends the reading with the reason.
-class StrokeListReader : public nlohmann::json_sax<nlohmann::json> {
-public:
-    StrokeModelList strokes;
+// The strokes of the file, 3 wide in black, or none with the reason told.
+std::optional<StrokeModelList> readStrokes(const std::string& path) {
     std::string error;
-
-    bool null() override { return scalar(); }
-    bool boolean(bool) override { return scalar(); }
-    bool number_integer(number_integer_t v) override { return number(double(v)); }
-    bool number_unsigned(number_unsigned_t v) override { return number(double(v)); }
-    bool number_float(number_float_t v, const string_t&) override { return number(v); }
-    bool string(string_t&) override { return scalar(); }
-    bool binary(binary_t&) override { return scalar(); }
-    bool key(string_t& k) override {
-        if (skipDepth_ == 0) key_ = k;
-        return true;
+    std::optional<StrokeModelList> strokes =
+        readStrokeListJsonFile(path, StrokePen{kBlack, kPenWidth}, error);
+    if (!strokes) {
+        // Errors about the file name it already.
+        const bool aboutFile = error.rfind("cannot ", 0) == 0;
+        fail(aboutFile ? error : path + ": " + error);
     }
-    bool start_object(std::size_t) override { return open(Place::Object); }
-    bool start_array(std::size_t) override { return open(Place::Array); }
-    bool end_object() override { return close(); }
-    bool end_array() override { return close(); }
-    bool parse_error(std::size_t position, const std::string&,
-                     const nlohmann::detail::exception&) override {
-        error = "not valid JSON (at byte " + std::to_string(position) + ")";
-        return false;
-    }
-
-    // Whether a whole stroke list was read.
-    bool finished() const { return sawList_ && error.empty(); }
-
-private:
-    enum class Frame { Root, List, Stroke, Points, Point };
-    enum class Place { Object, Array };
-
-    bool fail(std::string reason) {
-        error = std::move(reason);
-        return false;
-    }
-    // The stroke (and point) being read, counted from 0.
-    std::string where() const {
-        const bool inStroke = stack_.size() > 2;
-        std::string out =
-            "stroke " + std::to_string(inStroke ? strokes.size() - 1 : strokes.size());
-        if (inStroke && stack_.back() == Frame::Point)
-            out += ", point " + std::to_string(strokes.back()->strokePoints.size());
-        return out;
-    }
-    // A value nobody asked for: skipped, containers with all they hold.
-    bool unexpected(bool container) {
-        if (container) skipDepth_ = 1;
-        return true;
-    }
-    bool scalar() {
-        if (skipDepth_ > 0) return true;
-        if (stack_.empty()) return fail("the document is not an object");
-        switch (stack_.back()) {
-            case Frame::Root:
-                if (key_ == "StrokeList") return fail("\"StrokeList\" is not an array");
-                return true;
-            case Frame::List:
-                return fail(where() + " is not an object");
-            case Frame::Stroke:
-                if (key_ == "Points") return fail(where() + ": \"Points\" is not an array");
-                return true;
-            case Frame::Points:
-                return fail(where() + ": a point is not an object");
-            case Frame::Point:
-                if (key_ == "X" || key_ == "Y")
-                    return fail(where() + ": \"X\" and \"Y\" must be numbers");
-                return true;
-        }
-        return true;
-    }
-    bool number(double v) {
-        if (skipDepth_ > 0 || stack_.empty() || stack_.back() != Frame::Point ||
-            (key_ != "X" && key_ != "Y")) {
-            return scalar();
-        }
-        if (!std::isfinite(v)) return fail(where() + ": \"X\" and \"Y\" must be finite");
-        (key_ == "X" ? x_ : y_) = v;
-        return true;
-    }
-    bool open(Place place) {
-        if (skipDepth_ > 0) {
-            ++skipDepth_;
-            return true;
-        }
-        const bool object = place == Place::Object;
-        if (stack_.empty()) {
-            if (!object) return fail("the document is not an object");
-            stack_.push_back(Frame::Root);
-            return true;
-        }
-        switch (stack_.back()) {
-            case Frame::Root:
-                if (key_ != "StrokeList") return unexpected(true);
-                if (object) return fail("\"StrokeList\" is not an array");
-                sawList_ = true;
-                stack_.push_back(Frame::List);
-                return true;
-            case Frame::List: {
-                if (!object) return fail(where() + " is not an object");
-                auto stroke = std::make_shared<StrokeModel>();
-                stroke->penColor = kBlack;
-                stroke->penSize = kPenWidth;
-                strokes.push_back(std::move(stroke));
-                sawPoints_ = false;
-                key_.clear();
-                stack_.push_back(Frame::Stroke);
-                return true;
-            }
-            case Frame::Stroke:
-                if (key_ != "Points") return unexpected(true);
-                if (object) return fail(where() + ": \"Points\" is not an array");
-                sawPoints_ = true;
-                stack_.push_back(Frame::Points);
-                return true;
-            case Frame::Points:
-                if (!object) return fail(where() + ": a point is not an object");
-                x_.reset();
-                y_.reset();
-                key_.clear();
-                stack_.push_back(Frame::Point);
-                return true;
-            case Frame::Point:
-                if (key_ == "X" || key_ == "Y")
-                    return fail(where() + ": \"X\" and \"Y\" must be numbers");
-                return unexpected(true);
-        }
-        return true;
-    }
-    bool close() {
-        if (skipDepth_ > 0) {
-            --skipDepth_;
-            return true;
-        }
-        const Frame frame = stack_.back();
-        if (frame == Frame::Point) {
-            if (!x_ || !y_) return fail(where() + ": \"X\" or \"Y\" is missing");
-            strokes.back()->strokePoints.push_back({*x_, *y_});
-        } else if (frame == Frame::Stroke && !sawPoints_) {
-            return fail(where() + " has no \"Points\" array");
-        } else if (frame == Frame::Root && !sawList_) {
-            return fail("no \"StrokeList\" array at the top");
-        }
-        stack_.pop_back();
-        // Back in an object, the key that led here is used up.
-        key_.clear();
-        return true;
-    }
-
-    std::vector<Frame> stack_;
-    std::string key_;
-    int skipDepth_ = 0;
-    bool sawList_ = false;
-    bool sawPoints_ = false;
-    std::optional<double> x_;
-    std::optional<double> y_;
-};
-
-// The strokes of the document, or why it is not one.
-std::optional<StrokeModelList> strokesFromJson(const std::string& text, std::string& error) {
-    StrokeListReader reader;
-    const bool parsed = nlohmann::json::sax_parse(text, &reader);
-    if (!parsed || !reader.finished()) {
-        error = reader.error.empty() ? "no \"StrokeList\" array at the top" : reader.error;
-        return std::nullopt;
-    }
-    return std::move(reader.strokes);
+    return strokes;
 }
 
 int replay(const std::string& inputPath, const std::string& outputPath) {
@@ -260,11 +76,8 @@ int replay(const std::string& inputPath, const std::string& outputPath) {
     // clock runs from reading the file to having the pixels.
     InkBenchBoard board(Qt::white, InkStyle{Qt::black, kPenWidth, 0});
     const auto start = Clock::now();
-    std::string error;
-    const std::optional<std::string> text = readInput(inputPath, error);
-    if (!text) return fail(error);
-    std::optional<StrokeModelList> strokes = strokesFromJson(*text, error);
-    if (!strokes) return fail(inputPath + ": " + error);
+    std::optional<StrokeModelList> strokes = readStrokes(inputPath);
+    if (!strokes) return 1;
     const auto loaded = Clock::now();
 
     size_t points = 0;
@@ -331,11 +144,8 @@ int generate(const std::string& countText, const std::string& outputPath,
 }
 
 int exportXopp(const std::string& inputPath, const std::string& outputPath) {
-    std::string error;
-    const std::optional<std::string> text = readInput(inputPath, error);
-    if (!text) return fail(error);
-    const std::optional<StrokeModelList> strokes = strokesFromJson(*text, error);
-    if (!strokes) return fail(inputPath + ": " + error);
+    const std::optional<StrokeModelList> strokes = readStrokes(inputPath);
+    if (!strokes) return 1;
     std::ostringstream out;
     out << "<?xml version=\"1.0\" standalone=\"no\"?>\n"
         << "<xournal creator=\"replay_strokes\" fileversion=\"4\">\n"

@@ -8,6 +8,11 @@ find_package(Qt6Keychain 0.13 REQUIRED)
 find_package(OpenSSL 3.0 REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)
 find_package(ZLIB 1.2.13 REQUIRED)
+# RapidJSON 1.1 is headers only and its package sets just RAPIDJSON_INCLUDE_DIRS.
+# Its headers are included as system headers: they warn under -Wpedantic.
+find_package(RapidJSON 1.1 REQUIRED)
+add_library(sx_rapidjson INTERFACE IMPORTED)
+target_include_directories(sx_rapidjson SYSTEM INTERFACE "${RAPIDJSON_INCLUDE_DIRS}")
 
 find_package(PkgConfig REQUIRED)
 # FFmpeg 5.1: libavformat 59, libavcodec 59, libswscale 6, libavutil 57.

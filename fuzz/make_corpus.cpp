@@ -135,5 +135,17 @@ int main(int argc, char** argv) {
     write(texts, "broken-utf8",
           Bytes{0x61, 0xE2, 0x41, 0xF0, 0x9F, 0x98, 0x80, 0xC0, 0xAF, 0xED, 0xA0, 0x80});
 
+    // Stroke JSON: a plain list, one with keys to step over at every level,
+    // and one that stops at a point whose coordinate is not a number.
+    const auto strokeJson = root / "fuzz_stroke_json";
+    write(strokeJson, "plain",
+          bytesOf(R"({"StrokeList":[{"Points":[{"X":1.5,"Y":-2},{"X":3e2,"Y":4}]},)"
+                  R"({"Points":[]}]})"));
+    write(strokeJson, "skipped-keys",
+          bytesOf(R"({"V":1,"Meta":{"StrokeList":[[]]},"StrokeList":[{"Color":"red",)"
+                  R"("Points":[{"X":1,"Y":2,"P":[0.5,{"X":null}]}],"Tags":[true,false]}],)"
+                  R"("Tail":"\u00e9\n"})"));
+    write(strokeJson, "bad-point",
+          bytesOf(R"({"StrokeList":[{"Points":[{"X":1,"Y":2},{"X":"1","Y":2}]}]})"));
     return 0;
 }

@@ -3,6 +3,7 @@ sx_library(sx_platform_layers
     SOURCES
         layers/BezierPath.cpp
         layers/ImageLayerHost.cpp
+        layers/InkRasterizer.cpp
         layers/Layer.cpp
         layers/LayerHostWidget.cpp
         layers/LayerRenderer.cpp

@@ -5,14 +5,17 @@
 #include <cmath>
 
 #include "app/canvas/StrokeDrawingService.h"
+#include "platform/layers/InkRasterizer.h"
 
 namespace sx {
 namespace {
 
-// Draws one subpath of a stroke: by filling its outline for a pen too thin
-// for Qt's clipped thin-line rasterizers to give the same pixels on every
-// repaint, otherwise along its centre line.
+// Draws a stroke's path (or one subpath of it): with the ink rasterizer
+// where the painter's transform allows, otherwise as Qt strokes paths, by
+// filling its outline for a pen too thin for Qt's clipped thin-line
+// rasterizers to give the same pixels on every repaint.
 void strokePiece(QPainter& painter, const QPainterPath& piece, const QPen& pen, bool thin) {
+    if (strokeInk(painter, piece, pen.color(), pen.widthF())) return;
     if (thin) {
         painter.fillPath(QPainterPathStroker(pen).createStroke(piece), pen.brush());
     } else {
@@ -94,12 +97,8 @@ private:
     Drawing each_;
 };
 
-// The subpaths of `path` near `area` (all without one), each stroked on its
-// own, in order: how an eraser clears.
-void strokeEachSubpath(QPainter& painter, const QPainterPath& path, std::optional<LayerBox> area,
-                       double reach, const QPen& pen, bool thin) {
-    QPainterPath piece;
-    PainterPathSink sink(piece, area, reach, {&painter, pen, thin});
+// Feeds the elements of `path` to `sink`, ending each subpath.
+void walkSubpaths(const QPainterPath& path, PainterPathSink& sink) {
     const int n = path.elementCount();
     for (int i = 0; i < n; ++i) {
         const QPainterPath::Element e = path.elementAt(i);
@@ -124,6 +123,15 @@ void strokeEachSubpath(QPainter& painter, const QPainterPath& path, std::optiona
         }
     }
     if (n > 0) sink.endSubpath();
+}
+
+// The subpaths of `path` near `area` (all without one), each stroked on its
+// own, in order: how an eraser clears.
+void strokeEachSubpath(QPainter& painter, const QPainterPath& path, std::optional<LayerBox> area,
+                       double reach, const QPen& pen, bool thin) {
+    QPainterPath piece;
+    PainterPathSink sink(piece, area, reach, {&painter, pen, thin});
+    walkSubpaths(path, sink);
 }
 
 // Whether a pen of `width` is at most a device pixel wide under the painter.
@@ -173,7 +181,7 @@ void SXInkStrokeLayer::appendStrokeSegment(const BezierPath& segment) {
     if (grown.isNull()) return;
     const QPainterPath& piece = segment.painterPath();
     const bool painted = paintGrowthIntoImage(grown, [&](QPainter& painter) {
-        strokeEachSubpath(painter, piece, std::nullopt, lineWidth() / 2, strokePen(),
+        strokeEachSubpath(painter, piece, std::nullopt, selectionReach(), strokePen(),
                           isThin(painter, lineWidth()));
     });
     if (!painted) contentGrew(grown);
@@ -223,11 +231,24 @@ Rect SXInkStrokeLayer::contentExtent() const {
 
 void SXInkStrokeLayer::drawInContext(QPainter& painter) {
     if (stored_) return drawStoredStroke(painter);
-    if (!isEraser()) return ShapeLayer::drawInContext(painter);
     if (ShapeLayer::path().isEmpty() || strokeColor().alpha() == 0 || !(lineWidth() > 0)) return;
     const bool thin = isThin(painter, lineWidth());
-    strokeEachSubpath(painter, ShapeLayer::path().painterPath(), nearArea(painter, thin),
-                      lineWidth() / 2, strokePen(), thin);
+    const QPainterPath& whole = ShapeLayer::path().painterPath();
+    const std::optional<LayerBox> area = nearArea(painter, thin);
+    if (isEraser()) {
+        return strokeEachSubpath(painter, whole, area, selectionReach(), strokePen(), thin);
+    }
+    if (!area) return strokePiece(painter, whole, strokePen(), thin);
+    QPainterPath near;
+    PainterPathSink sink(near, area, selectionReach());
+    walkSubpaths(whole, sink);
+    if (!near.isEmpty()) strokePiece(painter, near, strokePen(), thin);
+}
+
+// How far from a subpath's points its ink can change a pixel that matters:
+// the half width, and a pixel more for the soft edge.
+double SXInkStrokeLayer::selectionReach() const {
+    return lineWidth() / 2 + 1;
 }
 
 // Repainting a small area strokes only the subpaths near it. A thin pen's
@@ -251,12 +272,12 @@ void SXInkStrokeLayer::drawStoredStroke(QPainter& painter) const {
     const std::optional<LayerBox> area = nearArea(painter, thin);
     QPainterPath path;
     if (isEraser()) {
-        PainterPathSink sink(path, area, lineWidth() / 2, {&painter, pen, thin});
+        PainterPathSink sink(path, area, selectionReach(), {&painter, pen, thin});
         traceStrokePoints(points, stored_->smoothDraw, sink, 1);
         return;
     }
     path.reserve(int(std::min<size_t>(points.size() + points.size() / 2 + 8, 1u << 20)));
-    PainterPathSink sink(path, area, lineWidth() / 2);
+    PainterPathSink sink(path, area, selectionReach());
     traceStrokePoints(points, stored_->smoothDraw, sink);
     if (!path.isEmpty()) strokePiece(painter, path, pen, thin);
 }

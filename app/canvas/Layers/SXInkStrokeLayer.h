@@ -70,6 +70,7 @@ private:
     const QPainterPath& hitOutline() const;
     void drawStoredStroke(QPainter& painter) const;
     QPen strokePen() const;
+    double selectionReach() const;
     std::optional<LayerBox> nearArea(const QPainter& painter, bool thin) const;
 
     Kind kind_;

@@ -6,3 +6,7 @@ sx_test(test_canvas_model
         ${CMAKE_CURRENT_LIST_DIR}/StrokeModelTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/SXImageCacheControllerTest.cpp
     LIBS sx_canvas)
+# The stroke JSON reader, from text and from files.
+sx_test(test_canvas_stroke_json
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/StrokeListJsonTest.cpp
+    LIBS sx_canvas)
