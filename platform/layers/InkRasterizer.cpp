@@ -4,31 +4,36 @@
 #include <QPaintDevice>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace sx {
 namespace {
 
 // How far a straight piece may lie from its curve, in device pixels.
-constexpr double kFlatness = 0.1;
+constexpr float kFlatness = 0.2f;
 // Curves are cut into at most this many pieces, whatever their size.
 constexpr int kMaxPieces = 256;
-// The stroke's box is covered in stripes of this many rows, so that the
-// scratch image stays small whatever the stroke's size.
-constexpr int kStripeRows = 64;
 // Device coordinates are kept well inside int's range.
-constexpr double kCoordinateLimit = 1 << 28;
+constexpr float kCoordinateLimit = float(1 << 28);
 
 struct Segment {
-    double ax, ay, bx, by;
-    double x0, y0, x1, y1;  // box, grown by the reach
+    float ax, ay, dx, dy, inverseLength2;
+    float x0, y0, x1, y1;  // box, grown by the reach
+};
+
+// The touched columns of one row of the coverage.
+struct Span {
+    int from = INT32_MAX, to = INT32_MIN;
 };
 
 struct Scratch {
     std::vector<Segment> segments;
     std::vector<uint8_t> coverage;
+    std::vector<Span> spans;
     std::vector<uint32_t> pixels;
 };
 
@@ -49,7 +54,7 @@ double uniformScale(const QTransform& t) {
 // The path cut into straight pieces in device coordinates.
 class Flattener {
 public:
-    Flattener(const QTransform& device, double reach, std::vector<Segment>& out)
+    Flattener(const QTransform& device, float reach, std::vector<Segment>& out)
         : device_(device), reach_(reach), out_(out) {}
 
     void run(const QPainterPath& path) {
@@ -85,7 +90,8 @@ private:
         // A cubic lies within 3/4 of its largest second difference, divided
         // by the square of the number of pieces, of their chords.
         const QPointF d1 = p0 - 2 * p1 + p2, d2 = p1 - 2 * p2 + p3;
-        const double dd = std::max(std::hypot(d1.x(), d1.y()), std::hypot(d2.x(), d2.y()));
+        const double dd =
+            std::sqrt(std::max(QPointF::dotProduct(d1, d1), QPointF::dotProduct(d2, d2)));
         const double wanted = std::ceil(std::sqrt(0.75 * dd / kFlatness));
         const int pieces = std::isfinite(wanted) ? std::clamp(int(wanted), 1, kMaxPieces) : 1;
         QPointF from = p0;
@@ -104,50 +110,74 @@ private:
             !std::isfinite(b.y())) {
             return;
         }
-        auto limit = [](double v) { return std::clamp(v, -kCoordinateLimit, kCoordinateLimit); };
-        Segment s{limit(a.x()), limit(a.y()), limit(b.x()), limit(b.y()), 0, 0, 0, 0};
-        s.x0 = std::min(s.ax, s.bx) - reach_;
-        s.x1 = std::max(s.ax, s.bx) + reach_;
-        s.y0 = std::min(s.ay, s.by) - reach_;
-        s.y1 = std::max(s.ay, s.by) + reach_;
+        auto limit = [](double v) {
+            return float(std::clamp(v, double(-kCoordinateLimit), double(kCoordinateLimit)));
+        };
+        Segment s{};
+        s.ax = limit(a.x());
+        s.ay = limit(a.y());
+        const float bx = limit(b.x()), by = limit(b.y());
+        s.dx = bx - s.ax;
+        s.dy = by - s.ay;
+        const float length2 = s.dx * s.dx + s.dy * s.dy;
+        s.inverseLength2 = length2 > 0 ? 1 / length2 : 0;
+        s.x0 = std::min(s.ax, bx) - reach_;
+        s.x1 = std::max(s.ax, bx) + reach_;
+        s.y0 = std::min(s.ay, by) - reach_;
+        s.y1 = std::max(s.ay, by) + reach_;
         out_.push_back(s);
     }
 
     QTransform device_;
-    double reach_;
+    float reach_;
     std::vector<Segment>& out_;
     QPointF current_;
 };
 
 // Raises the coverage of the pixels within reach of one piece; `cov` holds
-// the rows [top, top + rows) of the columns [left, left + width).
-void cover(const Segment& s, double radius, uint8_t* cov, int left, int top, int width, int rows) {
-    const int cx0 = std::max(left, int(std::floor(s.x0)));
-    const int cx1 = std::min(left + width - 1, int(std::floor(s.x1)));
-    const int cy0 = std::max(top, int(std::floor(s.y0)));
-    const int cy1 = std::min(top + rows - 1, int(std::floor(s.y1)));
+// the rows of `box`, whose touched columns `spans` widens.
+void cover(const Segment& s, float radius, uint8_t* cov, Span* spans, const QRect& box) {
+    const int cx0 = std::max(box.left(), int(std::floor(s.x0)));
+    const int cx1 = std::min(box.right(), int(std::floor(s.x1)));
+    const int cy0 = std::max(box.top(), int(std::floor(s.y0)));
+    const int cy1 = std::min(box.bottom(), int(std::floor(s.y1)));
     if (cx0 > cx1 || cy0 > cy1) return;
-    const double dx = s.bx - s.ax, dy = s.by - s.ay;
-    const double length2 = dx * dx + dy * dy;
-    const double outer = radius + 0.5, inner = radius - 0.5;
-    const double outer2 = outer * outer;
-    const double inner2 = inner > 0 ? inner * inner : -1;
+    const float outer = radius + 0.5f, inner = radius - 0.5f;
+    const float outer2 = outer * outer;
+    const float inner2 = inner > 0 ? inner * inner : -1;
+    const size_t width = size_t(box.width());
     for (int y = cy0; y <= cy1; ++y) {
-        const double py = y + 0.5 - s.ay;
-        uint8_t* row = cov + size_t(y - top) * size_t(width) - left;
+        const float py = float(y) + 0.5f - s.ay;
+        uint8_t* row = cov + size_t(y - box.top()) * width - box.left();
+        int first = INT32_MAX, last = INT32_MIN;
         for (int x = cx0; x <= cx1; ++x) {
-            if (row[x] == 255) continue;
-            const double px = x + 0.5 - s.ax;
-            double t = length2 > 0 ? (px * dx + py * dy) / length2 : 0;
-            t = std::clamp(t, 0.0, 1.0);
-            const double ex = px - t * dx, ey = py - t * dy;
-            const double d2 = ex * ex + ey * ey;
+            const float px = float(x) + 0.5f - s.ax;
+            const float t = std::clamp((px * s.dx + py * s.dy) * s.inverseLength2, 0.0f, 1.0f);
+            const float ex = px - t * s.dx, ey = py - t * s.dy;
+            const float d2 = ex * ex + ey * ey;
             if (d2 >= outer2) continue;
-            uint8_t a = 255;
-            if (d2 > inner2) a = uint8_t(std::lround((outer - std::sqrt(d2)) * 255));
-            row[x] = std::max(row[x], a);
+            const uint8_t a = d2 <= inner2 ? 255 : uint8_t((outer - std::sqrt(d2)) * 255.0f + 0.5f);
+            if (a > row[x]) row[x] = a;
+            first = std::min(first, x);
+            last = x;
+        }
+        if (first <= last) {
+            Span& span = spans[y - box.top()];
+            span.from = std::min(span.from, first);
+            span.to = std::max(span.to, last);
         }
     }
+}
+
+// x * a / 255 for the four channels, as Qt's raster blending rounds it.
+inline uint32_t byteMul(uint32_t x, uint32_t a) {
+    uint32_t t = (x & 0xff00ff) * a;
+    t = (t + ((t >> 8) & 0xff00ff) + 0x800080) >> 8;
+    t &= 0xff00ff;
+    x = ((x >> 8) & 0xff00ff) * a;
+    x = x + ((x >> 8) & 0xff00ff) + 0x800080;
+    x &= 0xff00ff00;
+    return x | t;
 }
 
 }  // namespace
@@ -158,8 +188,8 @@ bool strokeInk(QPainter& painter, const QPainterPath& centre, const QColor& colo
     if (!(scale > 0)) return false;
     if (centre.isEmpty() || color.alpha() == 0 || !(width > 0) || !std::isfinite(width))
         return true;
-    const double radius = std::min(width * scale / 2, kCoordinateLimit);
-    const double reach = radius + 1;
+    const float radius = float(std::min(width * scale / 2, double(kCoordinateLimit)));
+    const float reach = radius + 0.5f;
 
     Scratch& work = scratch();
     work.segments.clear();
@@ -167,57 +197,81 @@ bool strokeInk(QPainter& painter, const QPainterPath& centre, const QColor& colo
     if (work.segments.empty()) return true;
 
     // What may be drawn: the device, the clip, the stroke's box.
-    const QPaintDevice* target = painter.device();
-    QRectF area(0, 0, target->width(), target->height());
-    if (painter.hasClipping()) area &= device.mapRect(painter.clipBoundingRect());
-    double x0 = kCoordinateLimit, y0 = kCoordinateLimit, x1 = -kCoordinateLimit,
-           y1 = -kCoordinateLimit;
+    QPaintDevice* target = painter.device();
+    QRect box(0, 0, target->width(), target->height());
+    std::optional<QRegion> clip;
+    if (painter.hasClipping()) {
+        clip = device.map(painter.clipRegion());
+        box &= clip->boundingRect();
+    }
+    float x0 = kCoordinateLimit, y0 = kCoordinateLimit, x1 = -kCoordinateLimit,
+          y1 = -kCoordinateLimit;
     for (const Segment& s : work.segments) {
         x0 = std::min(x0, s.x0);
         y0 = std::min(y0, s.y0);
         x1 = std::max(x1, s.x1);
         y1 = std::max(y1, s.y1);
     }
-    area &= QRectF(QPointF(x0, y0), QPointF(x1, y1));
-    const QRect box = area.toAlignedRect();
+    box &= QRect(QPoint(int(std::floor(x0)), int(std::floor(y0))),
+                 QPoint(int(std::floor(x1)), int(std::floor(y1))));
     if (box.isEmpty()) return true;
 
-    const QRgb premultiplied = qPremultiply(color.rgba());
-    const uint32_t channels[4] = {uint32_t(qAlpha(premultiplied)), uint32_t(qRed(premultiplied)),
-                                  uint32_t(qGreen(premultiplied)), uint32_t(qBlue(premultiplied))};
-    auto shade = [&channels](uint32_t a) {
-        auto part = [a](uint32_t c) { return (c * a + 127) / 255; };
-        return (part(channels[0]) << 24) | (part(channels[1]) << 16) | (part(channels[2]) << 8) |
-               part(channels[3]);
-    };
+    work.coverage.assign(size_t(box.width()) * size_t(box.height()), 0);
+    work.spans.assign(size_t(box.height()), Span{});
+    for (const Segment& s : work.segments)
+        cover(s, radius, work.coverage.data(), work.spans.data(), box);
 
+    const QRgb premultiplied = qPremultiply(color.rgba());
+    const bool clearing = painter.compositionMode() == QPainter::CompositionMode_Clear;
+    auto shade = [premultiplied](uint32_t a) { return byteMul(premultiplied, a); };
+
+    // Straight into an image with a plain clip: only the touched pixels, as
+    // Qt's raster engine would lay the gathered image down.
+    QImage* image = target->devType() == QInternal::Image ? static_cast<QImage*>(target) : nullptr;
+    const bool direct =
+        image && image->format() == QImage::Format_ARGB32_Premultiplied && image->isDetached() &&
+        painter.opacity() >= 1 && (!clip || clip->rectCount() == 1) &&
+        (clearing || painter.compositionMode() == QPainter::CompositionMode_SourceOver);
+    if (direct) {
+        uchar* bits = image->bits();
+        const qsizetype stride = image->bytesPerLine();
+        for (int y = box.top(); y <= box.bottom(); ++y) {
+            const Span& span = work.spans[size_t(y - box.top())];
+            if (span.from > span.to) continue;
+            const uint8_t* cov =
+                work.coverage.data() + size_t(y - box.top()) * size_t(box.width()) - box.left();
+            auto* row = reinterpret_cast<uint32_t*>(bits + y * stride);
+            for (int x = span.from; x <= span.to; ++x) {
+                const uint8_t a = cov[x];
+                if (!a) continue;
+                const uint32_t src = shade(a);
+                if (clearing) {
+                    row[x] = byteMul(row[x], qAlpha(~src));
+                } else if (src >= 0xff000000) {
+                    row[x] = src;
+                } else if (src) {
+                    row[x] = src + byteMul(row[x], qAlpha(~src));
+                }
+            }
+        }
+        return true;
+    }
+
+    // Anything else: the gathered image laid down by the painter.
+    work.pixels.resize(work.coverage.size());
+    for (size_t i = 0; i < work.coverage.size(); ++i) {
+        const uint8_t a = work.coverage[i];
+        work.pixels[i] = a ? shade(a) : 0;
+    }
+    const QImage gathered(reinterpret_cast<const uchar*>(work.pixels.data()), box.width(),
+                          box.height(), qsizetype(box.width()) * 4,
+                          QImage::Format_ARGB32_Premultiplied);
     painter.save();
     // Device pixels as the world, whatever lies below the world transform.
     painter.setWorldTransform((painter.worldTransform().inverted() * device).inverted());
     // The clearing mode clears by what the image holds, not the whole image.
-    if (painter.compositionMode() == QPainter::CompositionMode_Clear)
-        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
-    const int columns = box.width();
-    for (int top = box.top(); top <= box.bottom(); top += kStripeRows) {
-        const int rows = std::min(kStripeRows, box.bottom() + 1 - top);
-        work.coverage.assign(size_t(columns) * size_t(rows), 0);
-        bool any = false;
-        for (const Segment& s : work.segments) {
-            if (s.y1 < top || s.y0 >= top + rows || s.x1 < box.left() || s.x0 > box.right() + 1)
-                continue;
-            cover(s, radius, work.coverage.data(), box.left(), top, columns, rows);
-            any = true;
-        }
-        if (!any) continue;
-        work.pixels.resize(work.coverage.size());
-        for (size_t i = 0; i < work.coverage.size(); ++i) {
-            const uint8_t a = work.coverage[i];
-            work.pixels[i] = a ? shade(a) : 0;
-        }
-        const QImage stripe(reinterpret_cast<const uchar*>(work.pixels.data()), columns, rows,
-                            qsizetype(columns) * 4, QImage::Format_ARGB32_Premultiplied);
-        painter.drawImage(QPoint(box.left(), top), stripe);
-    }
+    if (clearing) painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+    painter.drawImage(box.topLeft(), gathered);
     painter.restore();
     return true;
 }
