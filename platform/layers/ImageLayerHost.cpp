@@ -3,12 +3,12 @@
 #include <QPainter>
 
 #include "platform/layers/LayerTreePainter.h"
+#include "platform/layers/RasterCache.h"
 
 namespace sx {
 
 ImageLayerHost::ImageLayerHost(LayerPtr root, QSize size)
-    : root_(std::move(root)), view_(size, QImage::Format_ARGB32_Premultiplied) {
-    view_.fill(Qt::transparent);
+    : root_(std::move(root)), view_(newClearImage(size)) {
     root_->setHost(this);
 }
 

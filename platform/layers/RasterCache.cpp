@@ -1,5 +1,7 @@
 #include "platform/layers/RasterCache.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -32,18 +34,61 @@ unsigned defaultThreads() {
 }
 std::atomic<unsigned> gMaxThreads{0};  // 0: the default
 
-// A clear image whose pixels come zeroed from the system: pages nobody draws
-// on are never touched, so a mostly empty ink image costs little memory.
-QImage newClearImage(QSize size) {
-    const qsizetype bytesPerLine = qsizetype(size.width()) * 4;
-    void* data = std::calloc(size_t(bytesPerLine) * size_t(size.height()), 1);
-    if (!data) return QImage();
-    return QImage(
-        static_cast<uchar*>(data), size.width(), size.height(), bytesPerLine,
-        QImage::Format_ARGB32_Premultiplied, [](void* p) { std::free(p); }, data);
+}  // namespace
+
+namespace {
+
+struct Mapping {
+    void* data;
+    size_t bytes;
+};
+
+// Fresh pages from the system, already zero, on a huge-page boundary and
+// asking for huge pages: their first touch costs a few page faults instead
+// of thousands. Null when the system has none to give.
+Mapping* mapHugePages(size_t bytes) {
+    constexpr size_t kHugePage = 2u << 20;
+    const size_t rounded = (bytes + kHugePage - 1) / kHugePage * kHugePage;
+    void* raw = mmap(nullptr, rounded + kHugePage, PROT_READ | PROT_WRITE,
+                     MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (raw == MAP_FAILED) return nullptr;
+    const auto start = reinterpret_cast<uintptr_t>(raw);
+    const uintptr_t aligned = (start + kHugePage - 1) & ~uintptr_t(kHugePage - 1);
+    if (aligned > start) munmap(raw, aligned - start);
+    const uintptr_t end = start + rounded + kHugePage;
+    if (end > aligned + rounded)
+        munmap(reinterpret_cast<void*>(aligned + rounded), end - aligned - rounded);
+    void* data = reinterpret_cast<void*>(aligned);
+    madvise(data, rounded, MADV_HUGEPAGE);
+    return new Mapping{data, rounded};
 }
 
 }  // namespace
+
+QImage newClearImage(QSize size) {
+    if (size.isEmpty()) return QImage();
+    const size_t bytesPerLine = size_t(size.width()) * 4;
+    const size_t bytes = bytesPerLine * size_t(size.height());
+    constexpr size_t kLarge = 1u << 20;
+    if (bytes >= kLarge) {
+        if (Mapping* mapping = mapHugePages(bytes)) {
+            return QImage(
+                static_cast<uchar*>(mapping->data), size.width(), size.height(),
+                qsizetype(bytesPerLine), QImage::Format_ARGB32_Premultiplied,
+                [](void* info) {
+                    auto* m = static_cast<Mapping*>(info);
+                    munmap(m->data, m->bytes);
+                    delete m;
+                },
+                mapping);
+        }
+    }
+    void* data = std::calloc(bytes, 1);
+    if (!data) return QImage();
+    return QImage(
+        static_cast<uchar*>(data), size.width(), size.height(), qsizetype(bytesPerLine),
+        QImage::Format_ARGB32_Premultiplied, [](void* p) { std::free(p); }, data);
+}
 
 QRect deviceRectAround(const LayerBox& deviceBox) {
     if (deviceBox.isEmpty()) return {};

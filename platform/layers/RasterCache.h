@@ -79,6 +79,10 @@ private:
 // antialiased edges are always inside.
 QRect deviceRectAround(const LayerBox& deviceBox);
 
+// A premultiplied ARGB image, all clear, for the layer code's large images
+// (kept renders, views); null when there is no memory for it.
+QImage newClearImage(QSize size);
+
 // Antialiasing, smooth image scaling and text antialiasing, as every layer
 // render uses.
 void setLayerRenderHints(QPainter& painter);
