@@ -12,7 +12,6 @@
 #include "platform/layers/ShapeLayer.h"
 
 #include <benchmark/benchmark.h>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 
@@ -217,13 +216,3 @@ BENCHMARK(BM_FullRedrawPlain)->Arg(10000)->Iterations(3)->Unit(benchmark::kMilli
 
 }  // namespace
 }  // namespace sx
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

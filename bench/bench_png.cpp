@@ -11,7 +11,6 @@
 
 #include <benchmark/benchmark.h>
 #include <QBuffer>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
@@ -115,13 +114,3 @@ BENCHMARK_CAPTURE(BM_QImageSave, blank, Page::Blank)->Unit(benchmark::kMilliseco
 
 }  // namespace
 }  // namespace sx
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

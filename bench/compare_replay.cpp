@@ -136,9 +136,10 @@ std::optional<Options> parse(int argc, char** argv) {
 int main(int argc, char** argv) {
     const std::optional<Options> options = parse(argc, argv);
     if (!options) {
-        std::fprintf(stderr,
-                     "usage: compare_replay [--runs N] [--counts 200,1000,10000] [--points 50]\n"
-                     "                      [--peer <program>] [--work <folder>] [--json <file>]\n");
+        std::fprintf(
+            stderr,
+            "usage: compare_replay [--runs N] [--counts 200,1000,10000] [--points 50]\n"
+            "                      [--peer <program>] [--work <folder>] [--json <file>]\n");
         return 2;
     }
     const Options& o = *options;
@@ -165,8 +166,8 @@ int main(int argc, char** argv) {
         const long count = o.counts[c];
         const std::string base = (o.work / ("strokes-" + std::to_string(count))).string();
         const std::string strokes = base + ".json", document = base + ".xopp";
-        if (!runProcess({replay, "--generate", std::to_string(count), strokes,
-                         std::to_string(o.points)}) ||
+        if (!runProcess(
+                {replay, "--generate", std::to_string(count), strokes, std::to_string(o.points)}) ||
             !runProcess({replay, "--export-xopp", strokes, document})) {
             return 1;
         }

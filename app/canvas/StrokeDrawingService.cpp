@@ -197,11 +197,8 @@ void StrokeDrawingService::freeCurDrawPoints() {
     stroke_.setIndex(1);
 }
 
-std::optional<BezierPath> StrokeDrawingService::strokeBezierPathFromStrokeModel(
-    const StrokeModel& stroke) const {
-    if (stroke.strokePoints.empty()) return std::nullopt;
-    // Traced on its own, so that replaying during a live stroke (an undo
-    // while the pen is down) leaves that stroke intact.
+BezierPath tracedStrokePath(const std::vector<Point>& points, bool smooth,
+                            size_t segmentsPerSubpath) {
     struct Builder {
         BezierPath path;
         void moveTo(Point p) { path.moveTo(p); }
@@ -209,10 +206,19 @@ std::optional<BezierPath> StrokeDrawingService::strokeBezierPathFromStrokeModel(
         void curveTo(Point end, Point c1, Point c2) { path.curveTo(end, c1, c2); }
         void endSubpath() {}
     } builder;
-    builder.path.setLineWidth(stroke.penSize);
-    traceStrokePoints(stroke.strokePoints, stroke.smoothDraw, builder,
-                      strokeSegmentsPerSubpath(stroke.isErase));
+    traceStrokePoints(points, smooth, builder, segmentsPerSubpath);
     return std::move(builder.path);
+}
+
+std::optional<BezierPath> StrokeDrawingService::strokeBezierPathFromStrokeModel(
+    const StrokeModel& stroke) const {
+    if (stroke.strokePoints.empty()) return std::nullopt;
+    // Traced on its own, so that replaying during a live stroke (an undo
+    // while the pen is down) leaves that stroke intact.
+    BezierPath path = tracedStrokePath(stroke.strokePoints, stroke.smoothDraw,
+                                       strokeSegmentsPerSubpath(stroke.isErase));
+    path.setLineWidth(stroke.penSize);
+    return path;
 }
 
 }  // namespace sx

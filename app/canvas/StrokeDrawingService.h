@@ -78,6 +78,9 @@ inline size_t strokeSegmentsPerSubpath(bool eraser) {
 template <class Sink>
 void traceStrokePoints(const std::vector<Point>& points, bool smooth, Sink& sink,
                        size_t segmentsPerSubpath = kSegmentsPerSubpath);
+// The same as a BezierPath (default width and styles).
+BezierPath tracedStrokePath(const std::vector<Point>& points, bool smooth,
+                            size_t segmentsPerSubpath);
 
 // The points of one stroke and its smoothing window.
 class StrokeSmoother {

@@ -207,19 +207,12 @@ void SXInkStrokeLayer::setStoredStroke(std::shared_ptr<const StrokeModel> stroke
 
 BezierPath SXInkStrokeLayer::path() const {
     if (!stored_) return ShapeLayer::path();
-    struct Builder {
-        BezierPath path;
-        void moveTo(Point p) { path.moveTo(p); }
-        void lineTo(Point p) { path.lineTo(p); }
-        void curveTo(Point end, Point c1, Point c2) { path.curveTo(end, c1, c2); }
-        void endSubpath() {}
-    } builder;
-    builder.path.setLineWidth(lineWidth());
-    builder.path.setLineCapStyle(LineCapStyle::Round);
-    builder.path.setLineJoinStyle(LineJoinStyle::Round);
-    traceStrokePoints(stored_->strokePoints, stored_->smoothDraw, builder,
-                      strokeSegmentsPerSubpath(isEraser()));
-    return std::move(builder.path);
+    BezierPath path = tracedStrokePath(stored_->strokePoints, stored_->smoothDraw,
+                                       strokeSegmentsPerSubpath(isEraser()));
+    path.setLineWidth(lineWidth());
+    path.setLineCapStyle(LineCapStyle::Round);
+    path.setLineJoinStyle(LineJoinStyle::Round);
+    return path;
 }
 
 Rect SXInkStrokeLayer::contentExtent() const {
