@@ -200,9 +200,15 @@ bool strokeInk(QPainter& painter, const QPainterPath& centre, const QColor& colo
     QPaintDevice* target = painter.device();
     QRect box(0, 0, target->width(), target->height());
     std::optional<QRegion> clip;
+    bool clipOnPixels = true;
     if (painter.hasClipping()) {
         clip = device.map(painter.clipRegion());
         box &= clip->boundingRect();
+        // A clip between pixel edges is left to the painter, which knows
+        // which pixels it keeps.
+        const QRectF exact = device.mapRect(painter.clipBoundingRect());
+        for (const double edge : {exact.left(), exact.top(), exact.right(), exact.bottom()})
+            clipOnPixels = clipOnPixels && std::abs(edge - std::round(edge)) < 1e-6;
     }
     float x0 = kCoordinateLimit, y0 = kCoordinateLimit, x1 = -kCoordinateLimit,
           y1 = -kCoordinateLimit;

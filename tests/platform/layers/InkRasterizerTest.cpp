@@ -83,6 +83,22 @@ TEST(InkRasterizerTest, LaysDownTheSamePixelsWhateverTheClipOrRoad) {
             }
         }
         EXPECT_EQ(pieces, whole) << c.what << ": drawn in pieces";
+
+        // A clip between pixel edges: whatever Qt keeps of it, the pixels it
+        // keeps are the ones drawing without a clip gives.
+        QImage between = page();
+        {
+            QPainter p(&between);
+            p.setCompositionMode(c.mode);
+            p.setClipRect(QRectF(20.5, 10.25, 100.5, 90.75));
+            strokeInk(p, scribble(), c.color, c.width);
+        }
+        for (int y = 12; y < 100; ++y) {
+            for (int x = 22; x < 120; ++x) {
+                ASSERT_EQ(between.pixel(x, y), whole.pixel(x, y))
+                    << c.what << " at " << x << ", " << y;
+            }
+        }
     }
 }
 
