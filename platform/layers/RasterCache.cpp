@@ -26,8 +26,10 @@ bool sameScale(double a, double b) {
 // Below this many pixels a refresh stays on the calling thread: starting
 // threads would cost more than it saves.
 constexpr qint64 kConcurrentPixels = 256 * 256;
-// Bands are at least this many rows high.
-constexpr int kMinBandRows = 32;
+// A large refresh is drawn in bands about this many rows high, taken by the
+// threads in turn: a band's pixels stay in the processor's cache while its
+// strokes are drawn, and the threads share the work out evenly.
+constexpr int kBandRows = 96;
 
 unsigned defaultThreads() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
@@ -155,7 +157,7 @@ void RasterCache::setMaxThreads(unsigned threads) {
 }
 
 bool RasterCache::refreshWouldUseThreads() const {
-    if (!valid_ || dirty_.isEmpty() || maxThreads() <= 1) return false;
+    if (!valid_ || dirty_.isEmpty()) return false;
     qint64 pixels = 0;
     for (const QRect& r : dirty_) pixels += qint64(r.width()) * r.height();
     return pixels >= kConcurrentPixels;
@@ -185,8 +187,7 @@ void RasterCache::refresh(const Renderer& render, bool concurrent) {
     dirty_ = QRegion();
     qint64 pixels = 0;
     for (const QRect& r : rects) pixels += qint64(r.width()) * r.height();
-    const unsigned threads = concurrent && pixels >= kConcurrentPixels ? maxThreads() : 1;
-    if (threads <= 1) {
+    if (!concurrent || pixels < kConcurrentPixels) {
         QPainter painter(&image_);
         setLayerRenderHints(painter);
         for (const QRect& r : rects) paintRect(painter, r, render);
@@ -198,7 +199,7 @@ void RasterCache::refresh(const Renderer& render, bool concurrent) {
     // transform onto the same pixels, only the clip differs.
     std::vector<QRect> bands;
     for (const QRect& r : rects) {
-        const int count = std::clamp(r.height() / kMinBandRows, 1, int(threads));
+        const int count = std::max(1, (r.height() + kBandRows / 2) / kBandRows);
         for (int i = 0; i < count; ++i) {
             const int top = r.top() + int(qint64(r.height()) * i / count);
             const int bottom = r.top() + int(qint64(r.height()) * (i + 1) / count);
@@ -214,7 +215,7 @@ void RasterCache::refresh(const Renderer& render, bool concurrent) {
         for (size_t i; (i = next++) < bands.size();) paintRect(painter, bands[i], render);
     };
     std::vector<std::thread> helpers;
-    const size_t helperCount = std::min<size_t>(threads, bands.size()) - 1;
+    const size_t helperCount = std::min<size_t>(maxThreads(), bands.size()) - 1;
     helpers.reserve(helperCount);
     for (size_t i = 0; i < helperCount; ++i) helpers.emplace_back(work);
     work();

@@ -43,11 +43,11 @@ public:
     void addDirty(const LayerBox& area);
     void invalidate();
     // Renders the dirty areas again. With `concurrent`, a large dirty area is
-    // cut into bands of rows drawn side by side on several threads, each with
-    // a painter of its own on its rows of the image; `render` must then be
-    // safe to call from any thread at once.
+    // cut into bands of rows drawn side by side on up to maxThreads()
+    // threads, each with a painter of its own on its rows of the image;
+    // `render` must then be safe to call from any thread at once.
     void refresh(const Renderer& render, bool concurrent = false);
-    // Whether refresh(render, true) would draw on several threads now.
+    // Whether refresh(render, true) would cut the work into bands now.
     bool refreshWouldUseThreads() const;
     // How many threads a concurrent refresh may use (the machine's, at most
     // 8, by default); 1 keeps every refresh on the calling thread.

@@ -418,16 +418,19 @@ TEST_F(HandwritingLayer, APageReplayedOnSeveralThreadsIsThePageReplayedOnOne) {
         page.model()->strokeModels.push_back(std::move(stroke));
     }
 
-    auto replayed = [&](unsigned threads) {
+    // In one pass, then in bands on one thread and on several.
+    auto replayed = [&](bool inBands, unsigned threads) {
         RasterCache::setMaxThreads(threads);
         page.ink()->redrawPenBezierPath();
+        page.ink()->strokesLayer()->setDrawsAsynchronously(inBands);
         page.paintAll();
         RasterCache::setMaxThreads(0);
         return page.view();
     };
-    const QImage onOne = replayed(1);
-    const QImage onSeveral = replayed(6);
-    EXPECT_EQ(onSeveral, onOne);
+    const QImage onePass = replayed(false, 1);
+    EXPECT_EQ(replayed(true, 1), onePass) << "bands on one thread";
+    const QImage onSeveral = replayed(true, 6);
+    EXPECT_EQ(onSeveral, onePass) << "bands on several threads";
     // The threads' bands meet all over the page: what one repaints of a band
     // edge must still agree with a later small repaint there.
     page.ink()->removeStrokeAtIndex(300);
