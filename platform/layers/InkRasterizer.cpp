@@ -17,6 +17,9 @@ namespace {
 constexpr float kFlatness = 0.2f;
 // Curves are cut into at most this many pieces, whatever their size.
 constexpr int kMaxPieces = 256;
+// Pixels measured for one stroke beyond which a stroke covering its box many
+// times over is left to general path stroking.
+constexpr double kMaxCoverageWork = 4e6;
 // Device coordinates are kept well inside int's range.
 constexpr float kCoordinateLimit = float(1 << 28);
 
@@ -221,6 +224,16 @@ bool strokeInk(QPainter& painter, const QPainterPath& centre, const QColor& colo
     box &= QRect(QPoint(int(std::floor(x0)), int(std::floor(y0))),
                  QPoint(int(std::floor(x1)), int(std::floor(y1))));
     if (box.isEmpty()) return true;
+
+    // Pieces each reaching over a large part of the stroke's box (a pen far
+    // wider than handwriting) would be measured pixel by pixel many times
+    // over; general path stroking does that in proportion to the outline.
+    // Decided from the stroke alone, so that every repaint decides alike.
+    double measured = 0;
+    for (const Segment& s : work.segments) measured += double(s.x1 - s.x0) * double(s.y1 - s.y0);
+    if (measured > kMaxCoverageWork && measured > 16.0 * (double(x1) - x0) * (double(y1) - y0)) {
+        return false;
+    }
 
     work.coverage.assign(size_t(box.width()) * size_t(box.height()), 0);
     work.spans.assign(size_t(box.height()), Span{});

@@ -13,8 +13,9 @@
 // The stroke is gathered into a small image of its own and laid down with
 // the painter (its clip, its composition mode; the clearing mode clears by
 // the coverage), so the painter may draw on anything. Only transforms that
-// keep the axes and scale both alike are handled; for any other the caller
-// strokes the path as usual.
+// keep the axes and scale both alike are handled, and only strokes whose
+// pieces do not each cover much of the stroke's box (a pen far wider than
+// handwriting); for any other the caller strokes the path as usual.
 //
 // Safe to call from several threads at once, each with its own painter.
 
@@ -25,8 +26,8 @@
 namespace sx {
 
 // Draws `centre` (its subpaths together, as one stroke) `width` wide in
-// `color`. False, having drawn nothing, when the painter's transform is
-// not one the rasterizer handles.
+// `color`. False, having drawn nothing, when the painter's transform or the
+// stroke is not one the rasterizer handles.
 bool strokeInk(QPainter& painter, const QPainterPath& centre, const QColor& color, double width);
 
 }  // namespace sx

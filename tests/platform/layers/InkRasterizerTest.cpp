@@ -139,7 +139,7 @@ TEST(InkRasterizerTest, CoversWhatQtsRoundCappedStrokeCovers) {
     }
 }
 
-TEST(InkRasterizerTest, RefusesTurnedPaintersAndSkipsPointsThatAreNotNumbers) {
+TEST(InkRasterizerTest, RefusesTurnedPaintersAndHugePensAndSkipsPointsThatAreNotNumbers) {
     QImage image(kSize, kSize, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter p(&image);
@@ -149,6 +149,12 @@ TEST(InkRasterizerTest, RefusesTurnedPaintersAndSkipsPointsThatAreNotNumbers) {
     p.scale(2, 1);
     EXPECT_FALSE(strokeInk(p, scribble(), Qt::black, 3));
     p.resetTransform();
+
+    // A pen far wider than handwriting along many pieces is left to Qt.
+    QPainterPath long_;
+    long_.moveTo(0, 0);
+    for (int i = 1; i < 2000; ++i) long_.lineTo(i % 2 ? kSize : 0, i * 0.05);
+    EXPECT_FALSE(strokeInk(p, long_, Qt::black, 5000));
 
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const double inf = std::numeric_limits<double>::infinity();
