@@ -226,7 +226,7 @@ void LayerRenderer::renderRasterized(Layer& layer, const RenderTarget& target,
     if (!cache.prepare(device, layer.subtreeExtent())) return renderGroup(layer, target, cull);
     const size_t liveFrom = layer.liveFrom();
     const bool concurrent =
-        layer.drawsAsync_ && cache.refreshWouldUseThreads() && readyForThreads(layer, liveFrom);
+        layer.drawsAsync_ && cache.refreshWouldUseBands() && readyForThreads(layer, liveFrom);
     cache.refresh(
         [&layer, liveFrom](QPainter& cp, const QRect& clip, const LayerBox& area) {
             renderContent(layer, RenderTarget{&cp, clip, QTransform()}, area, liveFrom);

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -35,10 +36,6 @@ unsigned defaultThreads() {
     return std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
 }
 std::atomic<unsigned> gMaxThreads{0};  // 0: the default
-
-}  // namespace
-
-namespace {
 
 struct Mapping {
     void* data;
@@ -156,7 +153,7 @@ void RasterCache::setMaxThreads(unsigned threads) {
     gMaxThreads = threads;
 }
 
-bool RasterCache::refreshWouldUseThreads() const {
+bool RasterCache::refreshWouldUseBands() const {
     if (!valid_ || dirty_.isEmpty()) return false;
     qint64 pixels = 0;
     for (const QRect& r : dirty_) pixels += qint64(r.width()) * r.height();
@@ -217,7 +214,15 @@ void RasterCache::refresh(const Renderer& render, bool concurrent) {
     std::vector<std::thread> helpers;
     const size_t helperCount = std::min<size_t>(maxThreads(), bands.size()) - 1;
     helpers.reserve(helperCount);
-    for (size_t i = 0; i < helperCount; ++i) helpers.emplace_back(work);
+    for (size_t i = 0; i < helperCount; ++i) {
+        // Fewer threads than asked (the system refusing one) only means
+        // more bands for the others: the calling thread takes what is left.
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
     work();
     for (std::thread& t : helpers) t.join();
     blank_ = false;

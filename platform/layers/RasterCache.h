@@ -48,7 +48,7 @@ public:
     // `render` must then be safe to call from any thread at once.
     void refresh(const Renderer& render, bool concurrent = false);
     // Whether refresh(render, true) would cut the work into bands now.
-    bool refreshWouldUseThreads() const;
+    bool refreshWouldUseBands() const;
     // How many threads a concurrent refresh may use (the machine's, at most
     // 8, by default); 1 keeps every refresh on the calling thread.
     static unsigned maxThreads();
