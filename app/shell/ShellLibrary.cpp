@@ -1,1 +1,1 @@
-// The shell library gathers its sources from the group files.
+// The shell's program library gathers its sources from the group files.

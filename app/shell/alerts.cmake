@@ -1,7 +1,8 @@
 # Alerts, centre messages, the busy overlay, the explanation bubble and the
-# custom buttons. Their images (resources/images/) are compiled in by the
-# foundation under ":/images/", where imageWithName finds them.
-target_sources(sx_shell PRIVATE
+# custom buttons, in the shell's widget library. Their images
+# (resources/images/) are compiled in by the foundation under ":/images/",
+# where imageWithName finds them.
+target_sources(sx_shell_widgets PRIVATE
     AlertController/AlertController.cpp
     AlertController/AlertPresenter.cpp
     AlertController/SettingsProblemAlerts.cpp
@@ -18,4 +19,3 @@ target_sources(sx_shell PRIVATE
     Buttons/SXToolBarButton.cpp
     Buttons/SwitchButton.cpp
     Buttons/SXTrackingAreaButton.cpp)
-target_link_libraries(sx_shell PUBLIC sx_foundation_widgets sx_platform_gui)

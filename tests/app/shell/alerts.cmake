@@ -9,7 +9,7 @@ sx_test(test_shell_alerts
         ButtonsTest.cpp
         SettingsProblemAlertsTest.cpp
         ShellScreenshotsTest.cpp
-    LIBS sx_shell sx_shell_testing Qt6::Test)
+    LIBS sx_shell_widgets sx_shell_testing Qt6::Test)
 # Test state images, found beside the program's own under ":/images/".
 qt_add_resources(test_shell_alerts sx_test_shell_images
     PREFIX "/images"
