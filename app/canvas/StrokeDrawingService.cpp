@@ -6,47 +6,25 @@
 #include "app/foundation/SXToolController/SXToolController.h"
 
 namespace sx {
-namespace {
-
-Point midpoint(Point a, Point b) {
-    return {(a.x + b.x) / 2, (a.y + b.y) / 2};
-}
-
-}  // namespace
 
 // ---- Segments ----------------------------------------------------------------------
 
 BezierPath strokeWindowSegment(const StrokeWindow& g, bool smooth) {
-    const Point m = midpoint(g[2], g[4]);
     BezierPath segment;
-    segment.moveTo(g[0]);
-    if (smooth) {
-        segment.curveTo(m, g[1], g[2]);
-    } else {
-        segment.lineTo(m);
-    }
+    detail::emitWindowSegment(g, smooth, segment);
     return segment;
 }
 
 std::optional<BezierPath> strokeTailSegment(const StrokeWindow& g, uint64_t pointIndex,
                                             bool smooth) {
-    if (pointIndex < 1 || pointIndex > 3) return std::nullopt;
     BezierPath segment;
-    segment.moveTo(g[0]);
-    if (!smooth || pointIndex == 1) {
-        segment.lineTo(g[pointIndex]);
-    } else if (pointIndex == 2) {
-        segment.quadTo(g[2], g[1]);
-    } else {
-        segment.curveTo(g[3], g[1], g[2]);
-    }
+    if (!detail::emitTail(g, pointIndex, smooth, segment)) return std::nullopt;
     return segment;
 }
 
 BezierPath strokeDotSegment(Point p) {
     BezierPath dot;
-    dot.moveTo(p);
-    dot.lineTo({p.x + kStrokeDotLength, p.y});
+    detail::emitDot(p, dot);
     return dot;
 }
 
@@ -102,8 +80,7 @@ void StrokeSmoother::add(Point p) {
     if (!points_) return;
     points_->push_back(p);
     allSame_ = allSame_ && p == points_->front();
-    if (index_ < 4) ++index_;
-    window_[index_] = p;
+    detail::enterWindow(window_, index_, p);
 }
 
 void StrokeSmoother::finish() {
@@ -114,10 +91,7 @@ void StrokeSmoother::finish() {
 std::optional<BezierPath> StrokeSmoother::takeSegment(bool smooth) {
     if (!canDraw()) return std::nullopt;
     BezierPath segment = strokeWindowSegment(window_, smooth);
-    window_[3] = midpoint(window_[2], window_[4]);
-    window_[0] = window_[3];
-    window_[1] = window_[4];
-    index_ = 1;
+    detail::shiftWindow(window_, index_);
     return segment;
 }
 

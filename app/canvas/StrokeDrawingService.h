@@ -218,6 +218,64 @@ private:
     bool curStrokeShowsPreview_ = false;
 };
 
+// ---- The smoothing window's geometry, for capture and replay alike ------------------
+
+namespace detail {
+
+inline Point strokeMidpoint(Point a, Point b) {
+    return {(a.x + b.x) / 2, (a.y + b.y) / 2};
+}
+
+// A point entering the window: the next slot, or the last while it is full.
+inline void enterWindow(StrokeWindow& g, uint64_t& index, Point p) {
+    if (index < 4) ++index;
+    g[index] = p;
+}
+
+// After a full window's segment: g3 <- m, then g0 <- g3, g1 <- g4, index 1.
+inline void shiftWindow(StrokeWindow& g, uint64_t& index) {
+    g[3] = strokeMidpoint(g[2], g[4]);
+    g[0] = g[3];
+    g[1] = g[4];
+    index = 1;
+}
+
+// The path calls below are those of BezierPath (moveTo, lineTo,
+// curveTo(end, c1, c2), quadTo(end, control)), which the segment builders
+// and the replay tracer both take.
+template <class Out>
+void emitWindowSegment(const StrokeWindow& g, bool smooth, Out& out) {
+    const Point m = strokeMidpoint(g[2], g[4]);
+    out.moveTo(g[0]);
+    if (smooth) {
+        out.curveTo(m, g[1], g[2]);
+    } else {
+        out.lineTo(m);
+    }
+}
+
+template <class Out>
+bool emitTail(const StrokeWindow& g, uint64_t index, bool smooth, Out& out) {
+    if (index < 1 || index > 3) return false;
+    out.moveTo(g[0]);
+    if (!smooth || index == 1) {
+        out.lineTo(g[index]);
+    } else if (index == 2) {
+        out.quadTo(g[2], g[1]);
+    } else {
+        out.curveTo(g[3], g[1], g[2]);
+    }
+    return true;
+}
+
+template <class Out>
+void emitDot(Point p, Out& out) {
+    out.moveTo(p);
+    out.lineTo({p.x + kStrokeDotLength, p.y});
+}
+
+}  // namespace detail
+
 // ---- traceStrokePoints ---------------------------------------------------------------
 
 namespace detail {
@@ -247,10 +305,7 @@ public:
     }
     // The cubic BezierPath::quadTo keeps, from the current point.
     void quadTo(Point end, Point control) {
-        const Point p = current_;
-        const Point c1{p.x + 2.0 / 3.0 * (control.x - p.x), p.y + 2.0 / 3.0 * (control.y - p.y)};
-        const Point c2{end.x + 2.0 / 3.0 * (control.x - end.x),
-                       end.y + 2.0 / 3.0 * (control.y - end.y)};
+        const auto [c1, c2] = BezierPath::cubicControlsOfQuad(current_, control, end);
         curveTo(end, c1, c2);
     }
     void finish() {
@@ -264,10 +319,6 @@ private:
     size_t pieces_ = 0;
 };
 
-inline Point strokeMidpoint(Point a, Point b) {
-    return {(a.x + b.x) / 2, (a.y + b.y) / 2};
-}
-
 }  // namespace detail
 
 template <class Sink>
@@ -277,38 +328,19 @@ void traceStrokePoints(const std::vector<Point>& points, bool smooth, Sink& sink
     detail::StrokeJoiner<Sink> out(sink, segmentsPerSubpath);
     StrokeWindow g{};
     g[0] = points.front();
-    size_t index = 0;
+    uint64_t index = 0;
     bool allSame = true;
     for (size_t i = 1; i < points.size(); ++i) {
-        const Point p = points[i];
-        allSame = allSame && p == points.front();
-        if (index < 4) ++index;
-        g[index] = p;
+        allSame = allSame && points[i] == points.front();
+        detail::enterWindow(g, index, points[i]);
         if (index < 4) continue;
-        const Point m = detail::strokeMidpoint(g[2], g[4]);
-        out.moveTo(g[0]);
-        if (smooth) {
-            out.curveTo(m, g[1], g[2]);
-        } else {
-            out.lineTo(m);
-        }
-        g[3] = m;
-        g[0] = g[3];
-        g[1] = g[4];
-        index = 1;
+        detail::emitWindowSegment(g, smooth, out);
+        detail::shiftWindow(g, index);
     }
     if (allSame) {
-        out.moveTo(points.front());
-        out.lineTo({points.front().x + kStrokeDotLength, points.front().y});
-    } else if (index >= 1 && index <= 3) {
-        out.moveTo(g[0]);
-        if (!smooth || index == 1) {
-            out.lineTo(g[index]);
-        } else if (index == 2) {
-            out.quadTo(g[2], g[1]);
-        } else {
-            out.curveTo(g[3], g[1], g[2]);
-        }
+        detail::emitDot(points.front(), out);
+    } else {
+        detail::emitTail(g, index, smooth, out);
     }
     out.finish();
 }

@@ -140,11 +140,14 @@ void BezierPath::curveTo(Point end, Point control1, Point control2) {
 
 void BezierPath::quadTo(Point end, Point control) {
     if (!hasCurrent_) return moveTo(end);
-    const Point p = closed_ ? subpathStart_ : current_;
-    const Point c1{p.x + 2.0 / 3.0 * (control.x - p.x), p.y + 2.0 / 3.0 * (control.y - p.y)};
-    const Point c2{end.x + 2.0 / 3.0 * (control.x - end.x),
-                   end.y + 2.0 / 3.0 * (control.y - end.y)};
+    const auto [c1, c2] = cubicControlsOfQuad(closed_ ? subpathStart_ : current_, control, end);
     curveTo(end, c1, c2);
+}
+
+std::array<Point, 2> BezierPath::cubicControlsOfQuad(Point from, Point control, Point end) {
+    return {
+        Point{from.x + 2.0 / 3.0 * (control.x - from.x), from.y + 2.0 / 3.0 * (control.y - from.y)},
+        Point{end.x + 2.0 / 3.0 * (control.x - end.x), end.y + 2.0 / 3.0 * (control.y - end.y)}};
 }
 
 void BezierPath::closePath() {

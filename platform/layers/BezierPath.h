@@ -55,6 +55,8 @@ public:
     void curveTo(Point end, Point control1, Point control2);
     // Kept as the equivalent cubic: controls p + 2/3 (c - p) and e + 2/3 (c - e).
     void quadTo(Point end, Point control);
+    // Those two controls, for a quadratic curve from `from`.
+    static std::array<Point, 2> cubicControlsOfQuad(Point from, Point control, Point end);
     void closePath();
     void appendPath(const BezierPath& other);
     void removeAllPoints();
