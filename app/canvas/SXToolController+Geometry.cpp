@@ -1,5 +1,7 @@
 #include "app/canvas/SXToolController+Geometry.h"
 
+#include <QImage>
+#include <QPainter>
 #include <QWidget>
 #include <algorithm>
 #include <cmath>
@@ -115,6 +117,33 @@ void SXToolControllerGeometry::customViewBorder(QWidget* view) {
     view->setAttribute(Qt::WA_StyledBackground, true);
     view->setStyleSheet(
         QStringLiteral("*[sxCustomBorder=\"true\"] { border: 1px solid #B2D2CB; }"));
+}
+
+QImage SXToolControllerGeometry::cropImage(const QImage& image, const Rect& rect) {
+    const double ratio = image.isNull() ? 1 : image.devicePixelRatio();
+    QImage out(QSize(int(std::lround(rect.width() * ratio)), int(std::lround(rect.height() * ratio))),
+               QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) return out;
+    out.setDevicePixelRatio(ratio);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(-rect.minX(), -rect.minY()), image);
+    return out;
+}
+
+QImage SXToolControllerGeometry::resizeImage(const QImage& image, const Rect& rect) {
+    const double ratio = image.isNull() ? 1 : image.devicePixelRatio();
+    QImage out(QSize(int(std::lround(rect.width() * ratio)), int(std::lround(rect.height() * ratio))),
+               QImage::Format_ARGB32_Premultiplied);
+    if (out.isNull()) return out;
+    out.setDevicePixelRatio(ratio);
+    out.fill(Qt::transparent);
+    QPainter painter(&out);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    painter.drawImage(QRectF(0, 0, rect.width(), rect.height()), image);
+    return out;
 }
 
 }  // namespace sx

@@ -12,6 +12,7 @@
 #include "platform/Geometry.h"
 
 class QWidget;
+class QImage;
 
 namespace sx {
 
@@ -60,6 +61,14 @@ struct SXToolControllerGeometry {
     // the right, the bottom over the top.
     static Rect validRectForSuperRect(const Rect& rect);
     static Rect validRectForSuperRect(const Rect& rect, const Rect& screenFrame);
+
+    // A new image of the rectangle's size (points; the rectangle in the
+    // source's points, origin top left) holding that part of the source,
+    // copied; what lies outside the source stays clear. The source's device
+    // pixel ratio is kept.
+    static QImage cropImage(const QImage& image, const Rect& rect);
+    // A new image of the rectangle's size holding the whole source, scaled.
+    static QImage resizeImage(const QImage& image, const Rect& rect);
 
     // A one-point border of "#B2D2CB" around the view (not its children).
     static void customViewBorder(QWidget* view);

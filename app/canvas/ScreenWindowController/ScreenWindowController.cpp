@@ -1,0 +1,332 @@
+#include "app/canvas/ScreenWindowController/ScreenWindowController.h"
+
+#include <QDebug>
+
+#include <cmath>
+
+#include "app/foundation/Extension/String+Additions.h"
+#include "app/foundation/PreferenceController.h"
+#include "app/shell/AlertController/AlertController.h"
+#include "app/shell/SXAlertMsgWindowController/SXAlertMsgWindowController.h"
+#include "platform/MainLoop.h"
+#include "platform/Screens.h"
+#include "platform/windows/OverlayWindow.h"
+
+namespace sx {
+
+namespace {
+
+Rect deepestVisibleFrame() { return Screens::shared().deepestScreen().visibleFrame; }
+
+bool isEmpty(Size s) { return !(s.width > 0 && s.height > 0); }
+
+}  // namespace
+
+ScreenWindowController::ScreenWindowController(const BoardStyle& style)
+    : style_(style), window_(std::make_unique<ScreenWindow>()) {
+    ScreenWindowView* view = window_->contentView();
+    view->setDelegate(this);
+    view->setDisableDropping(style.drawsOverDesktop);
+
+    const Rect frame = deepestVisibleFrame();
+    setWindowFrameInScreenSpace(window_.get(), frame);
+    view->resize(int(frame.width()), int(frame.height()));
+    contentSize_ = frame.size;
+
+    auto content = std::make_shared<Layer>();
+    content->setFrame(Rect(0, 0, frame.width(), frame.height()));
+    // Nearly clear is still there: the window keeps taking clicks where
+    // the desktop shows through it.
+    content->setBackgroundColor(style.background);
+    view->setRootLayer(content);
+
+    viewModel_ = ScreenWindowViewModel::screenWindowViewModelWithSuperView(view);
+    viewModel_->backgroundImageIsMine = !style.drawsOverDesktop;
+
+    QPointer<ScreenWindowController> self(this);
+    viewModel_->registerInsertObjectSuccessCompletion([self] {
+        if (self && self->delegate_) self->delegate_->screenWindowControllerDidEndInsertObject(*self);
+    });
+    viewModel_->registerRightMouseMenuItemCompletion([self](const std::string& title) {
+        if (self && self->delegate_) {
+            self->delegate_->screenWindowControllerDidClickMenuItemTitle(*self, title);
+        }
+    });
+    viewModel_->registerCursorStateCompletion([self](bool) {
+        if (self) self->checkCanReceiveMouseEvent();
+    });
+    viewModel_->registerRemoveObjectSuccessCompletion([self] {
+        if (self) self->checkCanReceiveMouseEvent();
+    });
+    viewModel_->registerUndoCompletion([self] {
+        if (self) self->checkCanReceiveMouseEvent();
+    });
+    viewModel_->registerPageInfoCompletion([self] {
+        if (self) {
+            self->setBottomToolBarCurPage(self->viewModel_->curPage(), self->viewModel_->totalPage());
+        }
+    });
+
+    window_->onBecomeKey = [self] {
+        if (self) self->windowDidBecomeKey();
+    };
+    window_->onResignKey = [self] {
+        if (self) self->windowDidResignMain();
+    };
+    window_->onScreenChanged = [self] {
+        if (self) self->windowDidChangeScreen();
+    };
+    // A resolution change or a new panel changes the visible frame without
+    // moving the window to another screen; the board follows it all the same.
+    connect(&Screens::shared(), &Screens::screensChanged, this,
+            &ScreenWindowController::windowDidChangeScreen);
+
+    observers_.push_back(NotificationCenter::defaultCenter().addObserver(
+        "SX_NotificationKey_UseSmallEraser", [self](const Notification&) {
+            if (self && self->isVisible()) self->fetchSnapshotBgImageAndUpdate();
+        }));
+
+    checkCanReceiveMouseEvent();
+}
+
+ScreenWindowController::~ScreenWindowController() {
+    observers_.clear();
+    dismissToolBarWindowController();
+    dismissSideWindowController();
+    if (window_) window_->contentView()->setDelegate(nullptr);
+    viewModel_.reset();
+    window_.reset();
+}
+
+// ---------------------------------------------------------------- window
+
+void ScreenWindowController::showWindow() {
+    fitWindowToScreen();
+    if (style_.drawsOverDesktop && !hasCompositingManager()) {
+        // Nothing can show through the window: the board shows the desktop as
+        // it was when the board came up.
+        window_->setFrozenDesktop(grabDesktop(deepestVisibleFrame()));
+    } else {
+        window_->setFrozenDesktop(QImage());
+    }
+    checkCanReceiveMouseEvent();
+    window_->show();
+    window_->raise();
+    window_->activateWindow();
+}
+
+void ScreenWindowController::close() {
+    dismissToolBarWindowController();
+    window_->hide();
+}
+
+bool ScreenWindowController::isVisible() const { return window_ && window_->isVisible(); }
+
+void ScreenWindowController::fitWindowToScreen() {
+    const Rect visible = deepestVisibleFrame();
+    if (isEmpty(visible.size)) {
+        qWarning("Board: no screen to cover; the board keeps its size");
+        return;
+    }
+    const Rect current = windowFrameInScreenSpace(window_.get());
+    if (current.origin != visible.origin || current.size != visible.size) {
+        setWindowFrameInScreenSpace(window_.get(), visible);
+    }
+    window_->contentView()->resize(int(visible.width()), int(visible.height()));
+    if (visible.size == contentSize_) return;
+    const Size before = contentSize_;
+    contentSize_ = visible.size;
+    if (isEmpty(before)) return;
+    viewModel_->scaleAllDataWithScaleX(visible.width() / before.width,
+                                       visible.height() / before.height);
+}
+
+void ScreenWindowController::checkCanReceiveMouseEvent() {
+    const bool passThrough = PreferenceController::toolState() == tool::kCursor &&
+                             PreferenceController::nowUseBoardType() == kScreenAnnotation &&
+                             viewModel_->objectCountInDrawMap() == 0;
+    ignoresMouseEvents_ = passThrough;
+    setTransparentForInput(window_.get(), passThrough);
+}
+
+void ScreenWindowController::windowDidBecomeKey() {
+    fitWindowToScreen();
+    if (delegate_) delegate_->screenWindowControllerDidBecomeKeyWindow(*this);
+    QPointer<ScreenWindowController> self(this);
+    runLater([self] {
+        if (!self) return;
+        self->updateCursorImage();
+        self->viewModel_->fetchSnapshotBgImageAndUpdate();
+    });
+    if (toolbar_ && toolbar_->window()) {
+        toolbar_->window()->show();
+        toolbar_->window()->raise();
+    }
+}
+
+void ScreenWindowController::windowDidResignMain() {
+    // The page bar belongs to the board in front; it goes when the board
+    // loses the front, and comes back with it.
+    if (toolbar_ && toolbar_->window() && !toolbar_->window()->isActiveWindow()) {
+        toolbar_->window()->hide();
+    }
+}
+
+void ScreenWindowController::windowDidChangeScreen() {
+    if (!isVisible()) return;
+    fitWindowToScreen();
+}
+
+// ---------------------------------------------------------------- requests
+
+void ScreenWindowController::onClickClearScreen() {
+    viewModel_->clearScreen();
+    checkCanReceiveMouseEvent();
+}
+
+void ScreenWindowController::onClickUndo() { viewModel_->undo(); }
+
+void ScreenWindowController::resetAllData() {
+    viewModel_->resetAllData();
+    checkCanReceiveMouseEvent();
+}
+
+void ScreenWindowController::updateCursorImage() { viewModel_->setCustomCursorImage(); }
+
+bool ScreenWindowController::canUndo() const { return viewModel_->canUndo(); }
+
+void ScreenWindowController::deleteSelectedObject() { viewModel_->deleteSelectedObject(); }
+
+bool ScreenWindowController::hasMapObject() const { return viewModel_->objectInMap(); }
+
+void ScreenWindowController::redrawDataFromScreenWindowDrawingModels(const DrawingModelList& models) {
+    viewModel_->redrawFromScreenWindowDrawingModels(models);
+    checkCanReceiveMouseEvent();
+}
+
+void ScreenWindowController::fetchSnapshotBgImageAndUpdate() {
+    viewModel_->fetchSnapshotBgImageAndUpdate();
+}
+
+void ScreenWindowController::showInsertObjectAlertView() {
+    SXAlertMsgWindowController::sharedWindowController().showCenterMsg(
+        viewModel_->alertMsgWhenInsertingGraph(), 0, 2.0, nullptr);
+}
+
+void ScreenWindowController::insertImages(const std::vector<QImage>&) {}
+
+// ---------------------------------------------------------------- pages
+
+void ScreenWindowController::presentToolBarWindowController() {
+    if (!toolbar_) {
+        toolbar_ = std::make_unique<SXScreenToolBarWindowController>();
+        toolbar_->setDelegate(this);
+    }
+    setBottomToolBarCurPage(viewModel_->curPage(), viewModel_->totalPage());
+    QWidget* bar = toolbar_->window();
+    const Rect board = windowFrameInScreenSpace(window_.get());
+    const Rect barFrame = windowFrameInScreenSpace(bar);
+    setWindowFrameInScreenSpace(
+        bar, Rect(board.midX() - barFrame.width() / 2, board.minY(), barFrame.width(),
+                  barFrame.height()));
+    bar->show();
+    bar->raise();
+    bar->activateWindow();
+}
+
+void ScreenWindowController::dismissToolBarWindowController() {
+    if (!toolbar_) return;
+    if (toolbar_->window()) toolbar_->window()->close();
+    toolbar_.reset();
+}
+
+void ScreenWindowController::presentSideWindowController() {
+    if (!side_) {
+        side_ = std::make_unique<SXScreenSideWindowController>();
+        side_->setDelegate(this);
+        side_->setViewModel(viewModel_.get());
+    }
+    side_->moveWindowToLeftSide();
+    side_->window()->show();
+    side_->window()->raise();
+    side_->window()->activateWindow();
+}
+
+void ScreenWindowController::dismissSideWindowController() {
+    if (!side_) return;
+    qInfo("%s", "-[ScreenWindowController dismissSideWindowController]");
+    if (side_->window()) side_->window()->close();
+    side_.reset();
+}
+
+void ScreenWindowController::setBottomToolBarCurPage(uint64_t curPage, uint64_t totalPage) {
+    if (!toolbar_) return;
+    toolbar_->setCurPage(curPage);
+    toolbar_->setTotalPage(totalPage);
+    toolbar_->updatePageInfoDisplay();
+}
+
+void ScreenWindowController::screenToolBarWindowControllerRequestPageChanged() {
+    if (!toolbar_) return;
+    viewModel_->setCurPage(toolbar_->curPage());
+    viewModel_->redrawOnCurPage();
+    checkCanReceiveMouseEvent();
+}
+
+void ScreenWindowController::screenToolBarWindowControllerRequestInsertPage() {
+    if (!toolbar_) return;
+    viewModel_->insertPageAtIndex(toolbar_->curPage());
+    viewModel_->redrawOnCurPage();
+    checkCanReceiveMouseEvent();
+}
+
+void ScreenWindowController::screenToolBarWindowControllerRequestDeleteInsertPage() {
+    if (!toolbar_) return;
+    viewModel_->deletePageAtIndex(toolbar_->curPage());
+    viewModel_->redrawOnCurPage();
+    checkCanReceiveMouseEvent();
+}
+
+void ScreenWindowController::screenSideWindowControllerDidSelectPage(uint64_t page) {
+    viewModel_->setCurPage(page);
+    viewModel_->redrawOnCurPage();
+    setBottomToolBarCurPage(viewModel_->curPage(), viewModel_->totalPage());
+    checkCanReceiveMouseEvent();
+}
+
+// ---------------------------------------------------------------- events
+
+void ScreenWindowController::screenWindowViewMouseDown(Point point) {
+    viewModel_->onMouseDownForPoint(point);
+}
+
+void ScreenWindowController::screenWindowViewMouseDragged(Point point) {
+    viewModel_->onMouseDragForPoint(point);
+}
+
+void ScreenWindowController::screenWindowViewMouseUp(Point point, int clickCount) {
+    viewModel_->onMouseUpForPoint(point, clickCount);
+}
+
+void ScreenWindowController::screenWindowViewMouseMoved(Point point) {
+    viewModel_->onMouseMoveForPoint(point);
+}
+
+void ScreenWindowController::screenWindowViewMouseEntered() { viewModel_->setCustomCursorImage(); }
+
+void ScreenWindowController::screenWindowViewRightMouseClickAtPoint(Point point) {
+    viewModel_->rightMouseClickForPoint(point);
+}
+
+void ScreenWindowController::screenWindowViewDropNotePayload(const QByteArray&, Point) {
+    // Notes become pictures or note ink on a board once both can be placed;
+    // until then a note is refused as anything else is.
+    screenWindowViewNoSupportMsg();
+}
+
+void ScreenWindowController::screenWindowViewNoSupportMsg() {
+    qInfo("Board: a drop was refused: the board takes only post-it notes");
+    AlertController::showAlertWithMessage(localized("MLS_NotSupportControlAction"));
+}
+
+}  // namespace sx

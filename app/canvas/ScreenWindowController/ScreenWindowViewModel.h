@@ -1,0 +1,302 @@
+#pragma once
+// The canvas controller behind one board. It owns the object layers of the
+// page on show (commonShapeLayers, whose order is the z-order, 0 lowest), the
+// drawing models of every page, the board's undo stack and its controls, and
+// turns the pointer into objects according to the tool in force.
+//
+// Points are in the content view's root layer (y up). The tool, eraser kind,
+// shape, width and colour are read from the preferences when an event needs
+// them, so a change made on the toolbar takes effect at the next event.
+//
+// Pages: only the page on show has layers; every page is also a list of
+// drawing models, the list of the page on show being the copy taken when it
+// was last left. Pages carry a stable identity besides their index, which is
+// what undo steps refer to, so inserting or deleting a page never sends an
+// undo to the wrong page.
+//
+// Undo: every finished gesture that changed its object leaves one step on
+// the undo stack at pen or mouse up. Changes made of several records (a
+// clear, a page deletion, a whole-stroke eraser gesture) are one step, and
+// one undo takes all of it back, one record per turn of the main loop.
+//
+// The class is split over a few files by concern: this header and
+// ScreenWindowViewModel.cpp (set-up, notifications, completions), +Input
+// (mouse dispatch, ink, shapes, recording), +Selection (hit tests, moving,
+// resizing, rotating, deleting, hover), +Pages (pages, clearing, undo, board
+// image). Main thread only.
+
+#include <QImage>
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/canvas/BoardPagesSource.h"
+#include "app/canvas/Layers/SXCommonShapeLayer.h"
+#include "app/canvas/Layers/SXHandwritingShaperLayer.h"
+#include "app/canvas/ScreenWindowDrawingModel.h"
+#include "app/canvas/StrokeDrawingService.h"
+#include "app/canvas/Undo/MementoController.h"
+#include "platform/Geometry.h"
+#include "platform/ModifierWatcher.h"
+#include "platform/NotificationCenter.h"
+#include "platform/layers/Layer.h"
+
+namespace sx {
+
+// What a cursor-tool press acts on.
+enum class FocusObjectState : uint64_t {
+    None = 0,
+    Move = 1,
+    Edge = 2,
+    Resize = 3,
+    Rotate = 4,
+    MoreMenu = 5,
+    ToHandwriting = 6,
+    PenColor = 7,
+    PenSize = 8,
+};
+
+// Tool states as the preferences store them.
+namespace tool {
+inline constexpr uint64_t kInsertShape = 1;
+inline constexpr uint64_t kCursor = 2;
+inline constexpr uint64_t kPen = 3;
+inline constexpr uint64_t kText = 4;
+inline constexpr uint64_t kEraser = 5;
+inline constexpr uint64_t kMagnifier = 6;
+inline constexpr uint64_t kLaserPointer = 7;
+}  // namespace tool
+
+// Eraser kinds as the preferences store them.
+namespace eraser {
+inline constexpr uint64_t kSmall = 0;   // clears along the pen, 2 wider than the pen
+inline constexpr uint64_t kMedium = 1;  // clears along the pen, kMediumWidth wide
+inline constexpr uint64_t kStroke = 2;  // takes whole strokes away
+inline constexpr double kMediumWidth = 24;
+}  // namespace eraser
+
+// What the board asks of the program above the canvas. Every answer has a
+// default, so a board works on its own (tests, the note ink editor).
+class CanvasShellDelegate {
+public:
+    virtual ~CanvasShellDelegate() = default;
+    virtual bool isVideoRecording() const { return false; }
+};
+// The delegate every board asks; a do-nothing one until the program sets its
+// own (not owned; null restores the default).
+CanvasShellDelegate& canvasShellDelegate();
+void setCanvasShellDelegate(CanvasShellDelegate* delegate);
+
+class ScreenWindowViewModel : public BoardPagesSource {
+public:
+    using LayerPtr = std::shared_ptr<SXCommonShapeLayer>;
+    using Completion = std::function<void()>;
+
+    // A board canvas over `superView`, whose root layer is the content layer
+    // (a LayerHostWidget). Draws its own background.
+    static std::unique_ptr<ScreenWindowViewModel> screenWindowViewModelWithSuperView(
+        QWidget* superView, StrokeDrawingService& service = StrokeDrawingService::sharedService());
+    ScreenWindowViewModel(QWidget* superView, StrokeDrawingService& service);
+    ~ScreenWindowViewModel() override;
+    ScreenWindowViewModel(const ScreenWindowViewModel&) = delete;
+    ScreenWindowViewModel& operator=(const ScreenWindowViewModel&) = delete;
+
+    // ---- Fields ------------------------------------------------------------
+
+    bool backgroundImageIsMine = true;  // NO over the live desktop
+    bool addNewObjectOnceMouseClick = false;
+    bool pressShiftKey = false;  // kept by the modifier watcher
+    int64_t selectedShapeLayerIndex = -1;
+    int64_t hitPointShapeLayerIndex = -1;
+    std::vector<DrawingModelList> pageScreenWindowDrawingModels;
+    std::vector<LayerPtr> commonShapeLayers;
+    std::vector<QImage> screenshotImages;
+    FocusObjectState focusObjectState = FocusObjectState::None;
+    QImage snapshotBgImage;  // never filled: erasing clears to transparent
+    uint64_t mapPageIndex = 0;
+    Point mouseDownPoint;
+    Point lastValidMouseMovingPoint;
+
+    QWidget* superContentView() const { return superContentView_.data(); }
+    LayerPtr contentLayer() const;
+    MementoController& mementoController() { return *mementoController_; }
+    StrokeDrawingService& strokeService() { return service_; }
+
+    // ---- Completions -------------------------------------------------------
+
+    void registerInsertObjectSuccessCompletion(Completion c) { insertObjectSuccess_ = std::move(c); }
+    void unRegisterInsertObjectSuccessCompletion() { insertObjectSuccess_ = nullptr; }
+    void registerRemoveObjectSuccessCompletion(Completion c) { removeObjectSuccess_ = std::move(c); }
+    void unRegisterRemoveObjectSuccessCompletion() { removeObjectSuccess_ = nullptr; }
+    void registerRightMouseMenuItemCompletion(std::function<void(const std::string&)> c) {
+        rightMouseMenuItem_ = std::move(c);
+    }
+    void unRightMouseMenuItemCompletion() { rightMouseMenuItem_ = nullptr; }
+    void registerCursorStateCompletion(std::function<void(bool)> c) { cursorState_ = std::move(c); }
+    void removeCursorStateCompletion() { cursorState_ = nullptr; }
+    void registerUndoCompletion(Completion c) { undoFinal_ = std::move(c); }
+    void removeUndoCompletion() { undoFinal_ = nullptr; }
+    void registerPageInfoCompletion(Completion c) { pageInfo_ = std::move(c); }
+    void removePageInfoCompletion() { pageInfo_ = nullptr; }
+
+    // ---- Input (+Input) ----------------------------------------------------
+
+    void onMouseDownForPoint(Point point);
+    void onMouseDragForPoint(Point point);
+    void onMouseUpForPoint(Point point, int clickCount);
+    void onMouseMoveForPoint(Point point);
+    void rightMouseClickForPoint(Point point);
+
+    LayerPtr focusedShapeLayer() const;
+    std::shared_ptr<SXHandwritingShaperLayer> curHandwritingShaperLayer() const;
+    // The tool cursor on the content view.
+    void setCustomCursorImage();
+    // Selection look and controls hidden; the selection index stays.
+    void restoreMapState();
+
+    void requestRecordMementoState(MementoState state,
+                                   const std::shared_ptr<ScreenWindowDrawingModel>& model);
+    void requestContinueRecordMementoState(MementoState state,
+                                           const std::shared_ptr<ScreenWindowDrawingModel>& model);
+    void requestRecordMementoIfNeed();
+    size_t nextAddObjectPositionForLayer(const LayerPtr& layer) const;
+    // Board pictures (the discussion board's screenshots): each at its own
+    // size in the top-left corner, at the bottom of the page, not undoable.
+    void addShapeLayersForImages(const std::vector<QImage>& images);
+    std::string alertMsgWhenInsertingGraph() const;
+
+    // A picture of the board as it shows now, kept as the page's thumbnail.
+    void fetchWindowBgImage();
+    void fetchSnapshotBgImage() {}
+
+    // ---- Selection (+Selection) --------------------------------------------
+
+    LayerPtr hitSelectedShapeLayerForTouchPoint(Point point);
+    SXCommonShapeLayer::PointShapeLayerPtr focusPointShapeLayerForTouchPoint(Point point) const;
+    void onCursorForMouseDownPoint(Point point);
+    void onCursorForMouseDragPoint(Point point);
+    void updateFocusShapeLayerFrameForDx(double dx, double dy);
+    void updateFocusShapeLayerPositionForDx(double dx, double dy);
+    void updateFocusShapeLayerSizeForDx(double dx, double dy);
+    void movingFocusShapeLayerEdgeForDx(double dx, double dy);
+    void rotateFocusShaperWithTouchPoint(Point point);
+    void rotateFocusShaperWithAngle(double angle);
+    void deleteSelectedObject();
+    void unSelectFocusedLayers();
+    bool hasFocusedObject() const { return selectedShapeLayerIndex >= 0; }
+    // The cursor the pointer shows over the board now (for tests and hover).
+    enum class HoverCursor { Tool, Arrow, OpenHand, PointingHand, Resize };
+    HoverCursor hoverCursor() const { return hoverCursor_; }
+
+    // ---- Pages and undo (+Pages) -------------------------------------------
+
+    uint64_t curPage() const { return mapPageIndex; }
+    uint64_t totalPage() const override;
+    void setCurPage(uint64_t index);
+    void saveCurrentDrawingModelsOnPage(uint64_t index);
+    void redrawOnCurPage();
+    void insertPageAtIndex(uint64_t index);
+    void deletePageAtIndex(uint64_t index);
+    QImage bgImageAtIndex(uint64_t index) override;
+
+    void clearScreen();
+    void clearAllObjectButImageInScreen();
+    void resetAllData();
+    void undo();
+    bool canUndo() const;
+    uint64_t objectCountInDrawMap() const;
+    bool objectInMap() const;
+    DrawingModelList curWindowDrawingModels() const;
+    void redrawFromScreenWindowDrawingModels(const DrawingModelList& models);
+    // A screen change: every page and the undo history scaled; nothing when
+    // a factor is not a positive finite number.
+    void scaleAllDataWithScaleX(double scaleX, double scaleY);
+    void scaleUndoDataWithScaleX(double scaleX, double scaleY);
+    void removeUnuseLayers();
+    QImage handwritingImage();
+    // What the board holds, framed; `boardImageProvider` gives the screen
+    // picture on the screen-annotation board.
+    QImage boardImageWithRatio(double ratio, const std::function<QImage()>& screenSnapshot = {});
+    void fetchSnapshotBgImageAndUpdate() {}
+
+    // The stable identity of a page, and the index of an identity (-1 when gone).
+    uint64_t pageIdAtIndex(uint64_t index) const;
+    int64_t indexOfPageId(uint64_t pageId) const;
+
+    // ---- Hooks of objects that are not on boards yet -----------------------
+
+    // Text rectangles and note-ink controls: each does nothing until its
+    // object kind is on boards.
+    void hideTextEditRectangleView() {}
+    void removeEmptyTextRectangleLayer() {}
+    void requestTextMemento() {}
+    void onDrawTextRectangleForMouseDownPoint(Point) {}
+    void hidePensizeSliderAndPenColorMenu() {}
+    void showMoreMenuForDrawObjectType(DrawingObjectType, Point) {}
+    void showMouseRightMenuAtPoint(Point) {}
+    void showTooltipWithText(const std::string& text, Point point);
+    void hideTooltip();
+    // The toolbar's colour and width applied to the selected object.
+    void changeFocusObjectColorAndPenSize();
+
+private:
+    // +Input
+    void doHandwritingOnMouseDownWithPoint(Point point);
+    void doHandwritingOnMouseDragWithPoint(Point point);
+    void doHandwritingOnMouseUpWithPoint(Point point);
+    void checkIfAddHandwriting();
+    void addStrokeShapeLayerForLeftPoint(Point left, Point right);
+    void addShapeLayerForLeftPoint(Point left, Point right);
+    void onDrawInsertObjectForMouseDownPoint(Point point);
+    void drawLiveStroke(bool transparent);
+    void removeStrokeUnderPoint(Point point);
+    int64_t indexForRemovingStrokePoint(Point point) const;
+    std::shared_ptr<SXHandwritingShaperLayer> focusedInkLayer() const;
+    void endEraserGesture();
+    // The model now counts as recorded: its outline and strokes as they are.
+    static void markRecorded(ScreenWindowDrawingModel& model);
+    void insertLayer(const LayerPtr& layer, size_t index);
+
+    // +Selection
+    void showHitScaleCursor();
+    void setHoverCursor(HoverCursor cursor);
+    void renumberLayers();
+    // The selection follows `layer` to wherever it now is in the list.
+    void reselect(const LayerPtr& layer);
+
+    // +Pages
+    void performUndo();
+    void afterUndo(const std::shared_ptr<Memento>& m, const LayerPtr& restored);
+    void clearLayers(bool keepPictures);
+    DrawingModelList* modelsOfPage(uint64_t pageId);
+    QImage renderContent();
+
+    QPointer<QWidget> superContentView_;
+    StrokeDrawingService& service_;
+    std::unique_ptr<MementoController> mementoController_;
+    std::vector<uint64_t> pageIds_;
+    uint64_t nextPageId_ = 1;
+    bool eraserGroupOpen_ = false;
+    bool undoChainRunning_ = false;
+    int pendingUserUndos_ = 0;
+    double freeRotationAngle_ = 0;  // where the pointer has turned the object, unsnapped
+    HoverCursor hoverCursor_ = HoverCursor::Tool;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+
+    Completion insertObjectSuccess_;
+    Completion removeObjectSuccess_;
+    std::function<void(const std::string&)> rightMouseMenuItem_;
+    std::function<void(bool)> cursorState_;
+    Completion undoFinal_;
+    Completion pageInfo_;
+
+    std::vector<ObserverToken> observers_;
+    ModifierSubscription modifierSubscription_;
+};
+
+}  // namespace sx

@@ -1,0 +1,11 @@
+# Boards: the board windows and their controllers, and the canvas controller
+# behind each board (input, selection, pages and undo).
+target_sources(sx_canvas PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindow.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowController.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowControllerKinds.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowView.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel.cpp
+    "${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel+Input.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel+Pages.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel+Selection.cpp")
