@@ -209,6 +209,8 @@ public:
     void resetAllData();
     void undo();
     bool canUndo() const;
+    // A step of several records is being taken back, or undos wait for one.
+    bool isUndoing() const { return undoChainRunning_ || pendingUserUndos_ > 0; }
     uint64_t objectCountInDrawMap() const;
     bool objectInMap() const;
     DrawingModelList curWindowDrawingModels() const;
