@@ -6,3 +6,9 @@ sx_test(test_canvas_boards
         ${CMAKE_CURRENT_LIST_DIR}/BoardPagesTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/BoardSelectionTest.cpp
     LIBS sx_canvas)
+
+# Board windows end to end on the test display: strokes drawn with
+# synthesized pointer input, checked on the screen; click-through.
+sx_test(test_canvas_board_windows DISPLAY
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/BoardWindowsX11Test.cpp
+    LIBS sx_canvas sx_x11_testing)
