@@ -122,8 +122,8 @@ ScreenWindowDrawingModel::screenWindowDrawingModelWithGuid(const std::string& gu
     model->initEdgePoints = initEdgePoints;
     model->lastEdgePoints = lastEdgePoints;
     model->edgePoints = edgePoints;
-    model->lastStrokeModels = copiesOf(lastStrokeModels);
-    model->strokeModels = copiesOf(strokeModels);
+    model->lastStrokeModels = lastStrokeModels;
+    model->strokeModels = strokeModels;
     model->guid = guid;
     return model;
 }
@@ -272,7 +272,7 @@ void ScreenWindowDrawingModel::recordCurEdgePoints() {
 }
 
 void ScreenWindowDrawingModel::checkRecordStrokeModels() {
-    if (lastStrokeModels.size() != strokeModels.size()) lastStrokeModels = copiesOf(strokeModels);
+    if (lastStrokeModels.size() != strokeModels.size()) lastStrokeModels = strokeModels;
 }
 
 bool ScreenWindowDrawingModel::hasChangeEdgeOrStroke() const {
@@ -346,14 +346,18 @@ void ScreenWindowDrawingModel::loadImageFromLocal() {
 // ---------------------------------------------------------------- other
 
 void ScreenWindowDrawingModel::scaleDataByScaleX(double scaleX, double scaleY) {
+    StrokeScaleCache cache;
+    scaleDataByScaleX(scaleX, scaleY, cache);
+}
+
+void ScreenWindowDrawingModel::scaleDataByScaleX(double scaleX, double scaleY,
+                                                 StrokeScaleCache& cache) {
     scalePoints(initEdgePoints, scaleX, scaleY);
     scalePoints(lastEdgePoints, scaleX, scaleY);
     scalePoints(edgePoints, scaleX, scaleY);
     if (drawingObjectType != DrawingObjectType::Handwriting) return;
-    for (const auto& stroke : lastStrokeModels)
-        if (stroke) stroke->scaleDataByScaleX(scaleX, scaleY);
-    for (const auto& stroke : strokeModels)
-        if (stroke) stroke->scaleDataByScaleX(scaleX, scaleY);
+    cache.scaleStrokes(lastStrokeModels, scaleX, scaleY);
+    cache.scaleStrokes(strokeModels, scaleX, scaleY);
 }
 
 void ScreenWindowDrawingModel::dumpData() const {

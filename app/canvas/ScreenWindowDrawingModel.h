@@ -1,7 +1,10 @@
 #pragma once
 // One canvas object: its kind, outline, ink strokes, text, picture, pen,
 // rotation and page. Layers, page lists and undo mementos share a model, so
-// it is held as std::shared_ptr; copies for mementos are made explicitly.
+// it is held as std::shared_ptr. Its strokes are shared further still: a
+// model, the lists recorded from it and undo snapshots of it hold the same
+// immutable strokes by pointer (see StrokeModel.h), so recording or
+// snapshotting ink costs a pointer per stroke, not a copy of its points.
 //
 // All coordinates are board points with y growing upward; angles are radians.
 // An outline is 2 end points (lines and arrows, in the order start, end) or 4
@@ -30,7 +33,7 @@ public:
     std::vector<Point> initEdgePoints;  // the outline as the factory made it
     std::vector<Point> lastEdgePoints;  // the outline as last recorded
     std::vector<Point> edgePoints;      // the current outline
-    StrokeModelList lastStrokeModels;   // copies of the strokes as last recorded
+    StrokeModelList lastStrokeModels;   // the strokes as last recorded (shared)
     StrokeModelList strokeModels;
     std::string guid;  // pictures are cached and undo images named under it
     DrawingObjectType drawingObjectType = DrawingObjectType::None;
@@ -61,8 +64,9 @@ public:
         Point first, Point second, DrawingObjectType type, const QImage& image, bool square,
         uint64_t pageIndex);
 
-    // An undo snapshot: copies of the three outlines and of the strokes under
-    // the given identifier (empty stays empty); everything else as new.
+    // An undo snapshot: copies of the three outlines and the very strokes
+    // (shared, not copied) under the given identifier (empty stays empty);
+    // everything else as new.
     static std::shared_ptr<ScreenWindowDrawingModel> screenWindowDrawingModelWithGuid(
         const std::string& guid, const std::vector<Point>& initEdgePoints,
         const std::vector<Point>& lastEdgePoints, const std::vector<Point>& edgePoints,
@@ -109,7 +113,8 @@ public:
     // ---- Recording changes -------------------------------------------------
 
     void recordCurEdgePoints();
-    // Refills lastStrokeModels with copies when the stroke counts differ.
+    // Records the strokes as they are (the same strokes, shared) when the
+    // stroke counts differ.
     void checkRecordStrokeModels();
     // Whether the outline differs from the last recorded one, or the number
     // of strokes does (strokes are only ever added or taken away, never
@@ -144,9 +149,14 @@ public:
 
     // ---- Other -------------------------------------------------------------
 
-    // Outlines times (scaleX, scaleY); handwriting scales its strokes too.
-    // Widths, font size and angles stay.
+    // Outlines times (scaleX, scaleY); handwriting scales its strokes too,
+    // each replaced by a scaled copy from the cache (the strokes it had are
+    // left as they were for whoever else holds them). Widths, font size and
+    // angles stay. One screen change scales every page model and memento
+    // with one cache, so strokes they shared stay shared; the two-argument
+    // form uses a cache of its own.
     void scaleDataByScaleX(double scaleX, double scaleY);
+    void scaleDataByScaleX(double scaleX, double scaleY, StrokeScaleCache& cache);
     void dumpData() const;
 
     // ---- Keyed archive -----------------------------------------------------

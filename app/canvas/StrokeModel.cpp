@@ -2,6 +2,7 @@
 
 #include <QDebug>
 #include <QString>
+#include <QtGlobal>
 
 #include "app/canvas/ModelArchiveSupport.h"
 #include "app/foundation/Extension/String+Additions.h"
@@ -38,6 +39,26 @@ nlohmann::ordered_json StrokeModel::locationDictionaries() const {
 
 void StrokeModel::scaleDataByScaleX(double scaleX, double scaleY) {
     for (Point& p : strokePoints) p = {p.x * scaleX, p.y * scaleY};
+}
+
+std::shared_ptr<StrokeModel> StrokeScaleCache::scaledStroke(
+    const std::shared_ptr<StrokeModel>& stroke, double scaleX, double scaleY) {
+    if (!stroke) return nullptr;
+    Q_ASSERT_X(!scale_ || *scale_ == std::make_pair(scaleX, scaleY), "StrokeScaleCache",
+               "one cache serves one scale");
+    scale_ = std::make_pair(scaleX, scaleY);
+    auto [it, added] = copies_.try_emplace(stroke.get());
+    if (added) {
+        // A plain copy keeps the pressures as they are; only the points change.
+        auto copy = std::make_shared<StrokeModel>(*stroke);
+        copy->scaleDataByScaleX(scaleX, scaleY);
+        it->second = Entry{stroke, std::move(copy)};
+    }
+    return it->second.copy;
+}
+
+void StrokeScaleCache::scaleStrokes(StrokeModelList& strokes, double scaleX, double scaleY) {
+    for (auto& stroke : strokes) stroke = scaledStroke(stroke, scaleX, scaleY);
 }
 
 void StrokeModel::dumpData() const {

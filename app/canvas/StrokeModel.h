@@ -1,8 +1,17 @@
 #pragma once
 // One ink stroke: its points in capture order, the pen it was drawn with and
-// how it is drawn. Strokes are shared between layers, page lists and undo
-// mementos, so they are held as std::shared_ptr; copyStrokeModel makes the
-// independent copy that a memento or a record keeps.
+// how it is drawn.
+//
+// A finished stroke is immutable. A page holds thousands of strokes and its
+// undo stack up to 21 snapshots of them, so the page's models, its ink
+// layer's sublayers and the undo mementos hold the same strokes by pointer
+// instead of copies. The rule that keeps that safe: once a stroke is in a
+// model's list, nobody changes it in place. Whatever changes a stored stroke
+// (scaling to a new screen, a new colour or width) puts a changed copy in
+// the list in its place (copy on write), so every other holder keeps seeing
+// the stroke it had. The in-place setters below are for a stroke still being
+// made, or a copy nobody else holds yet. copyStrokeModel makes the
+// independent copy that a record for outside use (a drag, a note) keeps.
 //
 // The keyed archive stores integers in 32 bits and reals as floats, which is
 // the form stored notes and drag payloads already carry.
@@ -11,6 +20,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -45,7 +56,9 @@ public:
     // in that order. The pressures are not used.
     nlohmann::ordered_json locationDictionaries() const;
 
-    // Every x times scaleX and every y times scaleY; the width stays.
+    // Every x times scaleX and every y times scaleY; the width stays. In
+    // place: only for a stroke nobody else holds (see above); stored strokes
+    // are scaled through StrokeScaleCache.
     void scaleDataByScaleX(double scaleX, double scaleY);
 
     // The points, one log line each.
@@ -68,6 +81,34 @@ public:
 };
 
 using StrokeModelList = std::vector<std::shared_ptr<StrokeModel>>;
+
+// The scaled copies of one screen change. Every page model and undo memento
+// scaled with the same cache gets the same copy of a stroke they shared, so
+// strokes shared before the change stay shared after it, and each stroke's
+// points are scaled once. The original strokes are left as they were.
+//
+// The cache keeps each original alive while it lives, so that an address it
+// has seen can never come back as another stroke. One cache serves one
+// scale: asking it for another is a programming error (asserted in debug
+// builds). Main thread only, like the models it serves.
+class StrokeScaleCache {
+public:
+    // The scaled copy of `stroke`, made on the first call for it; null for null.
+    std::shared_ptr<StrokeModel> scaledStroke(const std::shared_ptr<StrokeModel>& stroke,
+                                              double scaleX, double scaleY);
+    // Every stroke of the list replaced by its scaled copy.
+    void scaleStrokes(StrokeModelList& strokes, double scaleX, double scaleY);
+    // How many strokes have been scaled.
+    size_t size() const { return copies_.size(); }
+
+private:
+    struct Entry {
+        std::shared_ptr<const StrokeModel> original;
+        std::shared_ptr<StrokeModel> copy;
+    };
+    std::unordered_map<const StrokeModel*, Entry> copies_;
+    std::optional<std::pair<double, double>> scale_;
+};
 
 // The sticky-note JSON of a note's strokes (already in board units): each
 // stroke's colour and JSON form handed to the tool controller's builder.

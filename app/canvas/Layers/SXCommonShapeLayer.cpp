@@ -117,6 +117,24 @@ void SXCommonShapeLayer::redraw() {
     updatePointEdgeLayers();
 }
 
+bool SXCommonShapeLayer::outlineFitsModel() const {
+    // The same computation as redraw(); a hair of rounding from converting
+    // through the layer's own position is no change.
+    constexpr double kTolerance = 1e-6;
+    const std::vector<Point> points = edgePointsInLayer();
+    const Rect cover = SXToolControllerGeometry::coverFrameBetweenPoins(points);
+    const Point center = pointToContentLayer(SXToolControllerGeometry::centerOfPoints(points));
+    const Rect b = bounds();
+    return std::abs(center.x - position().x) <= kTolerance &&
+           std::abs(center.y - position().y) <= kTolerance && b.minX() == 0 && b.minY() == 0 &&
+           std::abs(b.width() - cover.width()) <= kTolerance &&
+           std::abs(b.height() - cover.height()) <= kTolerance;
+}
+
+void SXCommonShapeLayer::setContentText(const std::string&) {}
+
+void SXCommonShapeLayer::updateFontSizeByFrame() {}
+
 void SXCommonShapeLayer::updateChildrenLayerFrame() {
     const double w = bounds().width(), h = bounds().height();
     if (isRectLike()) {

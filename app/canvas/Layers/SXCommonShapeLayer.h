@@ -72,6 +72,17 @@ public:
     // Places the rotate and more buttons; shows the rotate button and hides
     // the more button exactly for a board picture.
     virtual void updateChildrenLayerFrame();
+    // Whether redraw() would leave position and bounds as they are: the
+    // outline still covers what the layer covers.
+    bool outlineFitsModel() const;
+
+    // ---- Text ----------------------------------------------------------------
+
+    // What a text object shows, and its font fitted to its frame. Only text
+    // layers have text; the commands that change text call these on every
+    // layer, and other kinds do nothing.
+    virtual void setContentText(const std::string& text);
+    virtual void updateFontSizeByFrame();
 
     // The note-ink buttons; the base has none and answers false.
     virtual bool hitToHandwritingShapeLayerWithTouchPoint(Point point);

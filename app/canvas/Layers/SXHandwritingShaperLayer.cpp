@@ -70,6 +70,8 @@ void SXHandwritingShaperLayer::drawLiveStroke(SXInkStrokeLayer::Kind kind) {
         settleStaleLiveStroke();
     }
     if (!liveStroke_) {
+        // The strokes before this one are all stored by now.
+        adoptStrokeModels();
         liveStroke_ = kind == SXInkStrokeLayer::Kind::Eraser ? newEraserLayer() : newStrokeLayer();
         liveStrokeSerial_ = service.curStrokeSerial();
         strokeShapeLayers_.push_back(liveStroke_);
@@ -245,42 +247,133 @@ void SXHandwritingShaperLayer::removeStrokeAtIndex(int64_t index) {
     if (index < 0 || static_cast<uint64_t>(index) >= strokeShapeLayers_.size()) return;
     const auto at = strokeShapeLayers_.begin() + index;
     if (*at == liveStroke_) liveStroke_.reset();
-    const LayerPtr group = (*at)->superlayer();
-    (*at)->removeFromSuperlayer();
+    detachStrokeLayer(*at);
     strokeShapeLayers_.erase(at);
-    // A batch of replayed strokes that has lost its last stroke goes too.
-    if (group && group != strokesLayer_ && group->sublayers().empty())
+}
+
+void SXHandwritingShaperLayer::detachStrokeLayer(const StrokeLayerPtr& layer) {
+    LayerPtr group = layer->superlayer();
+    layer->removeFromSuperlayer();
+    // A batch of replayed strokes that has lost its last stroke goes too,
+    // and so does a batch holding nothing but that batch.
+    while (group && group != strokesLayer_ && group->sublayers().empty()) {
+        LayerPtr outer = group->superlayer();
         group->removeFromSuperlayer();
+        group = std::move(outer);
+    }
 }
 
 // ---- Stored strokes ------------------------------------------------------------------
 
-void SXHandwritingShaperLayer::redrawAddedPenBezierPathFromStrokeModels(
-    const StrokeModelList& strokes) {
-    if (strokes.empty()) return;
+SXHandwritingShaperLayer::StrokeLayerPtr SXHandwritingShaperLayer::makeStoredStrokeLayer(
+    const std::shared_ptr<StrokeModel>& stroke) const {
+    StrokeLayerPtr layer;
+    if (!stroke) {
+        layer = makeStrokeLayer(SXInkStrokeLayer::Kind::Pen, Qt::transparent, 0);
+    } else if (stroke->isErase) {
+        layer = makeStrokeLayer(SXInkStrokeLayer::Kind::Eraser, kEraserColor,
+                                stroke->penSize + kEraserExtraWidth);
+    } else {
+        layer = makeStrokeLayer(SXInkStrokeLayer::Kind::Pen, colorForPenColor(stroke->penColor),
+                                stroke->penSize);
+    }
+    // Drawn from the model's own points; a stroke without points draws
+    // nothing, and the strokes after it are drawn all the same.
+    if (stroke) layer->setStoredStroke(stroke);
+    return layer;
+}
+
+LayerPtr SXHandwritingShaperLayer::makeStrokeBatch(StrokeModelList::const_iterator first,
+                                                   StrokeModelList::const_iterator last,
+                                                   std::vector<StrokeLayerPtr>& made) const {
     // The strokes are gathered in a layer of their own before it joins the
     // page, so that the page takes them in as one change instead of one per
     // stroke.
     auto batch = std::make_shared<Layer>();
     batch->setFrame(strokesLayer_->bounds());
-    for (const std::shared_ptr<StrokeModel>& stroke : strokes) {
-        StrokeLayerPtr layer;
-        if (!stroke) {
-            layer = makeStrokeLayer(SXInkStrokeLayer::Kind::Pen, Qt::transparent, 0);
-        } else if (stroke->isErase) {
-            layer = makeStrokeLayer(SXInkStrokeLayer::Kind::Eraser, kEraserColor,
-                                    stroke->penSize + kEraserExtraWidth);
-        } else {
-            layer = makeStrokeLayer(SXInkStrokeLayer::Kind::Pen, colorForPenColor(stroke->penColor),
-                                    stroke->penSize);
-        }
-        // Drawn from the model's own points; a stroke without points draws
-        // nothing, and the strokes after it are drawn all the same.
-        if (stroke) layer->setStoredStroke(stroke);
+    for (auto it = first; it != last; ++it) {
+        StrokeLayerPtr layer = makeStoredStrokeLayer(*it);
         batch->addSublayer(layer);
-        strokeShapeLayers_.push_back(std::move(layer));
+        made.push_back(std::move(layer));
     }
-    strokesLayer_->addSublayer(std::move(batch));
+    return batch;
+}
+
+void SXHandwritingShaperLayer::redrawAddedPenBezierPathFromStrokeModels(
+    const StrokeModelList& strokes) {
+    if (strokes.empty()) return;
+    strokesLayer_->addSublayer(makeStrokeBatch(strokes.begin(), strokes.end(), strokeShapeLayers_));
+}
+
+void SXHandwritingShaperLayer::adoptStrokeModels() {
+    if (!drawingModel() || liveStroke_) return;
+    const StrokeModelList& strokes = drawingModel()->strokeModels;
+    if (strokes.size() != strokeShapeLayers_.size()) return;
+    for (size_t i = 0; i < strokes.size(); ++i) {
+        SXInkStrokeLayer& layer = *strokeShapeLayers_[i];
+        if (!layer.shownStroke()) layer.setShownStroke(strokes[i]);
+    }
+}
+
+void SXHandwritingShaperLayer::syncStrokeLayersWithStrokeModels() {
+    // A stroke in progress is not the model's yet; and without a model there
+    // is nothing to match.
+    if (!drawingModel() || liveStroke_) return redrawPenBezierPath();
+    const StrokeModelList& strokes = drawingModel()->strokeModels;
+    const size_t shown = strokeShapeLayers_.size();
+    const size_t wanted = strokes.size();
+    auto same = [&](size_t layerIndex, size_t strokeIndex) {
+        const auto& stroke = strokeShapeLayers_[layerIndex]->shownStroke();
+        return stroke && stroke == strokes[strokeIndex];
+    };
+    size_t head = 0;
+    while (head < shown && head < wanted && same(head, head)) ++head;
+    size_t tail = 0;
+    while (tail < shown - head && tail < wanted - head && same(shown - 1 - tail, wanted - 1 - tail))
+        ++tail;
+    const size_t removed = shown - head - tail;
+    const size_t added = wanted - head - tail;
+    if (removed == 0 && added == 0) return;
+    // Each sublayer taken out of or put into a batch of thousands moves the
+    // ones after it; past a few dozen, with most of the page changing, a
+    // fresh replay is the cheaper road to the same pixels.
+    constexpr size_t kPiecemealLimit = 32;
+    if (removed + added > kPiecemealLimit && removed + added > wanted / 2)
+        return redrawPenBezierPath();
+
+    setOwnBezierPath(std::nullopt);
+    for (size_t i = head; i < head + removed; ++i) detachStrokeLayer(strokeShapeLayers_[i]);
+    strokeShapeLayers_.erase(
+        strokeShapeLayers_.begin() + static_cast<std::ptrdiff_t>(head),
+        strokeShapeLayers_.begin() + static_cast<std::ptrdiff_t>(head + removed));
+    if (added == 0) return;
+
+    // The new strokes go right above the last stroke kept below them, or
+    // right beneath the first kept above them, inside whatever batch holds
+    // that stroke, so the stacking order is the model's.
+    LayerPtr container = strokesLayer_;
+    size_t at = strokesLayer_->sublayers().size();
+    if (head > 0) {
+        const StrokeLayerPtr& below = strokeShapeLayers_[head - 1];
+        container = below->superlayer();
+        at = container->indexOfSublayer(*below).value_or(container->sublayers().size() - 1) + 1;
+    } else if (tail > 0) {
+        const StrokeLayerPtr& above = strokeShapeLayers_[head];
+        container = above->superlayer();
+        at = container->indexOfSublayer(*above).value_or(0);
+    }
+    const auto first = strokes.begin() + static_cast<std::ptrdiff_t>(head);
+    std::vector<StrokeLayerPtr> made;
+    made.reserve(added);
+    if (added == 1) {
+        made.push_back(makeStoredStrokeLayer(*first));
+        container->insertSublayer(made.front(), at);
+    } else {
+        container->insertSublayer(
+            makeStrokeBatch(first, first + static_cast<std::ptrdiff_t>(added), made), at);
+    }
+    strokeShapeLayers_.insert(strokeShapeLayers_.begin() + static_cast<std::ptrdiff_t>(head),
+                              made.begin(), made.end());
 }
 
 void SXHandwritingShaperLayer::redrawPenBezierPath() {

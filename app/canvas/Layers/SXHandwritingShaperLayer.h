@@ -95,6 +95,24 @@ public:
     // The base refit, then the strokes again for a handwriting model.
     void redraw() override;
 
+    // Brings the stroke sublayers in line with the model's strokes without
+    // drawing the page again: sublayers are matched to strokes by identity
+    // (SXInkStrokeLayer::shownStroke), the common first and last runs stay,
+    // and only the differing middle is taken away and drawn anew, in its
+    // place in the stacking order, so an eraser stroke still clears exactly
+    // what lies beneath it. Only the middle's area is repainted: undoing one
+    // stroke on a page of thousands costs about one stroke. A middle that is
+    // most of the page is replayed whole instead (redrawPenBezierPath), which
+    // then costs no more. The pixels are those of a full replay. The outline
+    // is not refitted: use redraw() when it changed.
+    void syncStrokeLayersWithStrokeModels();
+    // Sublayers of strokes drawn live learn which model stroke they show:
+    // entry i shows stroke i. Call while layer and model are in line (every
+    // pen-up stored, nothing else changed), before the model's strokes are
+    // replaced; nothing happens while they are not, or a stroke is in
+    // progress. Live drawing does it at each pen down.
+    void adoptStrokeModels();
+
     // Takes stroke `index`'s sublayer away; nothing outside 0..count-1.
     void removeStrokeAtIndex(int64_t index);
     // The highest index of a pen stroke whose outline holds the point (this
@@ -140,6 +158,15 @@ private:
     LayerPtr newStrokesLayer() const;
     StrokeLayerPtr makeStrokeLayer(SXInkStrokeLayer::Kind kind, const QColor& color,
                                    double width) const;
+    // The sublayer that draws a stored stroke (null: an empty one).
+    StrokeLayerPtr makeStoredStrokeLayer(const std::shared_ptr<StrokeModel>& stroke) const;
+    // One layer holding the strokes' sublayers, so that they join the page as
+    // one change; the sublayers are also appended to `made`.
+    LayerPtr makeStrokeBatch(StrokeModelList::const_iterator first,
+                             StrokeModelList::const_iterator last,
+                             std::vector<StrokeLayerPtr>& made) const;
+    // Takes the sublayer out of the tree, and batches left empty with it.
+    void detachStrokeLayer(const StrokeLayerPtr& layer);
     void addStrokeLayer(const StrokeLayerPtr& layer);
     void removeStrokeLayer(const StrokeLayerPtr& layer);
     void removeAllStrokeLayers();

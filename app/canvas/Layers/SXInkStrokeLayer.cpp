@@ -155,6 +155,7 @@ SXInkStrokeLayer::SXInkStrokeLayer(Kind kind, const QColor& color, double width)
 
 void SXInkStrokeLayer::setStrokePath(BezierPath path) {
     hitOutline_.reset();
+    shown_.reset();
     if (stored_) {
         const Rect before = contentExtent();
         stored_.reset();
@@ -196,6 +197,7 @@ void SXInkStrokeLayer::setStoredStroke(std::shared_ptr<const StrokeModel> stroke
     if (!ShapeLayer::path().isEmpty()) setPath(BezierPath());
     const Rect before = contentExtent();
     stored_ = std::move(stroke);
+    shown_ = stored_;
     storedBox_ = LayerBox{};
     if (stored_) {
         for (const Point& p : stored_->strokePoints) storedBox_.unite(LayerBox{p.x, p.y, p.x, p.y});

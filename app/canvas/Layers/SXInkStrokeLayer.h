@@ -54,6 +54,14 @@ public:
     void setStoredStroke(std::shared_ptr<const StrokeModel> stroke);
     const std::shared_ptr<const StrokeModel>& storedStroke() const { return stored_; }
 
+    // The model stroke this layer shows, known by identity: a stored
+    // stroke's own, or for a stroke drawn live the model it became at pen up,
+    // once the ink layer learns it (setShownStroke, which changes nothing
+    // drawn). Null while unknown. Undo matches sublayers to a model's strokes
+    // by it. A path set here forgets it.
+    const std::shared_ptr<const StrokeModel>& shownStroke() const { return shown_; }
+    void setShownStroke(std::shared_ptr<const StrokeModel> stroke) { shown_ = std::move(stroke); }
+
     // The centre path as drawn, with this layer's width: a stored stroke's
     // is traced on each call.
     BezierPath path() const;
@@ -75,6 +83,7 @@ private:
 
     Kind kind_;
     std::shared_ptr<const StrokeModel> stored_;
+    std::shared_ptr<const StrokeModel> shown_;
     LayerBox storedBox_;  // of the stored stroke's points: holds its path's control points
     mutable std::optional<QPainterPath> hitOutline_;
     // What the outline was made from, in case the path was set past the

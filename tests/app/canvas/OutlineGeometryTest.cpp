@@ -184,7 +184,8 @@ TEST_F(DrawingModelFactory, NewObjectsAndSnapshots) {
     EXPECT_EQ(noteObject->penColor, 21u);
     EXPECT_EQ(noteObject->lastPenColor, 21u);
 
-    // A snapshot copies outlines and strokes and keeps the identifier.
+    // A snapshot copies outlines, shares the (immutable) strokes and keeps
+    // the identifier.
     auto stroke = std::make_shared<StrokeModel>();
     stroke->strokePoints = {{1, 1}};
     const Points outline{{0, 0}, {1, 0}, {1, 1}, {0, 1}};
@@ -192,15 +193,14 @@ TEST_F(DrawingModelFactory, NewObjectsAndSnapshots) {
         plain.guid, outline, {{5, 5}}, outline, {stroke}, {stroke, stroke});
     EXPECT_EQ(snapshot->guid, plain.guid);
     EXPECT_EQ(snapshot->lastEdgePoints, (Points{{5, 5}}));
+    EXPECT_EQ(snapshot->edgePoints, outline);
     ASSERT_EQ(snapshot->strokeModels.size(), 2u);
-    EXPECT_NE(snapshot->strokeModels[0], stroke);
-    EXPECT_NE(snapshot->strokeModels[0], snapshot->strokeModels[1]);
-    EXPECT_EQ(snapshot->strokeModels[0]->guid, stroke->guid);
-    EXPECT_EQ(snapshot->lastStrokeModels.size(), 1u);
+    EXPECT_EQ(snapshot->strokeModels[0], stroke);
+    EXPECT_EQ(snapshot->strokeModels[1], stroke);
+    ASSERT_EQ(snapshot->lastStrokeModels.size(), 1u);
+    EXPECT_EQ(snapshot->lastStrokeModels[0], stroke);
     EXPECT_EQ(snapshot->touchPointIndex, kNone);
     EXPECT_EQ(snapshot->displayStringFontSize, 24);
-    stroke->strokePoints[0] = {9, 9};
-    EXPECT_EQ(snapshot->strokeModels[0]->strokePoints[0], (Point{1, 1}));
 
     EXPECT_EQ(
         ScreenWindowDrawingModel::screenWindowDrawingModelWithGuid("", {}, {}, {}, {}, {})->guid,
@@ -450,8 +450,7 @@ TEST(OutlineGeometry, RecordingChanges) {
     model.checkRecordStrokeModels();
     EXPECT_FALSE(model.hasChangeEdgeOrStroke());
     ASSERT_EQ(model.lastStrokeModels.size(), 1u);
-    EXPECT_NE(model.lastStrokeModels[0], stroke) << "a copy is recorded";
-    EXPECT_EQ(model.lastStrokeModels[0]->guid, stroke->guid);
+    EXPECT_EQ(model.lastStrokeModels[0], stroke) << "the stroke itself is recorded, shared";
 
     // Equal counts: nothing is recorded again.
     const auto recorded = model.lastStrokeModels[0];
@@ -481,9 +480,15 @@ TEST(OutlineGeometry, ScalingKeepsWidthsAndScalesOnlyHandwritingStrokes) {
         EXPECT_EQ(model.penSize, 5);
         EXPECT_EQ(model.currentAngle, 0.5);
         EXPECT_EQ(model.displayStringFontSize, 24);
+        // Scaled strokes are copies in the model's lists; the strokes it
+        // had stay as they were for whoever else holds them.
         const bool scaled = type == Type::Handwriting;
-        EXPECT_EQ(stroke->strokePoints[0], (scaled ? Point{20, 5} : Point{10, 10}));
-        EXPECT_EQ(last->strokePoints[0], (scaled ? Point{40, 10} : Point{20, 20}));
+        EXPECT_EQ(model.strokeModels[0]->strokePoints[0], (scaled ? Point{20, 5} : Point{10, 10}));
+        EXPECT_EQ(model.lastStrokeModels[0]->strokePoints[0],
+                  (scaled ? Point{40, 10} : Point{20, 20}));
+        EXPECT_EQ(model.strokeModels[0] != stroke, scaled);
+        EXPECT_EQ(stroke->strokePoints[0], (Point{10, 10}));
+        EXPECT_EQ(last->strokePoints[0], (Point{20, 20}));
     }
 }
 

@@ -1,0 +1,424 @@
+#include "app/canvas/Undo/Originator.h"
+
+#include <QtGlobal>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "app/canvas/InkStyle.h"
+#include "app/canvas/Layers/SXArrowShapeLayer.h"
+#include "app/canvas/Layers/SXCircleShapeLayer.h"
+#include "app/canvas/Layers/SXDoubleArrowShapeLayer.h"
+#include "app/canvas/Layers/SXHandwritingShaperLayer.h"
+#include "app/canvas/Layers/SXImageInkShapeLayer.h"
+#include "app/canvas/Layers/SXImageShapeLayer.h"
+#include "app/canvas/Layers/SXLineShapeLayer.h"
+#include "app/canvas/Layers/SXRectangleShapeLayer.h"
+#include "app/canvas/Undo/DrawCommand.h"
+#include "app/canvas/Undo/DrawCommandController.h"
+#include "platform/layers/LayerHostWidget.h"
+
+namespace sx {
+namespace {
+
+// Stored angles are reduced by this, keeping the dividend's sign.
+constexpr double kTwoPi = 6.283185307179586;
+
+// The writing board's space, which note strokes are stored in: 42000 by
+// 29600 units, y growing downward.
+constexpr double kBoardUnitsWide = 42000;
+constexpr double kBoardUnitsHigh = 29600;
+// Note ink is rendered this far in from every edge of its object.
+constexpr double kNoteInkInset = 10;
+
+Originator::TextLayerFactory& textLayerFactory() {
+    static Originator::TextLayerFactory factory;
+    return factory;
+}
+
+void run(const std::shared_ptr<DrawCommand>& command) {
+    DrawCommandController::sharedCommadController().saveAndRunCommand(command);
+}
+
+// The strokes in the given colour and width: the ones that already have them
+// as they are, the others as changed copies (a stored stroke never changes).
+StrokeModelList recoloured(const StrokeModelList& strokes, uint64_t penColor, double penSize) {
+    StrokeModelList out;
+    out.reserve(strokes.size());
+    for (const auto& stroke : strokes) {
+        if (!stroke || (stroke->penColor == penColor && stroke->penSize == penSize)) {
+            out.push_back(stroke);
+            continue;
+        }
+        auto copy = std::make_shared<StrokeModel>(*stroke);
+        copy->penColor = penColor;
+        copy->penSize = penSize;
+        out.push_back(std::move(copy));
+    }
+    return out;
+}
+
+// Copies of board-unit strokes mapped onto `fromBounds` (its size; the
+// vertical axis turned over), converted from `from` into `to`, and moved so
+// that their smallest corner lands at the inset plus `shift`.
+StrokeModelList fetchCurStrokeModels(const StrokeModelList& strokes, const Layer& from,
+                                     const Rect& fromBounds, const Layer& to, double inset,
+                                     Point shift) {
+    StrokeModelList out;
+    out.reserve(strokes.size());
+    double minX = std::numeric_limits<double>::max();
+    double minY = std::numeric_limits<double>::max();
+    for (const auto& stroke : strokes) {
+        if (!stroke) continue;
+        auto copy = stroke->copyStrokeModel();
+        for (Point& p : copy->strokePoints) {
+            const Point mapped{p.x / kBoardUnitsWide * fromBounds.width(),
+                               (1 - p.y / kBoardUnitsHigh) * fromBounds.height()};
+            p = to.convertPointFrom(mapped, &from);
+            minX = std::min(minX, p.x);
+            minY = std::min(minY, p.y);
+        }
+        out.push_back(std::move(copy));
+    }
+    const Point d{minX - shift.x - inset, minY - shift.y - inset};
+    for (const auto& stroke : out)
+        for (Point& p : stroke->strokePoints) p = {p.x - d.x, p.y - d.y};
+    return out;
+}
+
+// Copies with every point measured from the strokes' smallest corner, scaled
+// and placed from `origin`.
+StrokeModelList scaleStrokeModels(const StrokeModelList& strokes, double sx, double sy,
+                                  Point origin) {
+    double minX = std::numeric_limits<double>::max();
+    double minY = std::numeric_limits<double>::max();
+    for (const auto& stroke : strokes) {
+        if (!stroke) continue;
+        for (const Point& p : stroke->strokePoints) {
+            minX = std::min(minX, p.x);
+            minY = std::min(minY, p.y);
+        }
+    }
+    StrokeModelList out;
+    out.reserve(strokes.size());
+    for (const auto& stroke : strokes) {
+        if (!stroke) continue;
+        auto copy = stroke->copyStrokeModel();
+        for (Point& p : copy->strokePoints)
+            p = {(p.x - minX) * sx + origin.x, (p.y - minY) * sy + origin.y};
+        out.push_back(std::move(copy));
+    }
+    return out;
+}
+
+uint64_t stateValue(MementoState state) {
+    return static_cast<uint64_t>(state);
+}
+
+}  // namespace
+
+Originator::Originator(StrokeDrawingService& service) : service_(service) {}
+
+void Originator::setMementoState(MementoState newState) {
+    state = newState;
+}
+
+void Originator::setTextLayerFactory(TextLayerFactory factory) {
+    textLayerFactory() = std::move(factory);
+}
+
+std::shared_ptr<Memento> Originator::saveMementoFromScreenWindowDrawingModel(
+    const ScreenWindowDrawingModel& model) {
+    auto m = Memento::menento(model);
+    m->state = state;
+    return m;
+}
+
+// ---- The page on show -------------------------------------------------------------
+
+void Originator::restoreMemento(const Memento& m,
+                                const std::shared_ptr<SXCommonShapeLayer>& targetLayer,
+                                QWidget* superView, const QImage& bgImage,
+                                const Completion& completion) {
+    state = m.state;
+    const auto finished = [completion, targetLayer] {
+        if (completion) completion(kRestoreFinished, targetLayer);
+    };
+    if (m.state == MementoState::Removed) {
+        doForAddForScreenModel(
+            m.screenWindowDrawingModel(), bgImage, superView, service_,
+            [completion](int flag, const std::shared_ptr<SXCommonShapeLayer>& l) {
+                if (flag == kLayerInserted && completion) completion(flag, l);
+            });
+        return;
+    }
+    const auto& model = targetLayer ? targetLayer->drawingModel() : nullptr;
+    if (!model) {
+        qWarning(
+            "Originator: the object of an undone change (state %llu) is no longer on its "
+            "page; nothing was restored",
+            static_cast<unsigned long long>(stateValue(m.state)));
+        return;
+    }
+    switch (m.state) {
+        case MementoState::Added:
+            run(RemoveLayerCommand::commadForCommonShapeLayer(targetLayer, finished));
+            break;
+        case MementoState::MovedOrResized:
+            model->edgePoints = m.lastEdgePoints;
+            run(LayerUpdateFrameCommand::commadForCommonShapeLayer(targetLayer, finished));
+            break;
+        case MementoState::Rotated: {
+            model->thisAngle = std::fmod(m.lastCurrentAngle - model->currentAngle, kTwoPi);
+            run(RotateCommand::commadForCommonShapeLayer(targetLayer, finished));
+            break;
+        }
+        case MementoState::ReOrdered:
+            model->curLayerIndex = m.lastLayerIndex;
+            run(ReOrderCommand::commadForCommonShapeLayer(targetLayer, finished));
+            break;
+        case MementoState::TextChanged:
+            model->displayString = m.lastDisplayString;
+            model->lastDisplayString = m.lastDisplayString;
+            run(TextChangeDrawCommand::commadForCommonShapeLayer(targetLayer, finished));
+            break;
+        case MementoState::StrokesChanged:
+        case MementoState::AreaErased: {
+            // The sublayers drawn live learn their strokes while layer and
+            // model are still in line, so the redraw below touches only what
+            // the undo changes.
+            if (auto* ink = dynamic_cast<SXHandwritingShaperLayer*>(targetLayer.get()))
+                ink->adoptStrokeModels();
+            const bool shrink = model->strokeModels.size() >= m.strokeModels.size();
+            model->strokeModels = shrink ? m.lastStrokeModels : m.strokeModels;
+            auto draw = HandwritingDrawCommand::commadForCommonShapeLayer(targetLayer, finished);
+            draw->completedDraw = true;
+            // An area erase keeps the background too: without it the undo
+            // would also empty what earlier erasers of the object uncovered.
+            draw->bgImage = bgImage;
+            run(draw);
+            break;
+        }
+        case MementoState::ColorOrWidthChanged:
+            model->penSize = m.lastPenSize;
+            model->penColor = m.lastPenColor;
+            run(ChangeColorAndPenSizeCommand::commadForCommonShapeLayer(targetLayer, finished));
+            break;
+        case MementoState::NoteInkColorOrWidth:
+            if (auto noteInk = std::dynamic_pointer_cast<SXImageInkShapeLayer>(targetLayer)) {
+                restoreNoteInk(m, noteInk, superView, completion);
+            } else {
+                qWarning(
+                    "Originator: the note-ink colour or width of an undone change was not "
+                    "restored: its object is no note ink");
+            }
+            break;
+        default:
+            qWarning("Originator: an undone change of unknown state %llu was not restored",
+                     static_cast<unsigned long long>(stateValue(m.state)));
+            break;
+    }
+}
+
+void Originator::restoreNoteInk(const Memento& m,
+                                const std::shared_ptr<SXImageInkShapeLayer>& noteInk,
+                                QWidget* superView, const Completion& completion) {
+    const auto& noteModel = noteInk->drawingModel();
+    auto* board = qobject_cast<LayerHostWidget*>(superView);
+    const LayerPtr boardLayer = board ? board->rootLayer() : contentLayerOf(*noteInk);
+    if (!noteModel || !boardLayer) {
+        qWarning(
+            "Originator: the note ink of an undone change was not rendered again: it has "
+            "no board");
+        return;
+    }
+    // The strokes are rendered by an ink layer of their own, in a view that
+    // never shows, over the board's whole area so that its coordinates are
+    // the board's; the view goes with this scope.
+    LayerHostWidget scratch(superView);
+    scratch.hide();
+    const Rect area = boardLayer->bounds();
+    scratch.setGeometry(superView ? superView->rect()
+                                  : QRect(0, 0, qRound(area.width()), qRound(area.height())));
+    scratch.setRootLayer(std::make_shared<Layer>());
+
+    const Rect frame = noteInk->frame();
+    auto inkModel = ScreenWindowDrawingModel::drawingModelFromFirstPoint(
+        {frame.minX(), frame.maxY()}, {frame.maxX(), frame.minY()}, DrawingObjectType::Handwriting,
+        QImage(), false, 0);
+    inkModel->penColor = m.lastPenColor;
+    inkModel->penSize = m.lastPenSize;
+    inkModel->strokeModels = recoloured(m.strokeModels, m.lastPenColor, m.lastPenSize);
+    auto ink = SXHandwritingShaperLayer::shapeLayerForDrawingModel(inkModel, service_,
+                                                                   InkStyle::penInForce());
+    ink->setSuperContentView(&scratch);
+    run(AddLayerCommand::commadForCommonShapeLayer(ink));
+    run(LayerUpdateFrameCommand::commadForCommonShapeLayer(ink));
+
+    // Board proportions as at insertion, scaled by how much the object has
+    // been resized since; an object without a size at insertion keeps them.
+    const Rect now = noteModel->coverFrameBetweenPoins();
+    const Rect atInsertion = noteModel->coverFrameBetweenInitPoins();
+    const double sx = atInsertion.width() > 0 ? now.width() / atInsertion.width() : 1;
+    const double sy = atInsertion.height() > 0 ? now.height() / atInsertion.height() : 1;
+    const Rect from(0, 0, area.width() / 2, area.height() / 2);
+    inkModel->strokeModels = scaleStrokeModels(
+        fetchCurStrokeModels(inkModel->strokeModels, *boardLayer, from, *ink, kNoteInkInset, {}),
+        sx, sy, {kNoteInkInset * sx, kNoteInkInset * sy});
+    auto draw = HandwritingDrawCommand::commadForCommonShapeLayer(ink);
+    draw->completedDraw = true;
+    run(draw);
+
+    // Only the ink goes into the picture, not the layer's buttons.
+    ink->unSelected();
+    const QImage image = ink->imageFromLayer();
+    ink->removeFromSuperlayer();
+    noteModel->contentImage = image;
+    noteInk->setContents(image);
+    noteModel->penColor = inkModel->penColor;
+    noteModel->penSize = inkModel->penSize;
+    noteModel->strokeModels =
+        recoloured(noteModel->strokeModels, noteModel->penColor, noteModel->penSize);
+    if (completion) completion(kRestoreFinished, noteInk);
+}
+
+// ---- Another page ----------------------------------------------------------------------
+
+std::shared_ptr<ScreenWindowDrawingModel> Originator::restoreMementoToDrawingModel(
+    const Memento& m) {
+    state = m.state;
+    auto model = m.screenWindowDrawingModel();
+    switch (m.state) {
+        case MementoState::MovedOrResized:
+            model->edgePoints = m.lastEdgePoints;
+            break;
+        case MementoState::Rotated:
+            // Page display turns a stored object by its currentAngle, so the
+            // rotation is taken back there.
+            model->currentAngle = m.lastCurrentAngle;
+            model->thisAngle = 0;
+            break;
+        case MementoState::ReOrdered:
+            model->curLayerIndex = m.lastLayerIndex;
+            break;
+        case MementoState::TextChanged:
+            model->displayString = m.lastDisplayString;
+            break;
+        case MementoState::StrokesChanged:
+        case MementoState::AreaErased:
+            model->strokeModels = m.lastStrokeModels;
+            break;
+        case MementoState::ColorOrWidthChanged:
+        case MementoState::NoteInkColorOrWidth:
+            model->penSize = m.lastPenSize;
+            model->penColor = m.lastPenColor;
+            if (model->drawingObjectType == DrawingObjectType::NoteInk)
+                model->strokeModels =
+                    recoloured(model->strokeModels, m.lastPenColor, m.lastPenSize);
+            break;
+        default:
+            break;
+    }
+    return model;
+}
+
+// ---- Showing a stored model --------------------------------------------------------------
+
+void Originator::doForAddForScreenModel(const std::shared_ptr<ScreenWindowDrawingModel>& model,
+                                        const QImage& bgImage, QWidget* superView,
+                                        StrokeDrawingService& service,
+                                        const Completion& completion) {
+    if (!model) return;
+    std::shared_ptr<SXCommonShapeLayer> layer;
+    switch (model->drawingObjectType) {
+        case DrawingObjectType::Rectangle:
+            layer = SXRectangleShapeLayer::shapeLayerForDrawingModel(model);
+            break;
+        case DrawingObjectType::Circle:
+            layer = SXCircleShapeLayer::shapeLayerForDrawingModel(model);
+            break;
+        case DrawingObjectType::Line:
+            layer = SXLineShapeLayer::shapeLayerForDrawingModel(model);
+            break;
+        case DrawingObjectType::Arrow:
+            layer = SXArrowShapeLayer::shapeLayerForDrawingModel(model);
+            break;
+        case DrawingObjectType::DoubleArrow:
+            layer = SXDoubleArrowShapeLayer::shapeLayerForDrawingModel(model);
+            break;
+        case DrawingObjectType::NoteInk:
+            layer = SXImageInkShapeLayer::shapeLayerForDrawingModel(model);
+            break;
+        case DrawingObjectType::Image:
+        case DrawingObjectType::BoardImage:
+            layer = SXImageShapeLayer::shapeLayerForDrawingModel(model);
+            break;
+        case DrawingObjectType::Handwriting:
+            layer = SXHandwritingShaperLayer::shapeLayerForDrawingModel(model, service,
+                                                                        InkStyle::penInForce());
+            break;
+        case DrawingObjectType::Text:
+            doForTextRetangleForScreenModel(model, superView, completion);
+            return;
+        default:
+            break;
+    }
+    if (!layer) {
+        qWarning("Originator: an object of kind %llu cannot be shown",
+                 static_cast<unsigned long long>(model->drawingObjectType));
+        return;
+    }
+    layer->setSuperContentView(superView);
+    run(AddLayerCommand::commadForCommonShapeLayer(layer, [completion, layer] {
+        if (completion) completion(kLayerInserted, layer);
+    }));
+    const auto done = [completion, layer] {
+        if (completion) completion(kRestoreFinished, layer);
+    };
+    if (model->drawingObjectType == DrawingObjectType::Handwriting) {
+        auto draw = HandwritingDrawCommand::commadForCommonShapeLayer(layer, done);
+        draw->bgImage = bgImage;
+        draw->completedDraw = true;
+        run(draw);
+        return;
+    }
+    if (model->currentAngle != 0) {
+        model->thisAngle = std::fmod(model->currentAngle, kTwoPi);
+        auto rotate = RotateCommand::commadForCommonShapeLayer(layer, [] {});
+        rotate->isSetAngle = true;
+        run(rotate);
+    }
+    run(LayerUpdateFrameCommand::commadForCommonShapeLayer(layer, done));
+}
+
+void Originator::doForTextRetangleForScreenModel(
+    const std::shared_ptr<ScreenWindowDrawingModel>& model, QWidget* superView,
+    const Completion& completion) {
+    if (!model || model->drawingObjectType != DrawingObjectType::Text) return;
+    const TextLayerFactory& factory = textLayerFactory();
+    std::shared_ptr<SXCommonShapeLayer> layer = factory ? factory(model) : nullptr;
+    if (!layer) {
+        qWarning(
+            "Originator: a text rectangle cannot be shown: there is no text layer to show "
+            "it with");
+        return;
+    }
+    layer->setSuperContentView(superView);
+    run(AddLayerCommand::commadForCommonShapeLayer(layer, [completion, layer] {
+        if (completion) completion(kLayerInserted, layer);
+    }));
+    if (model->currentAngle != 0) {
+        model->thisAngle = std::fmod(model->currentAngle, kTwoPi);
+        auto rotate = RotateCommand::commadForCommonShapeLayer(layer, [] {});
+        rotate->isSetAngle = true;
+        run(rotate);
+    }
+    run(LayerUpdateFrameCommand::commadForCommonShapeLayer(layer));
+    layer->updateFontSizeByFrame();
+    run(TextChangeDrawCommand::commadForCommonShapeLayer(layer, [completion, layer] {
+        if (completion) completion(kRestoreFinished, layer);
+    }));
+}
+
+}  // namespace sx
