@@ -219,8 +219,8 @@ void HandwritingDrawCommand::execute() {
                 strokes.erase(strokes.begin() + removeStrokeIndex);
                 ink->removeStrokeAtIndex(removeStrokeIndex);
             }
-        } else if (!bgImage.isNull()) {
-            model->contentImage = bgImage;
+        } else if (transparentStroke || !bgImage.isNull()) {
+            if (!bgImage.isNull()) model->contentImage = bgImage;
             ink->eraserByStrokePath();
         } else if (drawAddedStrokes) {
             model->contentImage = bgImage;

@@ -119,7 +119,10 @@ public:
 //   costs what changed; any other layer is redrawn whole.
 // - on an ink layer only, removeStrokeIndex set: the whole-stroke eraser takes
 //   that stroke from the model and its sublayer (nothing outside the strokes);
-// - bgImage set: the live area eraser (the model's contentImage becomes it);
+// - bgImage set, or transparentStroke: the live area eraser (the model's
+//   contentImage becomes bgImage when there is one). The flag carries the
+//   eraser when the board has no background picture to hand over, which is
+//   always: without it an eraser stroke would be drawn as ink;
 // - drawAddedStrokes: the strokes the model has beyond lastStrokeModels are
 //   drawn on top;
 // - otherwise the live pen draws the service's stroke in progress.
@@ -135,6 +138,7 @@ public:
     int64_t removeStrokeIndex = kNoStrokeIndex;
     QImage bgImage;
     bool drawAddedStrokes = false;
+    bool transparentStroke = false;
 };
 
 // Turns the layer. isSetAngle: to its model's currentAngle, absolutely (the

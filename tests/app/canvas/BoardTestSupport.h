@@ -40,7 +40,7 @@ protected:
         PreferenceController::setContinueInsertingPolygon(false);
         PreferenceController::setNowUseBoardType(2);
         ASSERT_TRUE(undoFolder.isValid());
-        UndoImageStore::shared().setFolderForTesting(undoFolder.path().toStdString());
+        UndoImageStore::shared().setFolder(undoFolder.path().toStdString());
         view = makeView();
         board = ScreenWindowViewModel::screenWindowViewModelWithSuperView(view.get(), service);
     }

@@ -36,7 +36,7 @@ protected:
         PreferenceController::setPenColor(kBlack);
         PreferenceController::setPenType(0);
         ASSERT_TRUE(undoFolder.isValid());
-        UndoImageStore::shared().setFolderForTesting(undoFolder.path().toStdString());
+        UndoImageStore::shared().setFolder(undoFolder.path().toStdString());
         ASSERT_TRUE(driver.isOpen()) << driver.error();
         screen = Screens::shared().deepestScreen().visibleFrame;
         ASSERT_GT(screen.width(), 0);
