@@ -3,6 +3,7 @@
 #include <QDebug>
 
 #include <algorithm>
+#include <cstdint>
 
 #include "app/canvas/Layers/SXHandwritingShaperLayer.h"
 #include "app/foundation/Extension/String+Additions.h"
@@ -106,8 +107,11 @@ void ReOrderCommand::execute() {
         finish();
         return;
     }
-    const std::optional<size_t> was =
-        shapeLayer->superlayer() == content ? content->indexOfSublayer(*shapeLayer) : std::nullopt;
+    // Its index among the content layer's sublayers; kAbsent when it is not one.
+    constexpr size_t kAbsent = SIZE_MAX;
+    const size_t was = shapeLayer->superlayer() == content
+                           ? content->indexOfSublayer(*shapeLayer).value_or(kAbsent)
+                           : kAbsent;
     if (actionTitle == localized("MLS_MoveToTop")) {
         shapeLayer->removeFromSuperlayer();
         content->addSublayer(shapeLayer);
@@ -115,9 +119,9 @@ void ReOrderCommand::execute() {
         shapeLayer->removeFromSuperlayer();
         content->insertSublayer(shapeLayer, 0);
     } else if (actionTitle == localized("MLS_MoveUpOneLevel")) {
-        if (was) {
+        if (was != kAbsent) {
             shapeLayer->removeFromSuperlayer();
-            const size_t i = *was;
+            const size_t i = was;
             if (i + 1 < content->sublayers().size()) {
                 content->insertSublayer(shapeLayer, i + 1);
             } else {
@@ -125,9 +129,9 @@ void ReOrderCommand::execute() {
             }
         }
     } else if (actionTitle == localized("MLS_MoveDownOneLevel")) {
-        if (was) {
+        if (was != kAbsent) {
             shapeLayer->removeFromSuperlayer();
-            content->insertSublayer(shapeLayer, *was == 0 ? 0 : *was - 1);
+            content->insertSublayer(shapeLayer, was == 0 ? 0 : was - 1);
         }
     } else {
         const auto& model = shapeLayer->drawingModel();

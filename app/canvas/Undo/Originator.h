@@ -12,7 +12,7 @@
 //   ink, a state it does not know) changes nothing, is logged, and calls no
 //   completion.
 // - On another page a restore only builds the model (restoreMementoToDrawingModel);
-//   putting it in that page's list is the undo stack's part.
+//   putting it in that page's list is left to the undo stack.
 // - Stored strokes are never changed in place: a restore that recolours
 //   strokes puts recoloured copies in the model.
 // - Ink layers are made with the stroke service handed in and the pen in
