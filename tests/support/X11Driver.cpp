@@ -1,0 +1,237 @@
+#include "tests/support/X11Driver.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/MainLoop.h"
+#include "platform/Screens.h"
+
+// Xlib's macros (None, Bool, KeyPress...) clash with Qt's names: after every
+// Qt header.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+namespace sx::test {
+namespace {
+
+QRect primaryGeometry() {
+    QScreen* primary = QGuiApplication::primaryScreen();
+    return primary ? primary->geometry() : QRect();
+}
+
+// Screen space to the X server's pixels, as Qt places its screens: each
+// screen's top-left corner stays where the server has it and the screen is
+// scaled from there.
+QPoint toNative(Point p) {
+    const QRect primary = primaryGeometry();
+    const QPointF logical(primary.x() + p.x, double(primary.y()) + primary.height() - p.y);
+    QScreen* screen = QGuiApplication::screenAt(logical.toPoint());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    if (!screen) return logical.toPoint();
+    const QPointF origin = screen->geometry().topLeft();
+    const QPointF native = origin + (logical - origin) * screen->devicePixelRatio();
+    return QPoint(int(std::floor(native.x())), int(std::floor(native.y())));
+}
+
+Point fromNative(QPoint native) {
+    QScreen* screen = QGuiApplication::screenAt(native);
+    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const QPointF origin = screen ? QPointF(screen->geometry().topLeft()) : QPointF();
+    const QPointF logical = origin + (QPointF(native) - origin) / ratio;
+    const QRect primary = primaryGeometry();
+    return {logical.x() - primary.x(), double(primary.y()) + primary.height() - logical.y()};
+}
+
+uint32_t channel(unsigned long value, unsigned long mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    const unsigned long max = mask >> shift;
+    return uint32_t(((value & mask) >> shift) * 255 / max);
+}
+
+// Without a display the xcb platform cannot start, and Qt would end the
+// process before any test could skip: such a run goes offscreen instead, and
+// x11Unavailable() tells each test why it skips. This runs before main makes
+// the application.
+[[maybe_unused]] const bool kOffscreenWithoutDisplay = [] {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    return true;
+}();
+
+}  // namespace
+
+std::optional<std::string> x11Unavailable() {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display)
+        return std::string(
+            "DISPLAY is not set: the test needs the X server that scripts/test "
+            "starts");
+    const QString platform = QGuiApplication::platformName();
+    if (platform != "xcb")
+        return "the Qt platform is \"" + platform.toStdString() +
+               "\", not xcb (set QT_QPA_PLATFORM=xcb)";
+    return std::nullopt;
+}
+
+struct X11Driver::Connection {
+    Display* display = nullptr;
+    ~Connection() {
+        if (display) XCloseDisplay(display);
+    }
+};
+
+X11Driver::X11Driver() : x_(std::make_unique<Connection>()) {
+    x_->display = XOpenDisplay(nullptr);
+    if (!x_->display) {
+        error_ = "cannot open the display named by DISPLAY";
+        return;
+    }
+    int event = 0;
+    int err = 0;
+    int major = 0;
+    int minor = 0;
+    if (!XTestQueryExtension(x_->display, &event, &err, &major, &minor)) {
+        error_ = "the X server has no XTest extension";
+        XCloseDisplay(x_->display);
+        x_->display = nullptr;
+    }
+}
+
+X11Driver::~X11Driver() = default;
+
+bool X11Driver::isOpen() const {
+    return x_->display != nullptr;
+}
+
+bool X11Driver::sync() {
+    XSync(x_->display, False);
+    return true;
+}
+
+bool X11Driver::movePointer(Point p) {
+    if (!isOpen()) return false;
+    const QPoint native = toNative(p);
+    XTestFakeMotionEvent(x_->display, -1, native.x(), native.y(), CurrentTime);
+    return sync();
+}
+
+bool X11Driver::fakeButton(int button, bool press) {
+    if (!isOpen() || button < 1 || button > 5) return false;
+    XTestFakeButtonEvent(x_->display, unsigned(button), press ? True : False, CurrentTime);
+    return sync();
+}
+
+bool X11Driver::pressButton(int button) {
+    return fakeButton(button, true);
+}
+
+bool X11Driver::releaseButton(int button) {
+    return fakeButton(button, false);
+}
+
+bool X11Driver::click(Point p, int button) {
+    return movePointer(p) && pressButton(button) && releaseButton(button);
+}
+
+bool X11Driver::drag(const std::vector<Point>& path, int button, int steps) {
+    if (path.size() < 2 || steps < 1) return false;
+    if (!movePointer(path.front()) || !pressButton(button)) return false;
+    for (size_t i = 1; i < path.size(); ++i) {
+        const Point from = path[i - 1];
+        const Point to = path[i];
+        for (int s = 1; s <= steps; ++s) {
+            const double t = double(s) / steps;
+            if (!movePointer({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t})) {
+                releaseButton(button);
+                return false;
+            }
+        }
+    }
+    return releaseButton(button);
+}
+
+bool X11Driver::fakeKey(unsigned long keysym, bool press) {
+    if (!isOpen() || keysym == NoSymbol) return false;
+    const KeyCode code = XKeysymToKeycode(x_->display, KeySym(keysym));
+    if (code == 0) return false;
+    XTestFakeKeyEvent(x_->display, code, press ? True : False, CurrentTime);
+    return sync();
+}
+
+bool X11Driver::pressKey(unsigned long keysym) {
+    return fakeKey(keysym, true);
+}
+
+bool X11Driver::releaseKey(unsigned long keysym) {
+    return fakeKey(keysym, false);
+}
+
+std::optional<Point> X11Driver::pointerPosition() {
+    if (!isOpen()) return std::nullopt;
+    Window root = 0;
+    Window child = 0;
+    int rootX = 0;
+    int rootY = 0;
+    int winX = 0;
+    int winY = 0;
+    unsigned mask = 0;
+    if (!XQueryPointer(x_->display, DefaultRootWindow(x_->display), &root, &child, &rootX, &rootY,
+                       &winX, &winY, &mask))
+        return std::nullopt;
+    return fromNative(QPoint(rootX, rootY));
+}
+
+QImage X11Driver::grabRootWindow() {
+    if (!isOpen()) return {};
+    Display* d = x_->display;
+    const Window root = DefaultRootWindow(d);
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(d, root, &attributes)) return {};
+    XImage* image = XGetImage(d, root, 0, 0, unsigned(attributes.width),
+                              unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return {};
+    QImage picture(attributes.width, attributes.height, QImage::Format_RGB32);
+    const bool plain = image->bits_per_pixel == 32 && image->byte_order == LSBFirst &&
+                       image->red_mask == 0xff0000 && image->green_mask == 0xff00 &&
+                       image->blue_mask == 0xff && QSysInfo::ByteOrder == QSysInfo::LittleEndian;
+    for (int y = 0; y < attributes.height; ++y) {
+        auto* out = reinterpret_cast<QRgb*>(picture.scanLine(y));
+        if (plain) {
+            std::memcpy(out, image->data + size_t(y) * size_t(image->bytes_per_line),
+                        size_t(attributes.width) * 4);
+            for (int x = 0; x < attributes.width; ++x) out[x] |= 0xff000000u;
+            continue;
+        }
+        for (int x = 0; x < attributes.width; ++x) {
+            const unsigned long v = XGetPixel(image, x, y);
+            out[x] = qRgb(int(channel(v, image->red_mask)), int(channel(v, image->green_mask)),
+                          int(channel(v, image->blue_mask)));
+        }
+    }
+    XDestroyImage(image);
+    return picture;
+}
+
+QColor X11Driver::colorAt(const QImage& root, Point p) {
+    const QPoint native = toNative(p);
+    if (!root.valid(native)) return {};
+    return root.pixelColor(native);
+}
+
+bool showAndWaitExposed(QWidget* window, double timeoutSeconds) {
+    window->show();
+    return waitUntil(
+        [window] { return window->windowHandle() && window->windowHandle()->isExposed(); },
+        timeoutSeconds);
+}
+
+}  // namespace sx::test
