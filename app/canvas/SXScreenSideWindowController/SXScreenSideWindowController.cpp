@@ -130,7 +130,7 @@ SXScreenSideWindowController::SXScreenSideWindowController() : window_(std::make
     collectionView_->setResizeMode(QListView::Adjust);
     collectionView_->setUniformItemSizes(true);
     collectionView_->setSelectionMode(QAbstractItemView::SingleSelection);
-    // Items are as wide as the list; a scroll bar taking part of that width
+    // Items are as wide as the list; a scroll bar taking some of that width
     // would make them narrower and shorter, and could come and go at the
     // height where they just fit. The wheel scrolls.
     collectionView_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

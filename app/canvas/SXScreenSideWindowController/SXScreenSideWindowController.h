@@ -65,8 +65,8 @@ public:
     // Asks the source again for the page count; pictures are asked anew.
     void reloadData();
 
-    // Opens and folds the window in place (see above); neither changes which
-    // part shows.
+    // Opens and folds the window in place (see above); neither changes
+    // whether the list or the handle shows.
     void alignmentWindowToLeftSide();
     void moveWindowToLeftSide();
 
