@@ -43,8 +43,8 @@ endif()
 # X11 for what Qt does not offer: input shapes, selections, the screen's own
 # pixels, and synthesized input in tests (XTest).
 find_package(X11 REQUIRED)
-foreach(part Xext Xtst X11_xcb)
-    if(NOT X11_${part}_FOUND)
-        message(FATAL_ERROR "the X11 library ${part} is missing (scripts/install-deps installs it)")
+foreach(lib Xext Xtst X11_xcb)
+    if(NOT X11_${lib}_FOUND)
+        message(FATAL_ERROR "the X11 library ${lib} is missing (scripts/install-deps installs it)")
     endif()
 endforeach()

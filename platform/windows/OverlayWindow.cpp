@@ -167,13 +167,14 @@ QImage grabRootOnX11(QNativeInterface::QX11Application* x, const QRect& qtRect) 
     QImage picture(native.size(), QImage::Format_RGB32);
     picture.fill(Qt::black);
     picture.setDevicePixelRatio(ratio);
-    const QRect part = native & QRect(0, 0, root->width, root->height);
-    if (part.isEmpty()) return picture;
+    const QRect onScreen = native & QRect(0, 0, root->width, root->height);
+    if (onScreen.isEmpty()) return picture;
 
     const XcbReply<xcb_get_image_reply_t> image(xcb_get_image_reply(
         c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, int16_t(part.x()),
-                      int16_t(part.y()), uint16_t(part.width()), uint16_t(part.height()), ~0u),
+        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, int16_t(onScreen.x()),
+                      int16_t(onScreen.y()), uint16_t(onScreen.width()),
+                      uint16_t(onScreen.height()), ~0u),
         &error));
     if (!image) {
         qWarning("grabDesktop: the X server refused the picture (X error %d)",
@@ -188,14 +189,14 @@ QImage grabRootOnX11(QNativeInterface::QX11Application* x, const QRect& qtRect) 
         return {};
     }
     const int length = xcb_get_image_data_length(image.get());
-    const int stride = length / part.height();
-    if (stride * 8 < part.width() * layout->bitsPerPixel) {
-        qWarning("grabDesktop: the X server sent %d bytes for %dx%d pixels", length, part.width(),
-                 part.height());
+    const int stride = length / onScreen.height();
+    if (stride * 8 < onScreen.width() * layout->bitsPerPixel) {
+        qWarning("grabDesktop: the X server sent %d bytes for %dx%d pixels", length,
+                 onScreen.width(), onScreen.height());
         return {};
     }
-    copyPixels(xcb_get_image_data(image.get()), stride, part.size(), *layout, picture,
-               part.topLeft() - native.topLeft());
+    copyPixels(xcb_get_image_data(image.get()), stride, onScreen.size(), *layout, picture,
+               onScreen.topLeft() - native.topLeft());
     return picture;
 }
 
@@ -217,7 +218,7 @@ QImage grabWithQt(const QRect& qtRect) {
 
 // Qt sets the input area back to the window's size at the moment it takes
 // input again, and never grows it; a board resized later to a larger screen
-// would let clicks through its new part. No input shape at all means the
+// would let clicks through the area it gained. No input shape at all means the
 // whole window, whatever its size.
 void restoreWholeInputArea(QWindow* handle) {
     QNativeInterface::QX11Application* x = x11();
@@ -276,7 +277,7 @@ void makeOverlayWindow(QWidget* window) {
     if (x11() && !toldNoCompositing && !hasCompositingManager()) {
         toldNoCompositing = true;
         qWarning(
-            "makeOverlayWindow: no compositing manager runs; the transparent parts of "
+            "makeOverlayWindow: no compositing manager runs; the transparent areas of "
             "overlay windows show black");
     }
 }

@@ -50,7 +50,7 @@ bool hasCompositingManager();
 // What the screen shows in the rectangle (screen space), drawn windows and
 // desktop together, in device pixels with the device pixel ratio set. On
 // X11 it is read from the root window, as the compositing manager drew it,
-// and parts of the rectangle beyond the screen are black. Null, with a
+// and whatever of the rectangle lies beyond the screen is black. Null, with a
 // warning saying why, when nothing can be grabbed.
 QImage grabDesktop(const Rect& screenRect);
 

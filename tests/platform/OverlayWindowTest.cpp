@@ -14,6 +14,7 @@
 
 #include <memory>
 
+#include "platform/MainLoop.h"
 #include "platform/windows/OverlayWindow.h"
 #include "tests/support/WarningCapture.h"
 
@@ -174,6 +175,25 @@ TEST(GrabDesktop, RefusesRectanglesWithoutPixelsAndSaysWhy) {
         EXPECT_TRUE(grabDesktop(c.rect).isNull()) << toString(c.rect);
         EXPECT_TRUE(warnings.contains(c.why)) << toString(c.rect);
     }
+}
+
+// Without X11 the window system's own grab answers, in device pixels.
+TEST(GrabDesktop, OtherWindowSystemsGrabThroughQt) {
+    QWidget window(nullptr, Qt::Window | Qt::FramelessWindowHint);
+    window.setStyleSheet("background: #2050C0;");
+    setWindowFrameInScreenSpace(&window, Rect(20, 30, 100, 80));
+    window.show();
+    // The window is drawn on a later turn.
+    QImage picture;
+    const bool shows = waitUntil(
+        [&] {
+            picture = grabDesktop(Rect(40, 40, 50, 40));
+            return !picture.isNull() && picture.pixelColor(10, 10) == QColor("#2050C0");
+        },
+        5);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(picture.deviceIndependentSize().toSize(), QSize(50, 40));
+    EXPECT_TRUE(shows) << picture.pixelColor(10, 10).name().toStdString();
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ TEST_F(OverlayX11, ClickThroughSetBeforeTheWindowIsShown) {
 
 // Qt gives a window that takes input again an input area of its size at
 // that moment; a board that grows afterwards would let clicks through the
-// new part.
+// area it gained.
 TEST_F(OverlayX11, TakingInputAgainCoversTheWindowAfterItGrows) {
     const Rect small(kFrame.minX(), kFrame.minY(), 100, 80);
     over = overlayAt(small, true);

@@ -10,12 +10,13 @@
 // the call returns. The program under test still has to read the events it
 // caused: wait for what they do with sx::waitUntil, never with a sleep.
 //
-// Main thread only, with the application running on the xcb platform.
+// Main thread only, with the application running on the xcb platform. A
+// test program linking this runs offscreen when DISPLAY is unset, so that
+// its tests can skip (x11Unavailable) instead of the platform failing to
+// start. ClickRecorderWindow.h has the plain window to click at.
 
 #include <QColor>
 #include <QImage>
-
-class QWidget;
 
 #include <memory>
 #include <optional>
@@ -23,6 +24,8 @@ class QWidget;
 #include <vector>
 
 #include "platform/Geometry.h"
+
+class QWidget;
 
 namespace sx::test {
 
