@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QWindow>
 
 #include "app/canvas/ScreenWindowController/ScreenWindowView.h"

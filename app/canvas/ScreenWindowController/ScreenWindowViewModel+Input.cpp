@@ -2,6 +2,7 @@
 // whole-stroke eraser, shapes, where new objects go, and what a finished
 // gesture records.
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/canvas/InkStyle.h"
@@ -82,7 +83,8 @@ void ScreenWindowViewModel::onMouseDragForPoint(Point point) {
     } else if (drawsInk(state)) {
         doHandwritingOnMouseDragWithPoint(point);
     } else if (state == tool::kEraser) {
-        removeStrokeUnderPoint(point);
+        removeStrokesAlong(lastValidMouseMovingPoint, point);
+        lastValidMouseMovingPoint = point;
     }
 }
 
@@ -145,7 +147,7 @@ void ScreenWindowViewModel::checkIfAddHandwriting() {
         selectedShapeLayerIndex = int64_t(commonShapeLayers.size()) - 1;
         return;
     }
-    LayerPtr content = contentLayer();
+    auto content = contentLayer();
     if (!content) return;
     const Rect b = content->bounds();
     addStrokeShapeLayerForLeftPoint({b.minX(), b.maxY()}, {b.maxX(), b.minY()});
@@ -224,7 +226,21 @@ int64_t ScreenWindowViewModel::indexForRemovingStrokePoint(Point point) const {
     return index == kNotFoundIndex ? -1 : int64_t(index);
 }
 
-void ScreenWindowViewModel::removeStrokeUnderPoint(Point point) {
+void ScreenWindowViewModel::removeStrokesAlong(Point from, Point to) {
+    // Pointer moves come far apart when the hand is quick; every stroke the
+    // pointer crossed between two of them goes, not only those under the
+    // moves themselves.
+    const double length = std::hypot(to.x - from.x, to.y - from.y);
+    const int samples = std::clamp(int(std::ceil(length)), 1, 4096);
+    for (int i = 1; i <= samples; ++i) {
+        const double t = double(i) / samples;
+        const Point p{from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t};
+        while (removeStrokeUnderPoint(p)) {
+        }
+    }
+}
+
+bool ScreenWindowViewModel::removeStrokeUnderPoint(Point point) {
     // The topmost ink that holds a stroke under the pointer loses it.
     for (auto it = commonShapeLayers.rbegin(); it != commonShapeLayers.rend(); ++it) {
         auto ink = std::dynamic_pointer_cast<SXHandwritingShaperLayer>(*it);
@@ -243,8 +259,9 @@ void ScreenWindowViewModel::removeStrokeUnderPoint(Point point) {
         command->removeStrokeIndex = int64_t(index);
         DrawCommandController::sharedCommadController().saveAndRunCommand(command);
         markRecorded(*model);
-        return;
+        return true;
     }
+    return false;
 }
 
 void ScreenWindowViewModel::endEraserGesture() {
@@ -298,7 +315,7 @@ void ScreenWindowViewModel::addShapeLayerForLeftPoint(Point left, Point right) {
 }
 
 void ScreenWindowViewModel::addShapeLayersForImages(const std::vector<QImage>& images) {
-    LayerPtr content = contentLayer();
+    auto content = contentLayer();
     if (!content) return;
     const double height = content->bounds().height();
     for (const QImage& image : images) {

@@ -370,7 +370,7 @@ void ScreenWindowViewModel::afterUndo(const std::shared_ptr<Memento>& m, const L
         if (shown && layer) {
             // The list follows the order the layers now have on the board.
             const LayerPtr focused = focusedShapeLayer();
-            const LayerPtr content = contentLayer();
+            const auto content = contentLayer();
             if (content) {
                 std::stable_sort(commonShapeLayers.begin(), commonShapeLayers.end(),
                                  [&](const LayerPtr& a, const LayerPtr& b) {
@@ -460,7 +460,7 @@ QImage ScreenWindowViewModel::boardImageWithRatio(double ratio,
                    maxX - minX + 2 * kBoardImageMargin, maxY - minY + 2 * kBoardImageMargin);
     const QImage rendering = renderContent();
     if (focused) focused->selected();
-    const LayerPtr content = contentLayer();
+    const auto content = contentLayer();
     if (!any || rendering.isNull() || !content) return QImage();
     // Images run top down; the box is in board points, y up.
     const double height = content->bounds().height();

@@ -207,7 +207,7 @@ void ScreenWindowViewModel::updateFocusShapeLayerSizeForDx(double dx, double dy)
     if (!focused) return;
     auto& model = *focused->drawingModel();
     auto handle = focused->pointShapeLayerAtIndex(uint64_t(hitPointShapeLayerIndex));
-    const LayerPtr content = contentLayer();
+    const auto content = contentLayer();
     uint64_t corner = kNotFoundIndex;
     if (handle) {
         for (size_t i = 0; i < model.edgePoints.size(); ++i) {
@@ -261,7 +261,7 @@ void ScreenWindowViewModel::movingFocusShapeLayerEdgeForDx(double dx, double dy)
     auto handle = focused->pointShapeLayerAtIndex(uint64_t(hitPointShapeLayerIndex));
     if (!handle) return;
     auto& model = *focused->drawingModel();
-    const LayerPtr content = contentLayer();
+    const auto content = contentLayer();
     const size_t n = model.edgePoints.size();
     for (size_t i = 0; i < n; ++i) {
         const Point a = model.edgePoints[i];
@@ -280,7 +280,7 @@ void ScreenWindowViewModel::movingFocusShapeLayerEdgeForDx(double dx, double dy)
         LayerUpdateFrameCommand::commadForCommonShapeLayer(focused));
 }
 
-void ScreenWindowViewModel::updateFocusShapeLayerFrameForDx(double dx, double dy) {
+void ScreenWindowViewModel::updateFocusShapeLayerFrameForDx(double, double) {
     LayerPtr focused = focusedShapeLayer();
     if (!focused) return;
     auto& model = *focused->drawingModel();
@@ -289,7 +289,15 @@ void ScreenWindowViewModel::updateFocusShapeLayerFrameForDx(double dx, double dy
                                   ? model.edgePoints[model.touchPointIndex]
                                   : mouseDownPoint;
         Point end = lastValidMouseMovingPoint;
-        if (pressShiftKey) end = model.rotateStep45AngleForFirstPoint(mouseDownPoint, end, dx, dy);
+        if (pressShiftKey) {
+            // The line points the nearest multiple of 45 degrees to the
+            // pointer's direction, as long as the pointer is far.
+            const double vx = end.x - mouseDownPoint.x, vy = end.y - mouseDownPoint.y;
+            const double length = std::hypot(vx, vy);
+            const double angle = std::round(std::atan2(vy, vx) / kQuarterTurn) * kQuarterTurn;
+            end = {mouseDownPoint.x + length * std::cos(angle),
+                   mouseDownPoint.y + length * std::sin(angle)};
+        }
         model.updateEdgePointsFromFirstPoint(mouseDownPoint, end);
         model.findAndSaveFirstDownPoint(grabbed);
     } else {

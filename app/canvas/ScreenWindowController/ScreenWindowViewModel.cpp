@@ -5,6 +5,8 @@
 #include <any>
 
 #include "app/canvas/SXToolController+Cursor.h"
+#include "app/canvas/Undo/DrawCommand.h"
+#include "app/canvas/Undo/DrawCommandController.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/shell/SXAlertMsgWindowController/SXAlertMsgWindowController.h"
 #include "platform/layers/LayerHostWidget.h"
@@ -93,7 +95,7 @@ ScreenWindowViewModel::~ScreenWindowViewModel() {
     hideTooltip();
 }
 
-LayerPtr ScreenWindowViewModel::contentLayer() const {
+std::shared_ptr<Layer> ScreenWindowViewModel::contentLayer() const {
     auto* host = qobject_cast<LayerHostWidget*>(superContentView_.data());
     return host ? host->rootLayer() : LayerPtr();
 }
@@ -150,7 +152,7 @@ void ScreenWindowViewModel::fetchWindowBgImage() {
 }
 
 QImage ScreenWindowViewModel::renderContent() {
-    LayerPtr content = contentLayer();
+    auto content = contentLayer();
     return content ? content->imageFromLayer() : QImage();
 }
 

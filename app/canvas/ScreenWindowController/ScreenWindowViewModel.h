@@ -123,7 +123,7 @@ public:
     Point lastValidMouseMovingPoint;
 
     QWidget* superContentView() const { return superContentView_.data(); }
-    LayerPtr contentLayer() const;
+    std::shared_ptr<Layer> contentLayer() const;
     MementoController& mementoController() { return *mementoController_; }
     StrokeDrawingService& strokeService() { return service_; }
 
@@ -256,7 +256,8 @@ private:
     void addShapeLayerForLeftPoint(Point left, Point right);
     void onDrawInsertObjectForMouseDownPoint(Point point);
     void drawLiveStroke(bool transparent);
-    void removeStrokeUnderPoint(Point point);
+    void removeStrokesAlong(Point from, Point to);
+    bool removeStrokeUnderPoint(Point point);
     int64_t indexForRemovingStrokePoint(Point point) const;
     std::shared_ptr<SXHandwritingShaperLayer> focusedInkLayer() const;
     void endEraserGesture();

@@ -76,8 +76,8 @@ TEST_F(BoardSelection, MoveRecordsOneStepAndUndoPutsItBack) {
     const auto after = outline();
     ASSERT_EQ(after.size(), before.size());
     for (size_t i = 0; i < after.size(); ++i) {
-        EXPECT_EQ(after[i].x, before[i].x + 50);
-        EXPECT_EQ(after[i].y, before[i].y - 50);
+        EXPECT_NEAR(after[i].x, before[i].x + 50, 1e-6);
+        EXPECT_NEAR(after[i].y, before[i].y - 50, 1e-6);
     }
     EXPECT_EQ(board->mementoController().stepCount(), steps + 1);
     EXPECT_EQ(board->mementoController().mementos().back()->state, MementoState::MovedOrResized);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <memory>
@@ -23,6 +24,14 @@ namespace sx::test {
 namespace {
 
 constexpr uint64_t kBlack = 23;
+
+// With SX_SCREENSHOT_DIR set, the screen is also written there to look at.
+void keepScreenshot(const QImage& screen, const char* name) {
+    const QString dir = qEnvironmentVariable("SX_SCREENSHOT_DIR");
+    if (dir.isEmpty() || screen.isNull()) return;
+    QDir().mkpath(dir);
+    screen.save(dir + "/" + name + ".png");
+}
 
 bool isDark(const QColor& c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }
 bool isWhite(const QColor& c) { return c.red() > 240 && c.green() > 240 && c.blue() > 240; }
@@ -60,6 +69,22 @@ protected:
             5, 0.02);
     }
 
+    // A drag at a hand's pace: each move reaches the program before the
+    // next is made, as a person's moves do (moves made all at once reach it
+    // as one).
+    bool handDrag(Point from, Point to, int steps = 30) {
+        if (!driver.movePointer(from) || !driver.pressButton(1)) return false;
+        waitKeepingLoop(0.02);
+        for (int i = 1; i <= steps; ++i) {
+            const double t = double(i) / steps;
+            if (!driver.movePointer({from.x + (to.x - from.x) * t, from.y + (to.y - from.y) * t})) {
+                return false;
+            }
+            waitKeepingLoop(0.005);
+        }
+        return driver.releaseButton(1);
+    }
+
     size_t strokesOn(ScreenWindowController& board) {
         size_t n = 0;
         for (const auto& layer : board.screenWindowViewModel().commonShapeLayers) {
@@ -81,10 +106,11 @@ TEST_F(BoardWindowsX11, WhiteboardDrawsAStrokeAndUndoesIt) {
     ASSERT_TRUE(showAndWaitExposed(board.window()));
     ASSERT_TRUE(screenShows({600, 300}, isWhite)) << "the whiteboard covers the screen";
 
-    ASSERT_TRUE(driver.drag({onScreen({400, 300}), onScreen({800, 300})}, 1, 40));
+    ASSERT_TRUE(handDrag(onScreen({400, 300}), onScreen({800, 300})));
     ASSERT_TRUE(waitUntil([&] { return strokesOn(board) == 1; }, 5)) << "the stroke never landed";
     EXPECT_TRUE(screenShows({600, 300}, isDark)) << "the stroke is on the screen";
     EXPECT_TRUE(screenShows({600, 330}, isWhite)) << "and only where it was drawn";
+    keepScreenshot(driver.grabRootWindow(), "whiteboard-stroke");
 
     board.onClickUndo();
     ASSERT_TRUE(waitUntil([&] { return strokesOn(board) == 0; }, 5));
@@ -122,12 +148,13 @@ TEST_F(BoardWindowsX11, EmptyAnnotationBoardLetsTheCursorToolClickThrough) {
                                              int64_t(3));
     EXPECT_FALSE(board.ignoresMouseEvents());
     const Point from{target.x - 100, target.y}, to{target.x + 100, target.y};
-    ASSERT_TRUE(driver.drag({from, to}, 1, 40));
+    ASSERT_TRUE(handDrag(from, to));
     ASSERT_TRUE(waitUntil([&] { return strokesOn(board) == 1; }, 5));
     EXPECT_TRUE(beneath.presses().empty()) << "the board took the stroke";
     EXPECT_TRUE(waitUntil(
         [&] { return isDark(X11Driver::colorAt(driver.grabRootWindow(), target)); }, 5, 0.02))
         << "the ink shows over the desktop";
+    keepScreenshot(driver.grabRootWindow(), "annotation-stroke");
 
     // With the cursor tool again, a board holding ink keeps the clicks; once
     // cleared it lets them through again.

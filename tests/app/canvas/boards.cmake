@@ -9,6 +9,6 @@ sx_test(test_canvas_boards
 
 # Board windows end to end on the test display: strokes drawn with
 # synthesized pointer input, checked on the screen; click-through.
-sx_test(test_canvas_board_windows DISPLAY
+sx_x11_test(test_canvas_board_windows
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/BoardWindowsX11Test.cpp
-    LIBS sx_canvas sx_x11_testing)
+    LIBS sx_canvas)
