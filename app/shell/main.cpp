@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "app/canvas/Undo/UndoImageStore.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/shell/AlertController/SettingsProblemAlerts.h"
 #include "platform/UnixSignals.h"
@@ -25,5 +26,8 @@ int main(int argc, char** argv) {
     // Every launch starts from the registered defaults and the launch values,
     // before anything reads a setting.
     sx::PreferenceController::setDefaultPreference();
-    return sx::runMainLoop();
+    const int status = sx::runMainLoop();
+    // Undo images are worth nothing once the program is gone.
+    sx::UndoImageStore::shared().removeAll();
+    return status;
 }

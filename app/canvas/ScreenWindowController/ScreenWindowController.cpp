@@ -113,10 +113,16 @@ void ScreenWindowController::showWindow() {
     window_->show();
     window_->raise();
     window_->activateWindow();
+    // Boards of their own have pages; notes on the live desktop do not.
+    if (!style_.drawsOverDesktop) {
+        presentSideWindowController();
+        presentToolBarWindowController();
+    }
 }
 
 void ScreenWindowController::close() {
     dismissToolBarWindowController();
+    dismissSideWindowController();
     window_->hide();
 }
 
@@ -158,18 +164,14 @@ void ScreenWindowController::windowDidBecomeKey() {
         self->updateCursorImage();
         self->viewModel_->fetchSnapshotBgImageAndUpdate();
     });
-    if (toolbar_ && toolbar_->window()) {
-        toolbar_->window()->show();
-        toolbar_->window()->raise();
-    }
+    // The page windows stay in front of their board.
+    if (side_ && side_->window()) side_->window()->raise();
+    if (toolbar_ && toolbar_->window()) toolbar_->window()->raise();
 }
 
 void ScreenWindowController::windowDidResignMain() {
-    // The page bar belongs to the board in front; it goes when the board
-    // loses the front, and comes back with it.
-    if (toolbar_ && toolbar_->window() && !toolbar_->window()->isActiveWindow()) {
-        toolbar_->window()->hide();
-    }
+    // The page bar stays with its board: a click on the bar itself takes the
+    // front from the board, and must still reach the bar.
 }
 
 void ScreenWindowController::windowDidChangeScreen() {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QLabel>
 #include <QTemporaryDir>
 
 #include <memory>
 
 #include "app/canvas/ScreenWindowController/ScreenWindowControllerKinds.h"
+#include "app/shell/Buttons/SXTrackingAreaButton.h"
 #include "app/canvas/Undo/UndoImageStore.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
@@ -115,6 +117,38 @@ TEST_F(BoardWindowsX11, WhiteboardDrawsAStrokeAndUndoesIt) {
     board.onClickUndo();
     ASSERT_TRUE(waitUntil([&] { return strokesOn(board) == 0; }, 5));
     EXPECT_TRUE(screenShows({600, 300}, isWhite)) << "undo took it off the screen";
+    board.close();
+}
+
+TEST_F(BoardWindowsX11, PageBarTurnsPagesWithTheMouse) {
+    PreferenceController::setNowUseBoardType(ScreenWindowController::kWhiteboard);
+    PreferenceController::setToolState(tool::kPen);
+    WhiteboardScreenWindowController board;
+    board.showWindow();
+    ASSERT_TRUE(showAndWaitExposed(board.window()));
+    SXScreenToolBarWindowController* bar = board.toolbarWindowController();
+    ASSERT_NE(bar, nullptr) << "a whiteboard shows its page bar";
+    ASSERT_TRUE(showAndWaitExposed(bar->window()));
+    auto centreOf = [&](QWidget* button) {
+        const QPoint global = button->mapToGlobal(button->rect().center());
+        return toScreenSpace(QPointF(global), Screens::shared().mainScreen().frame.height());
+    };
+
+    ASSERT_TRUE(handDrag(onScreen({400, 500}), onScreen({800, 500})));
+    ASSERT_TRUE(waitUntil([&] { return strokesOn(board) == 1; }, 5));
+    ASSERT_TRUE(screenShows({600, 500}, isDark));
+
+    ASSERT_TRUE(driver.click(centreOf(bar->insertPageButton())));
+    ASSERT_TRUE(waitUntil([&] { return board.screenWindowViewModel().totalPage() == 2; }, 5))
+        << "the insert button made a page";
+    EXPECT_EQ(bar->pageNumberLabel()->text(), "2/2");
+    EXPECT_TRUE(screenShows({600, 500}, isWhite)) << "the new page is empty";
+
+    ASSERT_TRUE(driver.click(centreOf(bar->lastPageButton())));
+    ASSERT_TRUE(waitUntil([&] { return board.screenWindowViewModel().curPage() == 0; }, 5));
+    EXPECT_EQ(bar->pageNumberLabel()->text(), "1/2");
+    EXPECT_TRUE(screenShows({600, 500}, isDark)) << "the first page shows its stroke again";
+    keepScreenshot(driver.grabRootWindow(), "whiteboard-page-bar");
     board.close();
 }
 
