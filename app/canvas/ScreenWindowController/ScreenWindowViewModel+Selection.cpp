@@ -7,6 +7,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "app/canvas/Layers/SXImageInkShapeLayer.h"
 #include "app/canvas/SXToolController+Cursor.h"
 #include "app/canvas/SXToolController+Geometry.h"
 #include "app/canvas/ScreenWindowController/ScreenWindowViewModel.h"
@@ -60,6 +61,33 @@ Point ratioKeepingStep(double dx, double dy, double width, double height, uint64
     return {along * ux, along * uy};
 }
 
+// A button takes clicks only while it shows.
+bool shows(const std::shared_ptr<ShapeLayer>& button) { return button && !button->isHidden(); }
+
+// Which of the object's buttons is under the point: only those on show.
+FocusObjectState buttonUnder(SXCommonShapeLayer& layer, Point p) {
+    if (shows(layer.rotateButtonLayer()) && layer.hitRotateShapeLayerWithTouchPoint(p)) {
+        return FocusObjectState::Rotate;
+    }
+    if (shows(layer.moreButtonLayer()) && layer.hitMoreShapeLayerWithTouchPoint(p)) {
+        return FocusObjectState::MoreMenu;
+    }
+    if (auto* noteInk = dynamic_cast<SXImageInkShapeLayer*>(&layer)) {
+        if (shows(noteInk->toHandwritingButtonLayer()) &&
+            noteInk->hitToHandwritingShapeLayerWithTouchPoint(p)) {
+            return FocusObjectState::ToHandwriting;
+        }
+        if (shows(noteInk->penSizeButtonLayer()) && noteInk->hitToPenSizeShapeLayerWithTouchPoint(p)) {
+            return FocusObjectState::PenSize;
+        }
+        if (shows(noteInk->penColorButtonLayer()) &&
+            noteInk->hitToPenColorShapeLayerWithTouchPoint(p)) {
+            return FocusObjectState::PenColor;
+        }
+    }
+    return FocusObjectState::None;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- hit test
@@ -111,19 +139,7 @@ SXCommonShapeLayer::PointShapeLayerPtr ScreenWindowViewModel::focusPointShapeLay
 void ScreenWindowViewModel::onCursorForMouseDownPoint(Point point) {
     focusObjectState = FocusObjectState::None;
     LayerPtr before = focusedShapeLayer();
-    if (before) {
-        if (before->hitRotateShapeLayerWithTouchPoint(point)) {
-            focusObjectState = FocusObjectState::Rotate;
-        } else if (before->hitMoreShapeLayerWithTouchPoint(point)) {
-            focusObjectState = FocusObjectState::MoreMenu;
-        } else if (before->hitToHandwritingShapeLayerWithTouchPoint(point)) {
-            focusObjectState = FocusObjectState::ToHandwriting;
-        } else if (before->hitToPenSizeShapeLayerWithTouchPoint(point)) {
-            focusObjectState = FocusObjectState::PenSize;
-        } else if (before->hitToPenColorShapeLayerWithTouchPoint(point)) {
-            focusObjectState = FocusObjectState::PenColor;
-        }
-    }
+    if (before) focusObjectState = buttonUnder(*before, point);
     if (focusObjectState == FocusObjectState::None) {
         if (before) before->unSelected();
         if (!before || !before->pointShapeLayerHitEdgeNodesForTouchPoint(point)) {
@@ -366,25 +382,15 @@ void ScreenWindowViewModel::onMouseMoveForPoint(Point point) {
     if (PreferenceController::toolState() != tool::kCursor) return;
     hideTooltip();
     if (LayerPtr focused = focusedShapeLayer()) {
-        if (focused->hitMoreShapeLayerWithTouchPoint(point)) {
-            showTooltipWithText(localized("MLS_More"), point);
-            return;
-        }
-        if (focused->hitRotateShapeLayerWithTouchPoint(point)) {
-            setHoverCursor(HoverCursor::PointingHand);
-            return;
-        }
-        if (focused->hitToHandwritingShapeLayerWithTouchPoint(point)) {
+        switch (buttonUnder(*focused, point)) {
+        case FocusObjectState::MoreMenu: showTooltipWithText(localized("MLS_More"), point); return;
+        case FocusObjectState::Rotate: setHoverCursor(HoverCursor::PointingHand); return;
+        case FocusObjectState::ToHandwriting:
             showTooltipWithText(localized("MLS_ConvertToHandwriting"), point);
             return;
-        }
-        if (focused->hitToPenSizeShapeLayerWithTouchPoint(point)) {
-            showTooltipWithText(localized("MLS_PenSize"), point);
-            return;
-        }
-        if (focused->hitToPenColorShapeLayerWithTouchPoint(point)) {
-            showTooltipWithText(localized("MLS_PenColor"), point);
-            return;
+        case FocusObjectState::PenSize: showTooltipWithText(localized("MLS_PenSize"), point); return;
+        case FocusObjectState::PenColor: showTooltipWithText(localized("MLS_PenColor"), point); return;
+        default: break;
         }
         if (focused->pointShapeLayerHitEdgeNodesForTouchPoint(point)) {
             showHitScaleCursor();

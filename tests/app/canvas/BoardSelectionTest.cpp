@@ -147,6 +147,18 @@ TEST_F(BoardSelection, RotationFollowsThePointerAndShiftSnapsTo45Degrees) {
     EXPECT_NEAR(layer->drawingModel()->currentAngle, 20 * degree, 1e-3);
 }
 
+TEST_F(BoardSelection, HiddenButtonsTakeNoClicks) {
+    auto layer = selectedRectangle();
+    const Point button = layer->pointToContentLayer(layer->rotateButtonLayer()->position());
+    board->unSelectFocusedLayers();  // still focused, its buttons hidden
+    ASSERT_TRUE(layer->rotateButtonLayer()->isHidden());
+    board->onMouseDownForPoint(button);
+    EXPECT_NE(board->focusObjectState, FocusObjectState::Rotate);
+    board->onMouseDragForPoint({button.x + 30, button.y + 30});
+    board->onMouseUpForPoint({button.x + 30, button.y + 30}, 1);
+    EXPECT_EQ(layer->drawingModel()->currentAngle, 0) << "nothing turned";
+}
+
 TEST_F(BoardSelection, DeleteAndUndoBringItBackInPlace) {
     rectangle({100, 100}, {200, 200});
     rectangle({300, 100}, {400, 200});

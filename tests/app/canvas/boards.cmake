@@ -5,7 +5,8 @@ sx_test(test_canvas_boards
         ${CMAKE_CURRENT_LIST_DIR}/BoardInputTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/BoardPagesTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/BoardSelectionTest.cpp
-    LIBS sx_canvas)
+        ${CMAKE_CURRENT_LIST_DIR}/BoardWindowControllerTest.cpp
+    LIBS sx_canvas sx_shell_testing)
 
 # Board windows end to end on the test display: strokes drawn with
 # synthesized pointer input, checked on the screen; click-through.
