@@ -4,6 +4,7 @@
 #include <QPainter>
 
 #include <algorithm>
+#include <optional>
 #include <cmath>
 
 #include "app/canvas/Layers/SXImageInkShapeLayer.h"
@@ -79,7 +80,34 @@ void ScreenWindowViewModel::saveCurrentDrawingModelsOnPage(uint64_t index) {
 
 void ScreenWindowViewModel::redrawOnCurPage() {
     if (mapPageIndex >= pageScreenWindowDrawingModels.size()) return;
-    redrawFromScreenWindowDrawingModels(pageScreenWindowDrawingModels[mapPageIndex]);
+    const uint64_t id = pageIds_[mapPageIndex];
+    const DrawingModelList& page = pageScreenWindowDrawingModels[mapPageIndex];
+
+    // The layers taken down are kept for the page they show, while its list
+    // holds exactly their models: going back to the page just left (the
+    // usual turn of a lesson) then shows them again without drawing a page
+    // of ink anew.
+    std::optional<ShownPage> leaving;
+    const int64_t leftIndex = indexOfPageId(shownPageId_);
+    if (shownPageId_ != id && leftIndex >= 0 &&
+        pageScreenWindowDrawingModels[size_t(leftIndex)] == curWindowDrawingModels()) {
+        restoreMapState();
+        leaving = ShownPage{shownPageId_, pageScreenWindowDrawingModels[size_t(leftIndex)],
+                            commonShapeLayers};
+    }
+    if (keptPage_ && keptPage_->pageId == id && keptPage_->models == page) {
+        for (const LayerPtr& layer : commonShapeLayers) layer->removeFromSuperlayer();
+        commonShapeLayers = std::move(keptPage_->layers);
+        selectedShapeLayerIndex = -1;
+        if (auto content = contentLayer()) {
+            for (const LayerPtr& layer : commonShapeLayers) content->addSublayer(layer);
+        }
+        renumberLayers();
+    } else {
+        redrawFromScreenWindowDrawingModels(page);
+    }
+    keptPage_ = std::move(leaving);
+    shownPageId_ = id;
 }
 
 void ScreenWindowViewModel::redrawFromScreenWindowDrawingModels(const DrawingModelList& models) {
@@ -195,6 +223,8 @@ void ScreenWindowViewModel::resetAllData() {
     pageScreenWindowDrawingModels.assign(1, DrawingModelList());
     pageIds_.assign(1, nextPageId_++);
     mapPageIndex = 0;
+    keptPage_.reset();
+    shownPageId_ = pageIds_[0];
     mementoController_->clearMementos();
     hideTextEditRectangleView();
 }
@@ -262,6 +292,7 @@ void ScreenWindowViewModel::scaleAllDataWithScaleX(double scaleX, double scaleY)
         return;
     }
     saveCurrentDrawingModelsOnPage(mapPageIndex);
+    keptPage_.reset();  // its layers show the old size
     // One cache for pages and undo steps alike keeps shared strokes shared.
     StrokeScaleCache cache;
     for (DrawingModelList& page : pageScreenWindowDrawingModels) {

@@ -37,6 +37,7 @@ ScreenWindowViewModel::ScreenWindowViewModel(QWidget* superView, StrokeDrawingSe
       mementoController_(std::make_unique<MementoController>(service)) {
     pageScreenWindowDrawingModels.emplace_back();
     pageIds_.push_back(nextPageId_++);
+    shownPageId_ = pageIds_.front();
     mementoController_->setSuperView(superView);
     mementoController_->setReturnCommonShapeLayerCompletion([this](const std::string& guid) {
         for (const LayerPtr& layer : commonShapeLayers) {
@@ -91,6 +92,7 @@ ScreenWindowViewModel::~ScreenWindowViewModel() {
     observers_.clear();
     for (const LayerPtr& layer : commonShapeLayers) layer->removeFromSuperlayer();
     commonShapeLayers.clear();
+    keptPage_.reset();
     pageScreenWindowDrawingModels.clear();
     hideTooltip();
 }

@@ -32,6 +32,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -284,6 +285,15 @@ private:
     std::unique_ptr<MementoController> mementoController_;
     std::vector<uint64_t> pageIds_;
     uint64_t nextPageId_ = 1;
+    // The page whose layers are on show, and the layers of the page shown
+    // before it, kept while they match its list.
+    struct ShownPage {
+        uint64_t pageId = 0;
+        DrawingModelList models;
+        std::vector<LayerPtr> layers;
+    };
+    uint64_t shownPageId_ = 0;
+    std::optional<ShownPage> keptPage_;
     bool eraserGroupOpen_ = false;
     bool undoChainRunning_ = false;
     int pendingUserUndos_ = 0;

@@ -96,6 +96,29 @@ TEST_F(BoardPages, UndoingTheDeletionOfAnEarlierPageMixesNothing) {
     EXPECT_EQ(guidsOnPage(0), first);
 }
 
+TEST_F(BoardPages, ThePageJustLeftComesBackAsItsListHoldsIt) {
+    stroke({100, 300}, {700, 300});
+    const QImage first = render();
+    insertPage();
+    rectangle({300, 100}, {400, 200});
+    showPage(0);
+    EXPECT_EQ(render(), first) << "the page left comes back as it was";
+    EXPECT_EQ(strokeCount(), 1u);
+
+    // A change undone on the page left: its kept layers no longer match.
+    undo();
+    showPage(1);
+    EXPECT_TRUE(kinds().empty()) << "the page shows its list, not the layers it had";
+
+    // Nor after a rescale, which changes the objects in place.
+    showPage(0);
+    showPage(1);
+    board->scaleAllDataWithScaleX(0.5, 0.5);
+    showPage(0);
+    ASSERT_EQ(kinds(), std::vector<Kind>{Kind::Handwriting});
+    EXPECT_NEAR(ink()->drawingModel()->coverFrameBetweenPoins().width(), kWidth / 2, 1);
+}
+
 TEST_F(BoardPages, PageOperationsIgnoreOtherPagesAndKeepOnePage) {
     deletePage();
     EXPECT_EQ(board->totalPage(), 1u);
