@@ -121,8 +121,9 @@ void SXToolControllerGeometry::customViewBorder(QWidget* view) {
 
 QImage SXToolControllerGeometry::cropImage(const QImage& image, const Rect& rect) {
     const double ratio = image.isNull() ? 1 : image.devicePixelRatio();
-    QImage out(QSize(int(std::lround(rect.width() * ratio)), int(std::lround(rect.height() * ratio))),
-               QImage::Format_ARGB32_Premultiplied);
+    QImage out(
+        QSize(int(std::lround(rect.width() * ratio)), int(std::lround(rect.height() * ratio))),
+        QImage::Format_ARGB32_Premultiplied);
     if (out.isNull()) return out;
     out.setDevicePixelRatio(ratio);
     out.fill(Qt::transparent);
@@ -134,8 +135,9 @@ QImage SXToolControllerGeometry::cropImage(const QImage& image, const Rect& rect
 
 QImage SXToolControllerGeometry::resizeImage(const QImage& image, const Rect& rect) {
     const double ratio = image.isNull() ? 1 : image.devicePixelRatio();
-    QImage out(QSize(int(std::lround(rect.width() * ratio)), int(std::lround(rect.height() * ratio))),
-               QImage::Format_ARGB32_Premultiplied);
+    QImage out(
+        QSize(int(std::lround(rect.width() * ratio)), int(std::lround(rect.height() * ratio))),
+        QImage::Format_ARGB32_Premultiplied);
     if (out.isNull()) return out;
     out.setDevicePixelRatio(ratio);
     out.fill(Qt::transparent);

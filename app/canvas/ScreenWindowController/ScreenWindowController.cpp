@@ -16,9 +16,13 @@ namespace sx {
 
 namespace {
 
-Rect deepestVisibleFrame() { return Screens::shared().deepestScreen().visibleFrame; }
+Rect deepestVisibleFrame() {
+    return Screens::shared().deepestScreen().visibleFrame;
+}
 
-bool isEmpty(Size s) { return !(s.width > 0 && s.height > 0); }
+bool isEmpty(Size s) {
+    return !(s.width > 0 && s.height > 0);
+}
 
 }  // namespace
 
@@ -45,7 +49,8 @@ ScreenWindowController::ScreenWindowController(const BoardStyle& style)
 
     QPointer<ScreenWindowController> self(this);
     viewModel_->registerInsertObjectSuccessCompletion([self] {
-        if (self && self->delegate_) self->delegate_->screenWindowControllerDidEndInsertObject(*self);
+        if (self && self->delegate_)
+            self->delegate_->screenWindowControllerDidEndInsertObject(*self);
     });
     viewModel_->registerRightMouseMenuItemCompletion([self](const std::string& title) {
         if (self && self->delegate_) {
@@ -63,7 +68,8 @@ ScreenWindowController::ScreenWindowController(const BoardStyle& style)
     });
     viewModel_->registerPageInfoCompletion([self] {
         if (self) {
-            self->setBottomToolBarCurPage(self->viewModel_->curPage(), self->viewModel_->totalPage());
+            self->setBottomToolBarCurPage(self->viewModel_->curPage(),
+                                          self->viewModel_->totalPage());
         }
     });
 
@@ -126,7 +132,9 @@ void ScreenWindowController::close() {
     window_->hide();
 }
 
-bool ScreenWindowController::isVisible() const { return window_ && window_->isVisible(); }
+bool ScreenWindowController::isVisible() const {
+    return window_ && window_->isVisible();
+}
 
 void ScreenWindowController::fitWindowToScreen() {
     const Rect visible = deepestVisibleFrame();
@@ -186,22 +194,33 @@ void ScreenWindowController::onClickClearScreen() {
     checkCanReceiveMouseEvent();
 }
 
-void ScreenWindowController::onClickUndo() { viewModel_->undo(); }
+void ScreenWindowController::onClickUndo() {
+    viewModel_->undo();
+}
 
 void ScreenWindowController::resetAllData() {
     viewModel_->resetAllData();
     checkCanReceiveMouseEvent();
 }
 
-void ScreenWindowController::updateCursorImage() { viewModel_->setCustomCursorImage(); }
+void ScreenWindowController::updateCursorImage() {
+    viewModel_->setCustomCursorImage();
+}
 
-bool ScreenWindowController::canUndo() const { return viewModel_->canUndo(); }
+bool ScreenWindowController::canUndo() const {
+    return viewModel_->canUndo();
+}
 
-void ScreenWindowController::deleteSelectedObject() { viewModel_->deleteSelectedObject(); }
+void ScreenWindowController::deleteSelectedObject() {
+    viewModel_->deleteSelectedObject();
+}
 
-bool ScreenWindowController::hasMapObject() const { return viewModel_->objectInMap(); }
+bool ScreenWindowController::hasMapObject() const {
+    return viewModel_->objectInMap();
+}
 
-void ScreenWindowController::redrawDataFromScreenWindowDrawingModels(const DrawingModelList& models) {
+void ScreenWindowController::redrawDataFromScreenWindowDrawingModels(
+    const DrawingModelList& models) {
     viewModel_->redrawFromScreenWindowDrawingModels(models);
     checkCanReceiveMouseEvent();
 }
@@ -228,9 +247,8 @@ void ScreenWindowController::presentToolBarWindowController() {
     QWidget* bar = toolbar_->window();
     const Rect board = windowFrameInScreenSpace(window_.get());
     const Rect barFrame = windowFrameInScreenSpace(bar);
-    setWindowFrameInScreenSpace(
-        bar, Rect(board.midX() - barFrame.width() / 2, board.minY(), barFrame.width(),
-                  barFrame.height()));
+    setWindowFrameInScreenSpace(bar, Rect(board.midX() - barFrame.width() / 2, board.minY(),
+                                          barFrame.width(), barFrame.height()));
     bar->show();
     bar->raise();
     bar->activateWindow();
@@ -314,7 +332,9 @@ void ScreenWindowController::screenWindowViewMouseMoved(Point point) {
     viewModel_->onMouseMoveForPoint(point);
 }
 
-void ScreenWindowController::screenWindowViewMouseEntered() { viewModel_->setCustomCursorImage(); }
+void ScreenWindowController::screenWindowViewMouseEntered() {
+    viewModel_->setCustomCursorImage();
+}
 
 void ScreenWindowController::screenWindowViewRightMouseClickAtPoint(Point point) {
     viewModel_->rightMouseClickForPoint(point);

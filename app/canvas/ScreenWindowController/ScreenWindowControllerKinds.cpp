@@ -43,7 +43,8 @@ SXTempWhiteboardScreenWindowController::sharedWindowController() {
         board = std::make_unique<SXTempWhiteboardScreenWindowController>();
         // Windows must go before the application does.
         if (auto* app = QCoreApplication::instance()) {
-            QObject::connect(app, &QCoreApplication::aboutToQuit, [] { releaseSharedWindowController(); });
+            QObject::connect(app, &QCoreApplication::aboutToQuit,
+                             [] { releaseSharedWindowController(); });
         }
     }
     return *board;

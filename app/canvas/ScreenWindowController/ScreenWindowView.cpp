@@ -13,7 +13,9 @@ ScreenWindowView::ScreenWindowView(QWidget* parent) : LayerHostWidget(parent) {
     setAcceptDrops(true);
 }
 
-void ScreenWindowView::setDisableDropping(bool disable) { setAcceptDrops(!disable); }
+void ScreenWindowView::setDisableDropping(bool disable) {
+    setAcceptDrops(!disable);
+}
 
 void ScreenWindowView::mousePressEvent(QMouseEvent* event) {
     const Point p = pointFromEvent(*event);
@@ -67,15 +69,17 @@ void ScreenWindowView::dragEnterEvent(QDragEnterEvent* event) {
     event->acceptProposedAction();
 }
 
-void ScreenWindowView::dragMoveEvent(QDragMoveEvent* event) { event->acceptProposedAction(); }
+void ScreenWindowView::dragMoveEvent(QDragMoveEvent* event) {
+    event->acceptProposedAction();
+}
 
 void ScreenWindowView::dropEvent(QDropEvent* event) {
     event->acceptProposedAction();
     if (!delegate_) return;
     const QMimeData* data = event->mimeData();
     if (data && data->hasFormat(QString::fromLatin1(kNotePayloadType))) {
-        delegate_->screenWindowViewDropNotePayload(data->data(QString::fromLatin1(kNotePayloadType)),
-                                                   pointFromView(event->position()));
+        delegate_->screenWindowViewDropNotePayload(
+            data->data(QString::fromLatin1(kNotePayloadType)), pointFromView(event->position()));
         return;
     }
     delegate_->screenWindowViewNoSupportMsg();

@@ -29,14 +29,18 @@ bool isAreaEraser(uint64_t toolState) {
     return toolState == tool::kEraser && PreferenceController::eraserSize() != eraser::kStroke;
 }
 
-bool drawsInk(uint64_t toolState) { return toolState == tool::kPen || isAreaEraser(toolState); }
+bool drawsInk(uint64_t toolState) {
+    return toolState == tool::kPen || isAreaEraser(toolState);
+}
 
 bool isKind(const std::shared_ptr<SXCommonShapeLayer>& layer, DrawingObjectType type) {
     return layer && layer->drawingModel() && layer->drawingModel()->drawingObjectType == type;
 }
 
 // A drag step counts when it moves at least one point.
-bool isStep(Point from, Point to) { return std::fabs(to.x - from.x) + std::fabs(to.y - from.y) >= 1; }
+bool isStep(Point from, Point to) {
+    return std::fabs(to.x - from.x) + std::fabs(to.y - from.y) >= 1;
+}
 
 }  // namespace
 
@@ -289,29 +293,49 @@ void ScreenWindowViewModel::addShapeLayerForLeftPoint(Point left, Point right) {
     if (PreferenceController::toolState() != tool::kInsertShape) return;
     DrawingObjectType type = DrawingObjectType::None;
     switch (PreferenceController::insertObjectType()) {
-    case 3: type = DrawingObjectType::Line; break;
-    case 4: type = DrawingObjectType::Rectangle; break;
-    case 5: type = DrawingObjectType::Circle; break;
-    case 6: type = DrawingObjectType::Arrow; break;
-    case 7: type = DrawingObjectType::DoubleArrow; break;
-    default: return;
+        case 3:
+            type = DrawingObjectType::Line;
+            break;
+        case 4:
+            type = DrawingObjectType::Rectangle;
+            break;
+        case 5:
+            type = DrawingObjectType::Circle;
+            break;
+        case 6:
+            type = DrawingObjectType::Arrow;
+            break;
+        case 7:
+            type = DrawingObjectType::DoubleArrow;
+            break;
+        default:
+            return;
     }
     auto model = ScreenWindowDrawingModel::drawingModelFromFirstPoint(left, right, type, QImage(),
                                                                       pressShiftKey, curPage());
     LayerPtr layer;
     switch (type) {
-    case DrawingObjectType::Line: layer = SXLineShapeLayer::shapeLayerForDrawingModel(model); break;
-    case DrawingObjectType::Rectangle:
-        layer = SXRectangleShapeLayer::shapeLayerForDrawingModel(model);
-        break;
-    case DrawingObjectType::Circle: layer = SXCircleShapeLayer::shapeLayerForDrawingModel(model); break;
-    case DrawingObjectType::Arrow: layer = SXArrowShapeLayer::shapeLayerForDrawingModel(model); break;
-    default: layer = SXDoubleArrowShapeLayer::shapeLayerForDrawingModel(model); break;
+        case DrawingObjectType::Line:
+            layer = SXLineShapeLayer::shapeLayerForDrawingModel(model);
+            break;
+        case DrawingObjectType::Rectangle:
+            layer = SXRectangleShapeLayer::shapeLayerForDrawingModel(model);
+            break;
+        case DrawingObjectType::Circle:
+            layer = SXCircleShapeLayer::shapeLayerForDrawingModel(model);
+            break;
+        case DrawingObjectType::Arrow:
+            layer = SXArrowShapeLayer::shapeLayerForDrawingModel(model);
+            break;
+        default:
+            layer = SXDoubleArrowShapeLayer::shapeLayerForDrawingModel(model);
+            break;
     }
     if (!layer) return;
     const bool inkOnTop = !commonShapeLayers.empty() &&
                           isKind(commonShapeLayers.back(), DrawingObjectType::Handwriting);
-    insertLayer(layer, inkOnTop ? commonShapeLayers.size() - 1 : nextAddObjectPositionForLayer(layer));
+    insertLayer(layer,
+                inkOnTop ? commonShapeLayers.size() - 1 : nextAddObjectPositionForLayer(layer));
 }
 
 void ScreenWindowViewModel::addShapeLayersForImages(const std::vector<QImage>& images) {
@@ -403,12 +427,21 @@ void ScreenWindowViewModel::requestRecordMementoIfNeed() {
 std::string ScreenWindowViewModel::alertMsgWhenInsertingGraph() const {
     const char* shape = nullptr;
     switch (PreferenceController::insertObjectType()) {
-    case 3: shape = "MLS_45or90Line"; break;
-    case 4: shape = "MLS_Square"; break;
-    case 5: shape = "MLS_SquareCircle"; break;
-    case 6:
-    case 7: shape = "MLS_45or90Arrow"; break;
-    default: break;
+        case 3:
+            shape = "MLS_45or90Line";
+            break;
+        case 4:
+            shape = "MLS_Square";
+            break;
+        case 5:
+            shape = "MLS_SquareCircle";
+            break;
+        case 6:
+        case 7:
+            shape = "MLS_45or90Arrow";
+            break;
+        default:
+            break;
     }
     const std::string prefix = localized("MLS_PressShiftAndThenDraw");
     const std::string text = shape ? localized(shape) : std::string();

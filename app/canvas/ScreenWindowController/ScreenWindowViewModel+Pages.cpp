@@ -4,8 +4,8 @@
 #include <QPainter>
 
 #include <algorithm>
-#include <optional>
 #include <cmath>
+#include <optional>
 
 #include "app/canvas/Layers/SXImageInkShapeLayer.h"
 #include "app/canvas/SXToolController+Geometry.h"
@@ -28,9 +28,8 @@ bool isKind(const std::shared_ptr<SXCommonShapeLayer>& layer, DrawingObjectType 
 // A page insertion or deletion is recorded with a model that stands for
 // the page, not for any object on it.
 std::shared_ptr<ScreenWindowDrawingModel> pageModel(uint64_t pageIndex) {
-    return ScreenWindowDrawingModel::drawingModelFromFirstPoint({0, 0}, {0, 0},
-                                                                DrawingObjectType::None, QImage(),
-                                                                false, pageIndex);
+    return ScreenWindowDrawingModel::drawingModelFromFirstPoint(
+        {0, 0}, {0, 0}, DrawingObjectType::None, QImage(), false, pageIndex);
 }
 
 }  // namespace
@@ -119,16 +118,15 @@ void ScreenWindowViewModel::redrawFromScreenWindowDrawingModels(const DrawingMod
     for (const auto& model : page) {
         if (!model) continue;
         model->curLayerIndex = commonShapeLayers.size();
-        Originator::doForAddForScreenModel(
-            model, snapshotBgImage, superContentView_.data(), service_,
-            [this](int flag, const LayerPtr& layer) {
-                if (!layer) return;
-                if (flag == 0) {
-                    commonShapeLayers.push_back(layer);
-                } else {
-                    layer->unSelected();
-                }
-            });
+        Originator::doForAddForScreenModel(model, snapshotBgImage, superContentView_.data(),
+                                           service_, [this](int flag, const LayerPtr& layer) {
+                                               if (!layer) return;
+                                               if (flag == 0) {
+                                                   commonShapeLayers.push_back(layer);
+                                               } else {
+                                                   layer->unSelected();
+                                               }
+                                           });
     }
     renumberLayers();
 }
@@ -211,9 +209,13 @@ void ScreenWindowViewModel::clearLayers(bool keepPictures) {
     renumberLayers();
 }
 
-void ScreenWindowViewModel::clearScreen() { clearLayers(false); }
+void ScreenWindowViewModel::clearScreen() {
+    clearLayers(false);
+}
 
-void ScreenWindowViewModel::clearAllObjectButImageInScreen() { clearLayers(true); }
+void ScreenWindowViewModel::clearAllObjectButImageInScreen() {
+    clearLayers(true);
+}
 
 void ScreenWindowViewModel::resetAllData() {
     for (const LayerPtr& layer : commonShapeLayers) layer->removeFromSuperlayer();
@@ -233,8 +235,8 @@ void ScreenWindowViewModel::removeUnuseLayers() {
     for (size_t i = commonShapeLayers.size(); i-- > 0;) {
         const auto& model = commonShapeLayers[i]->drawingModel();
         if (!model) continue;
-        const bool emptyInk =
-            model->drawingObjectType == DrawingObjectType::Handwriting && model->strokeModels.empty();
+        const bool emptyInk = model->drawingObjectType == DrawingObjectType::Handwriting &&
+                              model->strokeModels.empty();
         const bool emptyText =
             model->drawingObjectType == DrawingObjectType::Text && model->displayString.empty();
         if (emptyInk || emptyText) {
@@ -282,7 +284,9 @@ DrawingModelList ScreenWindowViewModel::curWindowDrawingModels() const {
     return models;
 }
 
-bool ScreenWindowViewModel::canUndo() const { return mementoController_->canUndo(); }
+bool ScreenWindowViewModel::canUndo() const {
+    return mementoController_->canUndo();
+}
 
 // ---------------------------------------------------------------- scaling
 
@@ -376,78 +380,79 @@ void ScreenWindowViewModel::afterUndo(const std::shared_ptr<Memento>& m, const L
     }
     const bool shown = m->pageId == pageIdAtIndex(mapPageIndex);
     switch (m->state) {
-    case MementoState::Added:
-        if (shown && layer) {
-            const LayerPtr focused = focusedShapeLayer();
-            std::erase(commonShapeLayers, layer);
-            renumberLayers();
-            reselect(focused == layer ? nullptr : focused);
-        }
-        break;
-    case MementoState::Removed:
-        if (shown && layer) {
-            restoreMapState();
-            const size_t at = std::min<size_t>(m->curLayerIndex, commonShapeLayers.size());
-            commonShapeLayers.insert(commonShapeLayers.begin() + std::ptrdiff_t(at), layer);
-            renumberLayers();
-            selectedShapeLayerIndex = int64_t(at);
-            layer->selected();
-        }
-        break;
-    case MementoState::MovedOrResized:
-        if (shown && layer && layer != focusedShapeLayer()) restoreMapState();
-        break;
-    case MementoState::ReOrdered:
-        if (shown && layer) {
-            // The list follows the order the layers now have on the board.
-            const LayerPtr focused = focusedShapeLayer();
-            const auto content = contentLayer();
-            if (content) {
-                std::stable_sort(commonShapeLayers.begin(), commonShapeLayers.end(),
-                                 [&](const LayerPtr& a, const LayerPtr& b) {
-                                     return content->indexOfSublayer(*a).value_or(0) <
-                                            content->indexOfSublayer(*b).value_or(0);
-                                 });
+        case MementoState::Added:
+            if (shown && layer) {
+                const LayerPtr focused = focusedShapeLayer();
+                std::erase(commonShapeLayers, layer);
+                renumberLayers();
+                reselect(focused == layer ? nullptr : focused);
             }
-            renumberLayers();
-            reselect(focused);
+            break;
+        case MementoState::Removed:
+            if (shown && layer) {
+                restoreMapState();
+                const size_t at = std::min<size_t>(m->curLayerIndex, commonShapeLayers.size());
+                commonShapeLayers.insert(commonShapeLayers.begin() + std::ptrdiff_t(at), layer);
+                renumberLayers();
+                selectedShapeLayerIndex = int64_t(at);
+                layer->selected();
+            }
+            break;
+        case MementoState::MovedOrResized:
+            if (shown && layer && layer != focusedShapeLayer()) restoreMapState();
+            break;
+        case MementoState::ReOrdered:
+            if (shown && layer) {
+                // The list follows the order the layers now have on the board.
+                const LayerPtr focused = focusedShapeLayer();
+                const auto content = contentLayer();
+                if (content) {
+                    std::stable_sort(commonShapeLayers.begin(), commonShapeLayers.end(),
+                                     [&](const LayerPtr& a, const LayerPtr& b) {
+                                         return content->indexOfSublayer(*a).value_or(0) <
+                                                content->indexOfSublayer(*b).value_or(0);
+                                     });
+                }
+                renumberLayers();
+                reselect(focused);
+            }
+            break;
+        case MementoState::NoteInkColorOrWidth:
+            if (auto noteInk = std::dynamic_pointer_cast<SXImageInkShapeLayer>(layer)) {
+                noteInk->updatePenColorImage();
+                noteInk->updatePenSizeImage();
+            }
+            break;
+        case MementoState::PageInserted: {
+            const int64_t index = indexOfPageId(m->pageId);
+            if (index < 0) break;
+            const bool wasShown = uint64_t(index) == mapPageIndex;
+            if (wasShown) {
+                for (const LayerPtr& l : commonShapeLayers) l->removeFromSuperlayer();
+                commonShapeLayers.clear();
+                selectedShapeLayerIndex = -1;
+            }
+            pageScreenWindowDrawingModels.erase(pageScreenWindowDrawingModels.begin() + index);
+            pageIds_.erase(pageIds_.begin() + index);
+            if (mapPageIndex > 0 && mapPageIndex >= uint64_t(index)) mapPageIndex -= 1;
+            if (pageInfo_) pageInfo_();
+            if (wasShown) redrawOnCurPage();
+            break;
         }
-        break;
-    case MementoState::NoteInkColorOrWidth:
-        if (auto noteInk = std::dynamic_pointer_cast<SXImageInkShapeLayer>(layer)) {
-            noteInk->updatePenColorImage();
-            noteInk->updatePenSizeImage();
+        case MementoState::PageDeleted: {
+            // The page comes back in its place, under its own identity; the page
+            // on show moves up with the pages after it, and the removals chained
+            // under this record refill the page that came back.
+            const size_t at = std::min<size_t>(m->pageIndex, pageScreenWindowDrawingModels.size());
+            pageScreenWindowDrawingModels.insert(
+                pageScreenWindowDrawingModels.begin() + std::ptrdiff_t(at), DrawingModelList());
+            pageIds_.insert(pageIds_.begin() + std::ptrdiff_t(at), m->pageId);
+            if (at <= mapPageIndex) mapPageIndex += 1;
+            if (pageInfo_) pageInfo_();
+            break;
         }
-        break;
-    case MementoState::PageInserted: {
-        const int64_t index = indexOfPageId(m->pageId);
-        if (index < 0) break;
-        const bool wasShown = uint64_t(index) == mapPageIndex;
-        if (wasShown) {
-            for (const LayerPtr& l : commonShapeLayers) l->removeFromSuperlayer();
-            commonShapeLayers.clear();
-            selectedShapeLayerIndex = -1;
-        }
-        pageScreenWindowDrawingModels.erase(pageScreenWindowDrawingModels.begin() + index);
-        pageIds_.erase(pageIds_.begin() + index);
-        if (mapPageIndex > 0 && mapPageIndex >= uint64_t(index)) mapPageIndex -= 1;
-        if (pageInfo_) pageInfo_();
-        if (wasShown) redrawOnCurPage();
-        break;
-    }
-    case MementoState::PageDeleted: {
-        // The page comes back in its place, under its own identity; the page
-        // on show moves up with the pages after it, and the removals chained
-        // under this record refill the page that came back.
-        const size_t at = std::min<size_t>(m->pageIndex, pageScreenWindowDrawingModels.size());
-        pageScreenWindowDrawingModels.insert(
-            pageScreenWindowDrawingModels.begin() + std::ptrdiff_t(at), DrawingModelList());
-        pageIds_.insert(pageIds_.begin() + std::ptrdiff_t(at), m->pageId);
-        if (at <= mapPageIndex) mapPageIndex += 1;
-        if (pageInfo_) pageInfo_();
-        break;
-    }
-    default: break;
+        default:
+            break;
     }
 }
 

@@ -62,7 +62,9 @@ Point ratioKeepingStep(double dx, double dy, double width, double height, uint64
 }
 
 // A button takes clicks only while it shows.
-bool shows(const std::shared_ptr<ShapeLayer>& button) { return button && !button->isHidden(); }
+bool shows(const std::shared_ptr<ShapeLayer>& button) {
+    return button && !button->isHidden();
+}
 
 // Which of the object's buttons is under the point: only those on show.
 FocusObjectState buttonUnder(SXCommonShapeLayer& layer, Point p) {
@@ -77,7 +79,8 @@ FocusObjectState buttonUnder(SXCommonShapeLayer& layer, Point p) {
             noteInk->hitToHandwritingShapeLayerWithTouchPoint(p)) {
             return FocusObjectState::ToHandwriting;
         }
-        if (shows(noteInk->penSizeButtonLayer()) && noteInk->hitToPenSizeShapeLayerWithTouchPoint(p)) {
+        if (shows(noteInk->penSizeButtonLayer()) &&
+            noteInk->hitToPenSizeShapeLayerWithTouchPoint(p)) {
             return FocusObjectState::PenSize;
         }
         if (shows(noteInk->penColorButtonLayer()) &&
@@ -157,41 +160,41 @@ void ScreenWindowViewModel::onCursorForMouseDownPoint(Point point) {
     model->recordCurEdgePoints();
 
     switch (focusObjectState) {
-    case FocusObjectState::Rotate:
-        focused->selected();
-        freeRotationAngle_ = model->currentAngle;
-        break;
-    case FocusObjectState::MoreMenu:
-        if (focused->moreButtonLayer()) {
-            showMoreMenuForDrawObjectType(
-                model->drawingObjectType,
-                focused->pointToContentLayer(focused->moreButtonLayer()->position()));
+        case FocusObjectState::Rotate:
+            focused->selected();
+            freeRotationAngle_ = model->currentAngle;
+            break;
+        case FocusObjectState::MoreMenu:
+            if (focused->moreButtonLayer()) {
+                showMoreMenuForDrawObjectType(
+                    model->drawingObjectType,
+                    focused->pointToContentLayer(focused->moreButtonLayer()->position()));
+            }
+            break;
+        case FocusObjectState::ToHandwriting:
+        case FocusObjectState::PenSize:
+        case FocusObjectState::PenColor:
+            break;  // note ink's own controls
+        default: {
+            auto handle = focused->pointShapeLayerHitEdgeNodesForTouchPoint(point);
+            hitPointShapeLayerIndex =
+                handle ? int64_t(focused->indexHitEdgePointFoPointShapeLayer(handle)) : -1;
+            if (!handle) {
+                focused->selected();
+                focusObjectState = FocusObjectState::Move;
+            } else if (handle->type() == SXPointShapeLayer::kCornerType) {
+                focused->selected();
+                focusObjectState = FocusObjectState::Resize;
+                focused->focusEdgeWithPointShapeLayer(handle);
+            } else if (handle->type() == SXPointShapeLayer::kEdgeType) {
+                focused->selected();
+                focusObjectState = FocusObjectState::Edge;
+                focused->focusEdgeWithPointShapeLayer(handle);
+            } else {
+                hidePensizeSliderAndPenColorMenu();
+            }
+            break;
         }
-        break;
-    case FocusObjectState::ToHandwriting:
-    case FocusObjectState::PenSize:
-    case FocusObjectState::PenColor:
-        break;  // note ink's own controls
-    default: {
-        auto handle = focused->pointShapeLayerHitEdgeNodesForTouchPoint(point);
-        hitPointShapeLayerIndex =
-            handle ? int64_t(focused->indexHitEdgePointFoPointShapeLayer(handle)) : -1;
-        if (!handle) {
-            focused->selected();
-            focusObjectState = FocusObjectState::Move;
-        } else if (handle->type() == SXPointShapeLayer::kCornerType) {
-            focused->selected();
-            focusObjectState = FocusObjectState::Resize;
-            focused->focusEdgeWithPointShapeLayer(handle);
-        } else if (handle->type() == SXPointShapeLayer::kEdgeType) {
-            focused->selected();
-            focusObjectState = FocusObjectState::Edge;
-            focused->focusEdgeWithPointShapeLayer(handle);
-        } else {
-            hidePensizeSliderAndPenColorMenu();
-        }
-        break;
-    }
     }
 }
 
@@ -200,10 +203,18 @@ void ScreenWindowViewModel::onCursorForMouseDragPoint(Point point) {
     const double dx = point.x - lastValidMouseMovingPoint.x;
     const double dy = point.y - lastValidMouseMovingPoint.y;
     switch (focusObjectState) {
-    case FocusObjectState::Rotate: rotateFocusShaperWithTouchPoint(point); break;
-    case FocusObjectState::Move: updateFocusShapeLayerPositionForDx(dx, dy); break;
-    case FocusObjectState::Edge: movingFocusShapeLayerEdgeForDx(dx, dy); break;
-    default: updateFocusShapeLayerSizeForDx(dx, dy); break;
+        case FocusObjectState::Rotate:
+            rotateFocusShaperWithTouchPoint(point);
+            break;
+        case FocusObjectState::Move:
+            updateFocusShapeLayerPositionForDx(dx, dy);
+            break;
+        case FocusObjectState::Edge:
+            movingFocusShapeLayerEdgeForDx(dx, dy);
+            break;
+        default:
+            updateFocusShapeLayerSizeForDx(dx, dy);
+            break;
     }
     lastValidMouseMovingPoint = point;
 }
@@ -258,8 +269,10 @@ void ScreenWindowViewModel::updateFocusShapeLayerSizeForDx(double dx, double dy)
         model.movingEdgeFromLineIndex(previous, mouseDownPoint, step.x, step.y);
         if (keepsRatio(model.drawingObjectType)) {
             const Rect after = model.coverFrameBetweenPoins();
-            const bool tooNarrow = after.width() < frame.width() && after.width() <= kMinimumKeptSide;
-            const bool tooLow = after.height() < frame.height() && after.height() <= kMinimumKeptSide;
+            const bool tooNarrow =
+                after.width() < frame.width() && after.width() <= kMinimumKeptSide;
+            const bool tooLow =
+                after.height() < frame.height() && after.height() <= kMinimumKeptSide;
             if (tooNarrow || tooLow) {
                 model.edgePoints = before;
                 return;
@@ -288,7 +301,8 @@ void ScreenWindowViewModel::movingFocusShapeLayerEdgeForDx(double dx, double dy)
         if (model.drawingObjectType == DrawingObjectType::Text) {
             const Rect now = model.coverFrameBetweenPoins();
             const Rect made = model.coverFrameBetweenInitPoins();
-            if (now.width() * now.height() < made.width() * made.height()) model.edgePoints = before;
+            if (now.width() * now.height() < made.width() * made.height())
+                model.edgePoints = before;
         }
         break;
     }
@@ -329,9 +343,9 @@ void ScreenWindowViewModel::rotateFocusShaperWithTouchPoint(Point point) {
     LayerPtr focused = focusedShapeLayer();
     if (!focused) return;
     const Point centre = focused->position();
-    double step = std::atan2(point.y - centre.y, point.x - centre.x) -
-                  std::atan2(lastValidMouseMovingPoint.y - centre.y,
-                             lastValidMouseMovingPoint.x - centre.x);
+    double step =
+        std::atan2(point.y - centre.y, point.x - centre.x) -
+        std::atan2(lastValidMouseMovingPoint.y - centre.y, lastValidMouseMovingPoint.x - centre.x);
     if (std::isnan(step)) step = 0;
     // The object follows the pointer; with Shift it shows the nearest
     // multiple of 45 degrees to where the pointer would have turned it.
@@ -383,14 +397,23 @@ void ScreenWindowViewModel::onMouseMoveForPoint(Point point) {
     hideTooltip();
     if (LayerPtr focused = focusedShapeLayer()) {
         switch (buttonUnder(*focused, point)) {
-        case FocusObjectState::MoreMenu: showTooltipWithText(localized("MLS_More"), point); return;
-        case FocusObjectState::Rotate: setHoverCursor(HoverCursor::PointingHand); return;
-        case FocusObjectState::ToHandwriting:
-            showTooltipWithText(localized("MLS_ConvertToHandwriting"), point);
-            return;
-        case FocusObjectState::PenSize: showTooltipWithText(localized("MLS_PenSize"), point); return;
-        case FocusObjectState::PenColor: showTooltipWithText(localized("MLS_PenColor"), point); return;
-        default: break;
+            case FocusObjectState::MoreMenu:
+                showTooltipWithText(localized("MLS_More"), point);
+                return;
+            case FocusObjectState::Rotate:
+                setHoverCursor(HoverCursor::PointingHand);
+                return;
+            case FocusObjectState::ToHandwriting:
+                showTooltipWithText(localized("MLS_ConvertToHandwriting"), point);
+                return;
+            case FocusObjectState::PenSize:
+                showTooltipWithText(localized("MLS_PenSize"), point);
+                return;
+            case FocusObjectState::PenColor:
+                showTooltipWithText(localized("MLS_PenColor"), point);
+                return;
+            default:
+                break;
         }
         if (focused->pointShapeLayerHitEdgeNodesForTouchPoint(point)) {
             showHitScaleCursor();
@@ -410,7 +433,9 @@ void ScreenWindowViewModel::onMouseMoveForPoint(Point point) {
     }
 }
 
-void ScreenWindowViewModel::showHitScaleCursor() { setHoverCursor(HoverCursor::Resize); }
+void ScreenWindowViewModel::showHitScaleCursor() {
+    setHoverCursor(HoverCursor::Resize);
+}
 
 void ScreenWindowViewModel::setHoverCursor(HoverCursor cursor) {
     hoverCursor_ = cursor;
@@ -420,11 +445,20 @@ void ScreenWindowViewModel::setHoverCursor(HoverCursor cursor) {
     runLater([alive, view, cursor] {
         if (alive.expired() || !view) return;
         switch (cursor) {
-        case HoverCursor::Arrow: view->setCursor(Qt::ArrowCursor); break;
-        case HoverCursor::OpenHand: view->setCursor(Qt::OpenHandCursor); break;
-        case HoverCursor::PointingHand: view->setCursor(Qt::PointingHandCursor); break;
-        case HoverCursor::Resize: view->setCursor(hitScaleCursor()); break;
-        case HoverCursor::Tool: break;
+            case HoverCursor::Arrow:
+                view->setCursor(Qt::ArrowCursor);
+                break;
+            case HoverCursor::OpenHand:
+                view->setCursor(Qt::OpenHandCursor);
+                break;
+            case HoverCursor::PointingHand:
+                view->setCursor(Qt::PointingHandCursor);
+                break;
+            case HoverCursor::Resize:
+                view->setCursor(hitScaleCursor());
+                break;
+            case HoverCursor::Tool:
+                break;
         }
     });
 }

@@ -24,7 +24,9 @@ CanvasShellDelegate& canvasShellDelegate() {
     return gShellDelegate ? *gShellDelegate : none;
 }
 
-void setCanvasShellDelegate(CanvasShellDelegate* delegate) { gShellDelegate = delegate; }
+void setCanvasShellDelegate(CanvasShellDelegate* delegate) {
+    gShellDelegate = delegate;
+}
 
 std::unique_ptr<ScreenWindowViewModel> ScreenWindowViewModel::screenWindowViewModelWithSuperView(
     QWidget* superView, StrokeDrawingService& service) {
@@ -47,8 +49,8 @@ ScreenWindowViewModel::ScreenWindowViewModel(QWidget* superView, StrokeDrawingSe
     });
 
     NotificationCenter& center = NotificationCenter::defaultCenter();
-    observers_.push_back(
-        center.addObserver("SX_NotificaitonKey_DrawingObjectTypeChanged", [this](const Notification&) {
+    observers_.push_back(center.addObserver(
+        "SX_NotificaitonKey_DrawingObjectTypeChanged", [this](const Notification&) {
             restoreMapState();
             selectedShapeLayerIndex = -1;
             if (!canvasShellDelegate().isVideoRecording()) {
@@ -80,8 +82,8 @@ ScreenWindowViewModel::ScreenWindowViewModel(QWidget* superView, StrokeDrawingSe
             changeFocusObjectColorAndPenSize();
         }));
 
-    modifierSubscription_ = ModifierWatcher::shared().subscribe(
-        [this](Qt::KeyboardModifiers modifiers) {
+    modifierSubscription_ =
+        ModifierWatcher::shared().subscribe([this](Qt::KeyboardModifiers modifiers) {
             pressShiftKey = modifiers.testFlag(Qt::ShiftModifier);
         });
     pressShiftKey = ModifierWatcher::shared().modifiers().testFlag(Qt::ShiftModifier);
@@ -103,7 +105,8 @@ std::shared_ptr<Layer> ScreenWindowViewModel::contentLayer() const {
 }
 
 ScreenWindowViewModel::LayerPtr ScreenWindowViewModel::focusedShapeLayer() const {
-    if (selectedShapeLayerIndex < 0 || size_t(selectedShapeLayerIndex) >= commonShapeLayers.size()) {
+    if (selectedShapeLayerIndex < 0 ||
+        size_t(selectedShapeLayerIndex) >= commonShapeLayers.size()) {
         return nullptr;
     }
     return commonShapeLayers[size_t(selectedShapeLayerIndex)];
@@ -166,6 +169,8 @@ void ScreenWindowViewModel::showTooltipWithText(const std::string& text, Point p
     QToolTip::showText(host->mapToGlobal(viewPoint.toPoint()), QString::fromStdString(text), host);
 }
 
-void ScreenWindowViewModel::hideTooltip() { QToolTip::hideText(); }
+void ScreenWindowViewModel::hideTooltip() {
+    QToolTip::hideText();
+}
 
 }  // namespace sx

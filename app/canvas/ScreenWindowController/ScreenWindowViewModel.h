@@ -130,9 +130,13 @@ public:
 
     // ---- Completions -------------------------------------------------------
 
-    void registerInsertObjectSuccessCompletion(Completion c) { insertObjectSuccess_ = std::move(c); }
+    void registerInsertObjectSuccessCompletion(Completion c) {
+        insertObjectSuccess_ = std::move(c);
+    }
     void unRegisterInsertObjectSuccessCompletion() { insertObjectSuccess_ = nullptr; }
-    void registerRemoveObjectSuccessCompletion(Completion c) { removeObjectSuccess_ = std::move(c); }
+    void registerRemoveObjectSuccessCompletion(Completion c) {
+        removeObjectSuccess_ = std::move(c);
+    }
     void unRegisterRemoveObjectSuccessCompletion() { removeObjectSuccess_ = nullptr; }
     void registerRightMouseMenuItemCompletion(std::function<void(const std::string&)> c) {
         rightMouseMenuItem_ = std::move(c);

@@ -22,9 +22,9 @@ struct ToolCase {
     const char* name;
     uint64_t tool;
     uint64_t eraserSize;
-    size_t strokesAfter;   // strokes on the page after the gesture (one stroke drawn first)
-    size_t objectsAfter;   // layers on the page
-    size_t undoSteps;      // steps the gesture added
+    size_t strokesAfter;  // strokes on the page after the gesture (one stroke drawn first)
+    size_t objectsAfter;  // layers on the page
+    size_t undoSteps;     // steps the gesture added
 };
 
 class ToolDispatch : public BoardInput, public ::testing::WithParamInterface<ToolCase> {};
@@ -45,14 +45,15 @@ TEST_P(ToolDispatch, GestureAcrossAStroke) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tools, ToolDispatch,
-    ::testing::Values(ToolCase{"pen", tool::kPen, 0, 2, 1, 1},
-                      ToolCase{"small eraser clears by area", tool::kEraser, eraser::kSmall, 2, 1, 1},
-                      ToolCase{"medium eraser clears by area", tool::kEraser, eraser::kMedium, 2, 1, 1},
-                      ToolCase{"stroke eraser takes the stroke", tool::kEraser, eraser::kStroke, 0, 1, 1},
-                      ToolCase{"shape", tool::kInsertShape, 0, 1, 2, 1},
-                      ToolCase{"cursor on ink selects nothing", tool::kCursor, 0, 1, 1, 0},
-                      ToolCase{"magnifier", tool::kMagnifier, 0, 1, 1, 0},
-                      ToolCase{"laser pointer", tool::kLaserPointer, 0, 1, 1, 0}),
+    ::testing::Values(
+        ToolCase{"pen", tool::kPen, 0, 2, 1, 1},
+        ToolCase{"small eraser clears by area", tool::kEraser, eraser::kSmall, 2, 1, 1},
+        ToolCase{"medium eraser clears by area", tool::kEraser, eraser::kMedium, 2, 1, 1},
+        ToolCase{"stroke eraser takes the stroke", tool::kEraser, eraser::kStroke, 0, 1, 1},
+        ToolCase{"shape", tool::kInsertShape, 0, 1, 2, 1},
+        ToolCase{"cursor on ink selects nothing", tool::kCursor, 0, 1, 1, 0},
+        ToolCase{"magnifier", tool::kMagnifier, 0, 1, 1, 0},
+        ToolCase{"laser pointer", tool::kLaserPointer, 0, 1, 1, 0}),
     [](const auto& info) {
         std::string name = info.param.name;
         for (char& ch : name) {
@@ -75,7 +76,9 @@ TEST_F(BoardInput, MediumEraserClearsWiderThanTheSmallOne) {
 
     // The ink is gone under each eraser, wider under the medium one.
     const QImage image = render();
-    auto blank = [&](double x) { return image.pixelColor(int(x), int(kHeight - 300)) == QColor(Qt::white); };
+    auto blank = [&](double x) {
+        return image.pixelColor(int(x), int(kHeight - 300)) == QColor(Qt::white);
+    };
     EXPECT_TRUE(blank(200));
     EXPECT_FALSE(blank(206));
     EXPECT_TRUE(blank(500));
@@ -134,8 +137,11 @@ TEST_F(BoardInput, ShapeKindsFollowTheInsertSetting) {
     const struct {
         uint64_t setting;
         Kind kind;
-    } cases[] = {{3, Kind::Line}, {4, Kind::Rectangle}, {5, Kind::Circle},
-                 {6, Kind::Arrow}, {7, Kind::DoubleArrow}};
+    } cases[] = {{3, Kind::Line},
+                 {4, Kind::Rectangle},
+                 {5, Kind::Circle},
+                 {6, Kind::Arrow},
+                 {7, Kind::DoubleArrow}};
     double y = 50;
     for (const auto& c : cases) {
         PreferenceController::setInsertObjectType(c.setting);
@@ -196,16 +202,14 @@ TEST_F(BoardInput, ContinuousInsertionLeavesTheNewShapeUnselected) {
 TEST_F(BoardInput, InsertionIndexKeepsInkAboveShapesAndNoteInk) {
     // Layers, bottom to top: ink, rectangle, ink.
     auto inkModel = [] {
-        return ScreenWindowDrawingModel::drawingModelFromFirstPoint({0, 600}, {800, 0},
-                                                                    Kind::Handwriting, QImage(),
-                                                                    false, 0);
+        return ScreenWindowDrawingModel::drawingModelFromFirstPoint(
+            {0, 600}, {800, 0}, Kind::Handwriting, QImage(), false, 0);
     };
     auto model = [](Kind kind) {
         return ScreenWindowDrawingModel::drawingModelFromFirstPoint({10, 10}, {50, 50}, kind,
                                                                     QImage(), false, 0);
     };
-    board->redrawFromScreenWindowDrawingModels(
-        {inkModel(), model(Kind::Rectangle), inkModel()});
+    board->redrawFromScreenWindowDrawingModels({inkModel(), model(Kind::Rectangle), inkModel()});
     ASSERT_EQ(kinds(), (std::vector<Kind>{Kind::Handwriting, Kind::Rectangle, Kind::Handwriting}));
 
     EXPECT_EQ(board->nextAddObjectPositionForLayer(

@@ -31,9 +31,11 @@ protected:
     std::vector<std::string> guidsOnPage(uint64_t page) const {
         std::vector<std::string> out;
         if (page == board->curPage()) {
-            for (const auto& layer : board->commonShapeLayers) out.push_back(layer->drawingModel()->guid);
+            for (const auto& layer : board->commonShapeLayers)
+                out.push_back(layer->drawingModel()->guid);
         } else {
-            for (const auto& model : board->pageScreenWindowDrawingModels.at(page)) out.push_back(model->guid);
+            for (const auto& model : board->pageScreenWindowDrawingModels.at(page))
+                out.push_back(model->guid);
         }
         return out;
     }

@@ -23,7 +23,9 @@ protected:
         click({300, 250});
         return board->focusedShapeLayer();
     }
-    std::vector<Point> outline() const { return board->focusedShapeLayer()->drawingModel()->edgePoints; }
+    std::vector<Point> outline() const {
+        return board->focusedShapeLayer()->drawingModel()->edgePoints;
+    }
 };
 
 TEST_F(BoardSelection, WhatAPressSelects) {
@@ -115,13 +117,13 @@ TEST_F(BoardSelection, CornerAndSideHandles) {
 TEST_F(BoardSelection, RotationFollowsThePointerAndShiftSnapsTo45Degrees) {
     auto layer = selectedRectangle();
     ASSERT_TRUE(layer->rotateButtonLayer());
-    const Point button =
-        layer->pointToContentLayer(layer->rotateButtonLayer()->position());
+    const Point button = layer->pointToContentLayer(layer->rotateButtonLayer()->position());
     const Point centre = layer->position();
     const double radius = std::hypot(button.x - centre.x, button.y - centre.y);
     const double start = std::atan2(button.y - centre.y, button.x - centre.x);
     auto at = [&](double turn) {
-        return Point{centre.x + radius * std::cos(start + turn), centre.y + radius * std::sin(start + turn)};
+        return Point{centre.x + radius * std::cos(start + turn),
+                     centre.y + radius * std::sin(start + turn)};
     };
     const double degree = std::numbers::pi / 180;
 
@@ -191,7 +193,8 @@ TEST_F(BoardSelection, BoardPicturesCannotBeDeleted) {
 TEST_F(BoardSelection, ToolbarColourReachesOnlyTheVisibleBoard) {
     auto layer = selectedRectangle();
     auto hiddenView = makeView();
-    auto hidden = ScreenWindowViewModel::screenWindowViewModelWithSuperView(hiddenView.get(), service);
+    auto hidden =
+        ScreenWindowViewModel::screenWindowViewModelWithSuperView(hiddenView.get(), service);
     PreferenceController::setToolState(tool::kInsertShape);
     hidden->onMouseDownForPoint({200, 200});
     hidden->onMouseDragForPoint({300, 300});

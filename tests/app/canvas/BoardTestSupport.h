@@ -93,7 +93,9 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return !board->isUndoing(); }, 5)) << "undo never finished";
     }
 
-    std::shared_ptr<SXHandwritingShaperLayer> ink() const { return board->curHandwritingShaperLayer(); }
+    std::shared_ptr<SXHandwritingShaperLayer> ink() const {
+        return board->curHandwritingShaperLayer();
+    }
     size_t strokeCount() const {
         size_t n = 0;
         for (const auto& layer : board->commonShapeLayers) {

@@ -20,6 +20,7 @@
 #include "platform/MainLoop.h"
 #include "platform/Screens.h"
 #include "platform/SettingsDomain.h"
+#include "platform/windows/OverlayWindow.h"
 #include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/support/WarningCapture.h"
 
@@ -123,6 +124,18 @@ TEST_F(BoardWindowController, DropsAreRefusedWithAMessage) {
         << "the annotation board takes no drop at all";
 }
 
+TEST_F(BoardWindowController, WithoutCompositingTheAnnotationBoardShowsAStillDesktop) {
+    ASSERT_FALSE(hasCompositingManager()) << "offscreen has no compositing manager";
+    SXGeneralScreenWindowController annotation;
+    annotation.showWindow();
+    EXPECT_FALSE(annotation.window()->frozenDesktop().isNull());
+    annotation.close();
+    WhiteboardScreenWindowController whiteboard;
+    whiteboard.showWindow();
+    EXPECT_TRUE(whiteboard.window()->frozenDesktop().isNull()) << "a whiteboard has its own ground";
+    whiteboard.close();
+}
+
 TEST_F(BoardWindowController, FollowsItsScreensSizeWithEveryPageAndTheHistory) {
     WhiteboardScreenWindowController board;
     rectangleOn(board, {100, 100}, {200, 200});
@@ -144,7 +157,8 @@ TEST_F(BoardWindowController, FollowsItsScreensSizeWithEveryPageAndTheHistory) {
     // A screen without a visible area leaves the board as it is.
     WarningCapture warnings;
     Screens::shared().setScreensForTesting({screenOf(0, 0)});
-    EXPECT_NEAR(vm.commonShapeLayers.at(0)->drawingModel()->coverFrameBetweenPoins().minX(), 400, 1);
+    EXPECT_NEAR(vm.commonShapeLayers.at(0)->drawingModel()->coverFrameBetweenPoins().minX(), 400,
+                1);
     EXPECT_TRUE(warnings.contains("no screen"));
     board.close();
 }

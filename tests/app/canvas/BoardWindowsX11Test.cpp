@@ -11,10 +11,10 @@
 #include <memory>
 
 #include "app/canvas/ScreenWindowController/ScreenWindowControllerKinds.h"
-#include "app/shell/Buttons/SXTrackingAreaButton.h"
 #include "app/canvas/Undo/UndoImageStore.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
+#include "app/shell/Buttons/SXTrackingAreaButton.h"
 #include "platform/MainLoop.h"
 #include "platform/Screens.h"
 #include "platform/SettingsDomain.h"
@@ -35,8 +35,12 @@ void keepScreenshot(const QImage& screen, const char* name) {
     screen.save(dir + "/" + name + ".png");
 }
 
-bool isDark(const QColor& c) { return c.red() < 90 && c.green() < 90 && c.blue() < 90; }
-bool isWhite(const QColor& c) { return c.red() > 240 && c.green() > 240 && c.blue() > 240; }
+bool isDark(const QColor& c) {
+    return c.red() < 90 && c.green() < 90 && c.blue() < 90;
+}
+bool isWhite(const QColor& c) {
+    return c.red() > 240 && c.green() > 240 && c.blue() > 240;
+}
 
 class BoardWindowsX11 : public ::testing::Test {
 protected:
@@ -160,7 +164,8 @@ TEST_F(BoardWindowsX11, EmptyAnnotationBoardLetsTheCursorToolClickThrough) {
     ClickRecorderWindow beneath(QColor(40, 90, 200));
     beneath.setGeometry(300, 300, 400, 300);  // Qt coordinates: top left of the screen
     ASSERT_TRUE(showAndWaitExposed(&beneath));
-    const Point target = toScreenSpace(QPointF(500, 450), Screens::shared().mainScreen().frame.height());
+    const Point target =
+        toScreenSpace(QPointF(500, 450), Screens::shared().mainScreen().frame.height());
 
     SXGeneralScreenWindowController board;
     board.showWindow();
@@ -178,8 +183,7 @@ TEST_F(BoardWindowsX11, EmptyAnnotationBoardLetsTheCursorToolClickThrough) {
     // With the pen the board takes the pointer and draws over the desktop.
     beneath.clear();
     PreferenceController::setToolState(tool::kPen);
-    NotificationCenter::defaultCenter().post("SX_NotificationKey_ClickedToolBarButton",
-                                             int64_t(3));
+    NotificationCenter::defaultCenter().post("SX_NotificationKey_ClickedToolBarButton", int64_t(3));
     EXPECT_FALSE(board.ignoresMouseEvents());
     const Point from{target.x - 100, target.y}, to{target.x + 100, target.y};
     ASSERT_TRUE(handDrag(from, to));
@@ -193,8 +197,7 @@ TEST_F(BoardWindowsX11, EmptyAnnotationBoardLetsTheCursorToolClickThrough) {
     // With the cursor tool again, a board holding ink keeps the clicks; once
     // cleared it lets them through again.
     PreferenceController::setToolState(tool::kCursor);
-    NotificationCenter::defaultCenter().post("SX_NotificationKey_ClickedToolBarButton",
-                                             int64_t(2));
+    NotificationCenter::defaultCenter().post("SX_NotificationKey_ClickedToolBarButton", int64_t(2));
     EXPECT_FALSE(board.ignoresMouseEvents());
     board.onClickClearScreen();
     EXPECT_TRUE(board.ignoresMouseEvents());
