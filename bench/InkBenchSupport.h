@@ -8,6 +8,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -20,6 +21,20 @@
 #include "platform/layers/ImageLayerHost.h"
 
 namespace sx::bench {
+
+// Timing of single events, for medians and tails.
+using Clock = std::chrono::steady_clock;
+
+inline double microseconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double, std::micro>(to - from).count();
+}
+
+// The value below which the fraction q of the samples lies.
+inline double percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
+}
 
 constexpr int kBoardWidth = 1920;
 constexpr int kBoardHeight = 1080;

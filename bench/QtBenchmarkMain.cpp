@@ -1,13 +1,13 @@
-// The main of the Google Benchmark programs that paint: a QGuiApplication
+// The main of the Google Benchmark programs that paint: a QApplication
 // (offscreen unless QT_QPA_PLATFORM says otherwise) around the benchmarks.
 
 #include <benchmark/benchmark.h>
 
-#include <QGuiApplication>
+#include <QApplication>
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

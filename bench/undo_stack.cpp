@@ -51,18 +51,6 @@ constexpr double kPenWidth = 3;
 constexpr uint64_t kBlack = 23;
 constexpr uint64_t kPage = 1;
 
-using Clock = std::chrono::steady_clock;
-
-double microseconds(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::micro>(to - from).count();
-}
-
-double percentile(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
-    std::sort(v.begin(), v.end());
-    return v[std::min(v.size() - 1, size_t(q * double(v.size())))];
-}
-
 // Settings in memory, and undo pictures in a folder of the run's own: the
 // benchmark never touches the user's.
 struct Environment {

@@ -119,14 +119,26 @@ void SXToolControllerGeometry::customViewBorder(QWidget* view) {
         QStringLiteral("*[sxCustomBorder=\"true\"] { border: 1px solid #B2D2CB; }"));
 }
 
-QImage SXToolControllerGeometry::cropImage(const QImage& image, const Rect& rect) {
-    const double ratio = image.isNull() ? 1 : image.devicePixelRatio();
+namespace {
+
+// A clear image of the rectangle's size at the source's pixel ratio, the
+// painter set to copy into it.
+QImage clearImageLike(const QImage& source, const Rect& rect) {
+    const double ratio = source.isNull() ? 1 : source.devicePixelRatio();
     QImage out(
         QSize(int(std::lround(rect.width() * ratio)), int(std::lround(rect.height() * ratio))),
         QImage::Format_ARGB32_Premultiplied);
     if (out.isNull()) return out;
     out.setDevicePixelRatio(ratio);
     out.fill(Qt::transparent);
+    return out;
+}
+
+}  // namespace
+
+QImage SXToolControllerGeometry::cropImage(const QImage& image, const Rect& rect) {
+    QImage out = clearImageLike(image, rect);
+    if (out.isNull()) return out;
     QPainter painter(&out);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.drawImage(QPointF(-rect.minX(), -rect.minY()), image);
@@ -134,13 +146,8 @@ QImage SXToolControllerGeometry::cropImage(const QImage& image, const Rect& rect
 }
 
 QImage SXToolControllerGeometry::resizeImage(const QImage& image, const Rect& rect) {
-    const double ratio = image.isNull() ? 1 : image.devicePixelRatio();
-    QImage out(
-        QSize(int(std::lround(rect.width() * ratio)), int(std::lround(rect.height() * ratio))),
-        QImage::Format_ARGB32_Premultiplied);
+    QImage out = clearImageLike(image, rect);
     if (out.isNull()) return out;
-    out.setDevicePixelRatio(ratio);
-    out.fill(Qt::transparent);
     QPainter painter(&out);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);

@@ -6,13 +6,9 @@
 #include <cmath>
 
 #include "app/canvas/InkStyle.h"
-#include "app/canvas/Layers/SXArrowShapeLayer.h"
-#include "app/canvas/Layers/SXCircleShapeLayer.h"
-#include "app/canvas/Layers/SXDoubleArrowShapeLayer.h"
 #include "app/canvas/Layers/SXImageInkShapeLayer.h"
 #include "app/canvas/Layers/SXImageShapeLayer.h"
-#include "app/canvas/Layers/SXLineShapeLayer.h"
-#include "app/canvas/Layers/SXRectangleShapeLayer.h"
+#include "app/canvas/Layers/ShapeLayerFactory.h"
 #include "app/canvas/ScreenWindowController/ScreenWindowViewModel.h"
 #include "app/canvas/Undo/DrawCommand.h"
 #include "app/canvas/Undo/DrawCommandController.h"
@@ -313,24 +309,7 @@ void ScreenWindowViewModel::addShapeLayerForLeftPoint(Point left, Point right) {
     }
     auto model = ScreenWindowDrawingModel::drawingModelFromFirstPoint(left, right, type, QImage(),
                                                                       pressShiftKey, curPage());
-    LayerPtr layer;
-    switch (type) {
-        case DrawingObjectType::Line:
-            layer = SXLineShapeLayer::shapeLayerForDrawingModel(model);
-            break;
-        case DrawingObjectType::Rectangle:
-            layer = SXRectangleShapeLayer::shapeLayerForDrawingModel(model);
-            break;
-        case DrawingObjectType::Circle:
-            layer = SXCircleShapeLayer::shapeLayerForDrawingModel(model);
-            break;
-        case DrawingObjectType::Arrow:
-            layer = SXArrowShapeLayer::shapeLayerForDrawingModel(model);
-            break;
-        default:
-            layer = SXDoubleArrowShapeLayer::shapeLayerForDrawingModel(model);
-            break;
-    }
+    LayerPtr layer = shapeLayerForObjectModel(model);
     if (!layer) return;
     const bool inkOnTop = !commonShapeLayers.empty() &&
                           isKind(commonShapeLayers.back(), DrawingObjectType::Handwriting);

@@ -7,14 +7,9 @@
 #include <limits>
 
 #include "app/canvas/InkStyle.h"
-#include "app/canvas/Layers/SXArrowShapeLayer.h"
-#include "app/canvas/Layers/SXCircleShapeLayer.h"
-#include "app/canvas/Layers/SXDoubleArrowShapeLayer.h"
 #include "app/canvas/Layers/SXHandwritingShaperLayer.h"
 #include "app/canvas/Layers/SXImageInkShapeLayer.h"
-#include "app/canvas/Layers/SXImageShapeLayer.h"
-#include "app/canvas/Layers/SXLineShapeLayer.h"
-#include "app/canvas/Layers/SXRectangleShapeLayer.h"
+#include "app/canvas/Layers/ShapeLayerFactory.h"
 #include "app/canvas/Undo/DrawCommand.h"
 #include "app/canvas/Undo/DrawCommandController.h"
 #include "platform/layers/LayerHostWidget.h"
@@ -332,28 +327,6 @@ void Originator::doForAddForScreenModel(const std::shared_ptr<ScreenWindowDrawin
     if (!model) return;
     std::shared_ptr<SXCommonShapeLayer> layer;
     switch (model->drawingObjectType) {
-        case DrawingObjectType::Rectangle:
-            layer = SXRectangleShapeLayer::shapeLayerForDrawingModel(model);
-            break;
-        case DrawingObjectType::Circle:
-            layer = SXCircleShapeLayer::shapeLayerForDrawingModel(model);
-            break;
-        case DrawingObjectType::Line:
-            layer = SXLineShapeLayer::shapeLayerForDrawingModel(model);
-            break;
-        case DrawingObjectType::Arrow:
-            layer = SXArrowShapeLayer::shapeLayerForDrawingModel(model);
-            break;
-        case DrawingObjectType::DoubleArrow:
-            layer = SXDoubleArrowShapeLayer::shapeLayerForDrawingModel(model);
-            break;
-        case DrawingObjectType::NoteInk:
-            layer = SXImageInkShapeLayer::shapeLayerForDrawingModel(model);
-            break;
-        case DrawingObjectType::Image:
-        case DrawingObjectType::BoardImage:
-            layer = SXImageShapeLayer::shapeLayerForDrawingModel(model);
-            break;
         case DrawingObjectType::Handwriting:
             layer = SXHandwritingShaperLayer::shapeLayerForDrawingModel(model, service,
                                                                         InkStyle::penInForce());
@@ -362,6 +335,7 @@ void Originator::doForAddForScreenModel(const std::shared_ptr<ScreenWindowDrawin
             doForTextRetangleForScreenModel(model, superView, completion);
             return;
         default:
+            layer = shapeLayerForObjectModel(model);
             break;
     }
     if (!layer) {
