@@ -16,6 +16,9 @@ constexpr auto kQuitDeadline = std::chrono::seconds(10);
 int main(int argc, char** argv) {
     // First of all, so that no termination signal is lost, whenever it comes.
     sx::installTerminationHandlers(kQuitDeadline);
+    // Ink follows every pointer move the window system reports: merged moves
+    // would turn quick curves into corners.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     QApplication app(argc, argv);
     // The program lives on without windows (its toolbar can be hidden, an
     // alert can be the only window up); it quits through its own command.

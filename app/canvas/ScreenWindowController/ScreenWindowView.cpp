@@ -57,6 +57,7 @@ void ScreenWindowView::mouseReleaseEvent(QMouseEvent* event) {
     event->accept();
     leftDown_ = false;
     if (delegate_) delegate_->screenWindowViewMouseUp(pointFromEvent(*event), clickCount_);
+    ++finishedGestures_;
 }
 
 void ScreenWindowView::enterEvent(QEnterEvent* event) {

@@ -41,6 +41,9 @@ public:
     ScreenWindowViewDelegate* delegate() const { return delegate_; }
     // The screen-annotation board takes no drop at all.
     void setDisableDropping(bool disable);
+    // How many left-button gestures have ended here: whoever drives the view
+    // can tell when the last release has been handled.
+    uint64_t finishedGestures() const { return finishedGestures_; }
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -56,6 +59,7 @@ private:
     ScreenWindowViewDelegate* delegate_ = nullptr;  // not owned: the board controller
     int clickCount_ = 1;
     bool leftDown_ = false;
+    uint64_t finishedGestures_ = 0;
 };
 
 }  // namespace sx

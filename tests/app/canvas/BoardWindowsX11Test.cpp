@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <memory>
 
 #include "app/canvas/ScreenWindowController/ScreenWindowControllerKinds.h"
@@ -77,8 +78,10 @@ protected:
 
     // A drag at a hand's pace: each move reaches the program before the
     // next is made, as a person's moves do (moves made all at once reach it
-    // as one).
-    bool handDrag(Point from, Point to, int steps = 30) {
+    // as one). With a board, it returns once the board has handled the
+    // release.
+    bool handDrag(Point from, Point to, ScreenWindowController* board = nullptr, int steps = 30) {
+        const uint64_t ended = board ? board->window()->contentView()->finishedGestures() : 0;
         if (!driver.movePointer(from) || !driver.pressButton(1)) return false;
         waitKeepingLoop(0.02);
         for (int i = 1; i <= steps; ++i) {
@@ -88,7 +91,10 @@ protected:
             }
             waitKeepingLoop(0.005);
         }
-        return driver.releaseButton(1);
+        if (!driver.releaseButton(1)) return false;
+        return !board ||
+               waitUntil([&] { return board->window()->contentView()->finishedGestures() > ended; },
+                         5);
     }
 
     size_t strokesOn(ScreenWindowController& board) {
@@ -112,7 +118,7 @@ TEST_F(BoardWindowsX11, WhiteboardDrawsAStrokeAndUndoesIt) {
     ASSERT_TRUE(showAndWaitExposed(board.window()));
     ASSERT_TRUE(screenShows({600, 300}, isWhite)) << "the whiteboard covers the screen";
 
-    ASSERT_TRUE(handDrag(onScreen({400, 300}), onScreen({800, 300})));
+    ASSERT_TRUE(handDrag(onScreen({400, 300}), onScreen({800, 300}), &board));
     ASSERT_TRUE(waitUntil([&] { return strokesOn(board) == 1; }, 5)) << "the stroke never landed";
     EXPECT_TRUE(screenShows({600, 300}, isDark)) << "the stroke is on the screen";
     EXPECT_TRUE(screenShows({600, 330}, isWhite)) << "and only where it was drawn";
@@ -138,7 +144,7 @@ TEST_F(BoardWindowsX11, PageBarTurnsPagesWithTheMouse) {
         return toScreenSpace(QPointF(global), Screens::shared().mainScreen().frame.height());
     };
 
-    ASSERT_TRUE(handDrag(onScreen({400, 500}), onScreen({800, 500})));
+    ASSERT_TRUE(handDrag(onScreen({400, 500}), onScreen({800, 500}), &board));
     ASSERT_TRUE(waitUntil([&] { return strokesOn(board) == 1; }, 5));
     ASSERT_TRUE(screenShows({600, 500}, isDark));
 
@@ -153,6 +159,47 @@ TEST_F(BoardWindowsX11, PageBarTurnsPagesWithTheMouse) {
     EXPECT_EQ(bar->pageNumberLabel()->text(), "1/2");
     EXPECT_TRUE(screenShows({600, 500}, isDark)) << "the first page shows its stroke again";
     keepScreenshot(driver.grabRootWindow(), "whiteboard-page-bar");
+    board.close();
+}
+
+TEST_F(BoardWindowsX11, ShapesAreDrawnMovedAndUndoneWithTheMouse) {
+    PreferenceController::setNowUseBoardType(ScreenWindowController::kBlackboard);
+    PreferenceController::setPenColor(19);  // white on the blackboard
+    PreferenceController::setPenSize(6);
+    PreferenceController::setInsertObjectType(4);
+    PreferenceController::setToolState(tool::kInsertShape);
+    BlackboardScreenWindowController board;
+    board.showWindow();
+    ASSERT_TRUE(showAndWaitExposed(board.window()));
+    auto& vm = board.screenWindowViewModel();
+    auto isLight = [](const QColor& c) {
+        return c.red() > 200 && c.green() > 200 && c.blue() > 200;
+    };
+    auto isBlack = [](const QColor& c) { return c.red() < 30 && c.green() < 30 && c.blue() < 30; };
+
+    ASSERT_TRUE(handDrag(onScreen({600, 300}), onScreen({900, 500}), &board));
+    ASSERT_TRUE(waitUntil([&] { return vm.commonShapeLayers.size() == 1; }, 5));
+    const Rect made = vm.commonShapeLayers[0]->drawingModel()->coverFrameBetweenPoins();
+    EXPECT_NEAR(made.minX(), 600, 2);
+    EXPECT_NEAR(made.maxY(), 500, 2);
+    EXPECT_TRUE(screenShows({600, 340}, isLight)) << "the rectangle's left side is drawn";
+
+    // The cursor takes the rectangle by its body and moves it.
+    PreferenceController::setToolState(tool::kCursor);
+    ASSERT_TRUE(handDrag(onScreen({750, 400}), onScreen({850, 350}), &board));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return std::abs(
+                       vm.commonShapeLayers[0]->drawingModel()->coverFrameBetweenPoins().minX() -
+                       (made.minX() + 100)) < 2;
+        },
+        5))
+        << "the rectangle followed the pointer";
+    EXPECT_TRUE(screenShows({600, 340}, isBlack)) << "nothing is left where it was";
+    keepScreenshot(driver.grabRootWindow(), "blackboard-moved-rectangle");
+
+    board.onClickUndo();
+    EXPECT_TRUE(screenShows({600, 340}, isLight)) << "undo put it back";
     board.close();
 }
 
@@ -186,7 +233,7 @@ TEST_F(BoardWindowsX11, EmptyAnnotationBoardLetsTheCursorToolClickThrough) {
     NotificationCenter::defaultCenter().post("SX_NotificationKey_ClickedToolBarButton", int64_t(3));
     EXPECT_FALSE(board.ignoresMouseEvents());
     const Point from{target.x - 100, target.y}, to{target.x + 100, target.y};
-    ASSERT_TRUE(handDrag(from, to));
+    ASSERT_TRUE(handDrag(from, to, &board));
     ASSERT_TRUE(waitUntil([&] { return strokesOn(board) == 1; }, 5));
     EXPECT_TRUE(beneath.presses().empty()) << "the board took the stroke";
     EXPECT_TRUE(waitUntil(
