@@ -162,6 +162,16 @@ TEST_F(BoardPages, ClearKeepsEveryBoardPictureInOrder) {
     EXPECT_EQ(board->commonShapeLayers[1]->drawingModel()->guid, next);
     undo();
     EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::BoardImage, Kind::BoardImage, Kind::Rectangle}));
+
+    // The note ink editor's clear keeps pictures too.
+    auto picture10 = ScreenWindowDrawingModel::drawingModelFromFirstPoint(
+        {300, 300}, {340, 340}, Kind::Image, picture, false, 0);
+    auto models = board->curWindowDrawingModels();
+    models.push_back(picture10);
+    board->redrawFromScreenWindowDrawingModels(models);
+    rectangle({500, 100}, {600, 200});
+    board->clearAllObjectButImageInScreen();
+    EXPECT_EQ(kinds(), (std::vector<Kind>{Kind::BoardImage, Kind::BoardImage, Kind::Image}));
 }
 
 TEST_F(BoardPages, HistoryKeeps21StepsAndNeverSplitsOne) {
