@@ -39,7 +39,8 @@ public:
     bool hasMessage() const { return !messages_.empty(); }
     Bytes takeMessage();
 
-    // Bytes of an unfinished frame held back (header included).
+    // Bytes of the unfinished frame held back: its header while incomplete,
+    // else its body so far.
     size_t pendingBytes() const { return header_.size() + body_.size(); }
 
 private:

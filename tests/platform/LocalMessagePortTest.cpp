@@ -19,6 +19,7 @@
 #include "platform/LocalMessagePort.h"
 #include "platform/MainLoop.h"
 #include "platform/MessageFrame.h"
+#include "tests/platform/ChildProcess.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningCapture.h"
 
@@ -171,6 +172,27 @@ TEST_F(LocalMessagePort, AListenerOfAnotherUserIsReplacedNotTrusted) {
     // The old listener going away leaves the new socket in place.
     theirs.reset();
     EXPECT_TRUE(std::filesystem::exists(std::filesystem::symlink_status(path)));
+}
+
+// The same with a real user of another name, which needs root to become.
+TEST_F(LocalMessagePort, AProcessOfAnotherUserIsRefusedAndRefusesUs) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a process as another user";
+    auto server = LocalMessageServer::listen(path, recorder());
+    ASSERT_TRUE(server);
+    // Let the other user reach the socket at all.
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0777), 0);
+    test::WarningCapture warnings;
+    const auto child = test::runInChild([&]() -> std::string {
+        if (!test::dropRootIfAny()) return "could not become another user";
+        const auto result = sendLocalMessage(path, bytesOf("from nobody"), 2);
+        return result == LocalMessageResult::Untrusted ? "" : "the sender trusted root's listener";
+    });
+    EXPECT_EQ(child.exitCode, 0);
+    EXPECT_EQ(child.report, "");
+    EXPECT_TRUE(waitUntil([&] { return warnings.contains("refused a peer of user 65534"); }, 5))
+        << testing::PrintToString(warnings.lines());
+    EXPECT_TRUE(received.empty());
 }
 
 TEST_F(LocalMessagePort, BoundsHoldOnBothSides) {
