@@ -1,0 +1,453 @@
+#include "platform/LocalMessagePort.h"
+
+#include <QSocketNotifier>
+#include <QTimer>
+#include <QtGlobal>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <utility>
+
+#include "platform/MainLoop.h"
+#include "platform/MessageFrame.h"
+#include "platform/PrivateFolder.h"
+#include "platform/SystemPaths.h"
+
+namespace fs = std::filesystem;
+
+namespace sx {
+namespace {
+
+// What the listener answers to each message it took.
+const Bytes kAcknowledgement = {'a', 'c', 'k'};
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : fd_(fd) {}
+    ~Descriptor() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    int get() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
+
+private:
+    int fd_;
+};
+
+// Logs the failure and fills the caller's error, so that it is seen once
+// and handed on.
+void report(Error* error, int err, const std::string& what) {
+    const std::string reason = err ? std::strerror(err) : "";
+    const std::string text = reason.empty() ? what : what + ": " + reason;
+    qWarning("LocalMessagePort: %s", text.c_str());
+    Error e(kLocalMessagePortErrorDomain, err, reason.empty() ? what : reason);
+    e.userInfo[Error::kLocalizedDescriptionKey] = text;
+    setError(error, std::move(e));
+}
+
+bool fillAddress(const fs::path& path, sockaddr_un& address) {
+    address = {};
+    address.sun_family = AF_UNIX;
+    const std::string& text = path.native();
+    if (text.empty() || text.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, text.data(), text.size());
+    return true;
+}
+
+int newSocket() {
+    return ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+}
+
+// A folder we may keep sockets in: ours, a real folder, and closed to
+// everyone else.
+bool isPrivateFolder(const fs::path& folder, std::string* why) {
+    struct stat st {};
+    if (::lstat(folder.c_str(), &st) != 0) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    if (!S_ISDIR(st.st_mode)) {
+        *why = "it is not a folder";
+        return false;
+    }
+    if (st.st_uid != ::getuid()) {
+        *why = "it belongs to another user";
+        return false;
+    }
+    if ((st.st_mode & 077) != 0) {
+        *why = "others may enter it";
+        return false;
+    }
+    return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+int millisecondsLeft(Clock::time_point deadline) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    return left > 0 ? static_cast<int>(left) : 0;
+}
+
+// Waits for `events` on fd until the deadline: true when they came.
+bool waitFor(int fd, short events, Clock::time_point deadline) {
+    for (;;) {
+        pollfd p{fd, events, 0};
+        const int n = ::poll(&p, 1, millisecondsLeft(deadline));
+        if (n > 0) return true;
+        if (n == 0) return false;
+        if (errno != EINTR) return false;
+    }
+}
+
+}  // namespace
+
+std::optional<PeerCredentials> peerCredentials(int fd) {
+    ucred cred{};
+    socklen_t length = sizeof cred;
+    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0 || length != sizeof cred) {
+        qWarning("LocalMessagePort: the kernel did not name the peer: %s", std::strerror(errno));
+        return std::nullopt;
+    }
+    return PeerCredentials{cred.pid, cred.uid, cred.gid};
+}
+
+uint32_t currentUserId() {
+    return ::getuid();
+}
+
+bool isTrustedPeer(const std::optional<PeerCredentials>& peer, uint32_t selfUid) {
+    return peer && peer->uid == selfUid;
+}
+
+bool isValidLocalMessagePortName(std::string_view name) {
+    if (name.empty() || name.size() > 64 || name.front() == '.') return false;
+    for (char c : name) {
+        const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                        (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+        if (!ok) return false;
+    }
+    return true;
+}
+
+fs::path localMessagePortFolder(Error* error) {
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime == '/') {
+        std::string why;
+        if (isPrivateFolder(runtime, &why)) return fs::path(runtime);
+        qWarning("LocalMessagePort: not using the runtime folder \"%s\": %s", runtime, why.c_str());
+    }
+    const fs::path folder = SystemPaths::caches() / "scribbix" / "ports";
+    if (const int err = makePrivateFolders(folder); err != 0) {
+        report(error, err, "no folder for ports at \"" + folder.string() + "\"");
+        return {};
+    }
+    // Checked and set to 0700 even when it was there before us.
+    Error openError;
+    if (!PrivateFolder::open(folder, &openError)) {
+        report(error, int(openError.code),
+               "the ports folder \"" + folder.string() + "\" is not private");
+        return {};
+    }
+    return folder;
+}
+
+fs::path localMessagePortPath(std::string_view name, Error* error) {
+    if (!isValidLocalMessagePortName(name)) {
+        report(error, EINVAL, "refused the port name \"" + std::string(name) + "\"");
+        return {};
+    }
+    const fs::path folder = localMessagePortFolder(error);
+    if (folder.empty()) return {};
+    fs::path path = folder / (std::string(name) + ".sock");
+    sockaddr_un address;
+    if (!fillAddress(path, address)) {
+        report(error, ENAMETOOLONG, "the port path \"" + path.string() + "\" is too long");
+        return {};
+    }
+    return path;
+}
+
+// --- Server ------------------------------------------------------------------
+
+struct LocalMessageServer::Connection {
+    Descriptor fd;
+    MessageFrameDecoder decoder;
+    std::unique_ptr<QSocketNotifier> notifier;
+    std::unique_ptr<QTimer> deadline;
+
+    Connection(int f, size_t max) : fd(f), decoder(max) {}
+};
+
+std::unique_ptr<LocalMessageServer> LocalMessageServer::listen(const fs::path& path,
+                                                               Handler handler,
+                                                               LocalMessagePortOptions options,
+                                                               Error* error) {
+    assert(isMainThread());
+    sockaddr_un address;
+    if (!fillAddress(path, address)) {
+        report(error, ENAMETOOLONG, "cannot listen at \"" + path.string() + "\": path too long");
+        return nullptr;
+    }
+    Descriptor fd(newSocket());
+    if (fd.get() < 0) {
+        report(error, errno, "no socket for \"" + path.string() + "\"");
+        return nullptr;
+    }
+    // Two tries: the second after a socket file left behind is removed.
+    for (int attempt = 0;; ++attempt) {
+        if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0)
+            break;
+        const int err = errno;
+        if (err != EADDRINUSE || attempt > 0) {
+            report(error, err, "cannot listen at \"" + path.string() + "\"");
+            return nullptr;
+        }
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) {
+            report(error, EEXIST,
+                   "cannot listen at \"" + path.string() + "\": something else is there");
+            return nullptr;
+        }
+        Descriptor probe(newSocket());
+        if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
+            0) {
+            if (isTrustedPeer(options.credentials(probe.get()), currentUserId())) {
+                report(error, EADDRINUSE, "another listener answers at \"" + path.string() + "\"");
+                return nullptr;
+            }
+            qWarning("LocalMessagePort: the listener at \"%s\" is not this user's; replacing it",
+                     path.c_str());
+        } else if (errno != ECONNREFUSED) {
+            report(error, errno, "cannot reach the socket at \"" + path.string() + "\"");
+            return nullptr;
+        } else {
+            qWarning("LocalMessagePort: taking over \"%s\", left by a listener that is gone",
+                     path.c_str());
+        }
+        if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+            report(error, errno, "cannot remove the old socket \"" + path.string() + "\"");
+            return nullptr;
+        }
+    }
+    if (::listen(fd.get(), 16) != 0 || ::fcntl(fd.get(), F_SETFL, O_NONBLOCK) != 0) {
+        report(error, errno, "cannot listen at \"" + path.string() + "\"");
+        ::unlink(path.c_str());
+        return nullptr;
+    }
+    return std::unique_ptr<LocalMessageServer>(
+        new LocalMessageServer(fd.release(), path, std::move(handler), std::move(options)));
+}
+
+LocalMessageServer::LocalMessageServer(int fd, fs::path path, Handler handler,
+                                       LocalMessagePortOptions options)
+    : fd_(fd),
+      path_(std::move(path)),
+      handler_(std::move(handler)),
+      options_(std::move(options)),
+      alive_(std::make_shared<bool>(true)) {
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) == 0) socketInode_ = st.st_ino;
+    notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
+    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { acceptPending(); });
+}
+
+LocalMessageServer::~LocalMessageServer() {
+    *alive_ = false;
+    connections_.clear();
+    notifier_.reset();
+    // Another listener may have taken the path over since; its socket stays.
+    struct stat st {};
+    if (::lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == socketInode_)
+        ::unlink(path_.c_str());
+    ::close(fd_);
+}
+
+void LocalMessageServer::acceptPending() {
+    for (;;) {
+        const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (client < 0) {
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK)
+                qWarning("LocalMessagePort: accepting at \"%s\" failed: %s", path_.c_str(),
+                         std::strerror(errno));
+            return;
+        }
+        Descriptor guard(client);
+        const auto peer = options_.credentials(client);
+        if (!isTrustedPeer(peer, currentUserId())) {
+            if (peer)
+                qWarning("LocalMessagePort: refused a peer of user %u (process %lld) at \"%s\"",
+                         peer->uid, static_cast<long long>(peer->pid), path_.c_str());
+            else
+                qWarning("LocalMessagePort: refused a peer nobody could name at \"%s\"",
+                         path_.c_str());
+            continue;
+        }
+        if (connections_.size() >= options_.maxConnections) {
+            qWarning("LocalMessagePort: refused a connection at \"%s\": %zu are open already",
+                     path_.c_str(), connections_.size());
+            continue;
+        }
+        auto connection = std::make_unique<Connection>(guard.release(), options_.maxMessageBytes);
+        connection->notifier = std::make_unique<QSocketNotifier>(client, QSocketNotifier::Read);
+        QObject::connect(connection->notifier.get(), &QSocketNotifier::activated,
+                         [this, client] { readFrom(client); });
+        connection->deadline = std::make_unique<QTimer>();
+        connection->deadline->setSingleShot(true);
+        QObject::connect(connection->deadline.get(), &QTimer::timeout,
+                         [this, client] { drop(client, "no whole message in time"); });
+        connection->deadline->start(
+            std::chrono::milliseconds(int64_t(options_.connectionTimeoutSeconds * 1000)));
+        connections_[client] = std::move(connection);
+    }
+}
+
+void LocalMessageServer::drop(int fd, const char* why) {
+    auto it = connections_.find(fd);
+    if (it == connections_.end()) return;
+    if (why) {
+        const size_t pending = it->second->decoder.pendingBytes();
+        qWarning("LocalMessagePort: dropped a connection at \"%s\": %s (%zu bytes unread)",
+                 path_.c_str(), why, pending);
+    }
+    connections_.erase(it);
+}
+
+void LocalMessageServer::readFrom(int fd) {
+    auto it = connections_.find(fd);
+    if (it == connections_.end()) return;
+    Connection& c = *it->second;
+    uint8_t buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+        if (n < 0) {
+            drop(fd, std::strerror(errno));
+            return;
+        }
+        if (n == 0) {
+            // The peer is done; half a frame from it is a message lost.
+            drop(fd,
+                 c.decoder.pendingBytes() ? "the peer left in the middle of a message" : nullptr);
+            return;
+        }
+        if (!c.decoder.feed(std::span(buffer, size_t(n)))) {
+            qWarning("LocalMessagePort: refused a message of %llu bytes at \"%s\" (at most %zu)",
+                     static_cast<unsigned long long>(c.decoder.refusedLength()), path_.c_str(),
+                     options_.maxMessageBytes);
+            drop(fd, nullptr);
+            return;
+        }
+        while (c.decoder.hasMessage()) {
+            Bytes message = c.decoder.takeMessage();
+            // The sender waits for this before it leaves; a message is taken
+            // once acknowledged, so the handler's turn comes right after.
+            const Bytes ack = encodeMessageFrame(kAcknowledgement);
+            if (::send(fd, ack.data(), ack.size(), MSG_NOSIGNAL) != ssize_t(ack.size()))
+                qWarning("LocalMessagePort: could not acknowledge a message at \"%s\": %s",
+                         path_.c_str(), std::strerror(errno));
+            const auto alive = alive_;
+            if (handler_) handler_(message);
+            if (!*alive) return;
+            if (connections_.find(fd) == connections_.end()) return;
+        }
+    }
+}
+
+// --- Client ------------------------------------------------------------------
+
+LocalMessageResult sendLocalMessage(const fs::path& path, const Bytes& message,
+                                    double timeoutSeconds, LocalMessagePortOptions options,
+                                    Error* error) {
+    const auto deadline = Clock::now() + std::chrono::milliseconds(int64_t(timeoutSeconds * 1000));
+    if (message.size() > options.maxMessageBytes) {
+        report(error, EMSGSIZE,
+               "not sending a message of " + std::to_string(message.size()) + " bytes to \"" +
+                   path.string() + "\" (at most " + std::to_string(options.maxMessageBytes) + ")");
+        return LocalMessageResult::Failed;
+    }
+    sockaddr_un address;
+    if (!fillAddress(path, address)) {
+        report(error, ENAMETOOLONG, "cannot reach \"" + path.string() + "\": path too long");
+        return LocalMessageResult::Failed;
+    }
+    Descriptor fd(newSocket());
+    if (fd.get() < 0) {
+        report(error, errno, "no socket to reach \"" + path.string() + "\"");
+        return LocalMessageResult::Failed;
+    }
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ECONNREFUSED) {
+            setError(error, Error(kLocalMessagePortErrorDomain, err, std::strerror(err)));
+            return LocalMessageResult::NoListener;
+        }
+        report(error, err, "cannot reach \"" + path.string() + "\"");
+        return LocalMessageResult::Failed;
+    }
+    const auto peer = options.credentials(fd.get());
+    if (!isTrustedPeer(peer, currentUserId())) {
+        report(error, EPERM,
+               "not sending to \"" + path.string() + "\": its listener is " +
+                   (peer ? "user " + std::to_string(peer->uid) : "nobody the kernel named") +
+                   ", not this user");
+        return LocalMessageResult::Untrusted;
+    }
+    if (::fcntl(fd.get(), F_SETFL, O_NONBLOCK) != 0) {
+        report(error, errno, "cannot reach \"" + path.string() + "\"");
+        return LocalMessageResult::Failed;
+    }
+    const Bytes frame = encodeMessageFrame(message);
+    size_t sent = 0;
+    while (sent < frame.size()) {
+        const ssize_t n = ::send(fd.get(), frame.data() + sent, frame.size() - sent, MSG_NOSIGNAL);
+        if (n > 0) {
+            sent += size_t(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+            waitFor(fd.get(), POLLOUT, deadline))
+            continue;
+        report(error, n < 0 && errno != EAGAIN ? errno : ETIMEDOUT,
+               "could not send the message to \"" + path.string() + "\"");
+        return LocalMessageResult::Failed;
+    }
+    MessageFrameDecoder answer(kAcknowledgement.size());
+    while (!answer.hasMessage()) {
+        if (!waitFor(fd.get(), POLLIN, deadline)) {
+            report(error, ETIMEDOUT,
+                   "no acknowledgement from \"" + path.string() + "\" in " +
+                       std::to_string(timeoutSeconds) + " s");
+            return LocalMessageResult::Failed;
+        }
+        uint8_t buffer[64];
+        const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+        if (n <= 0) {
+            report(error, n < 0 ? errno : ECONNRESET,
+                   "the listener at \"" + path.string() + "\" closed without acknowledging");
+            return LocalMessageResult::Failed;
+        }
+        if (!answer.feed(std::span(buffer, size_t(n)))) break;
+    }
+    if (!answer.hasMessage() || answer.takeMessage() != kAcknowledgement) {
+        report(error, EPROTO, "the listener at \"" + path.string() + "\" answered nonsense");
+        return LocalMessageResult::Failed;
+    }
+    return LocalMessageResult::Delivered;
+}
+
+}  // namespace sx

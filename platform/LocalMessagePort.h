@@ -1,0 +1,143 @@
+#pragma once
+// A message port between programs of the same user on this machine: a
+// Unix-domain stream socket named after the port, in the user's runtime
+// folder. One side listens (LocalMessageServer); the other connects, sends
+// one message and waits for the listener's acknowledgement
+// (sendLocalMessage).
+//
+// Trust: only the user's own programs are heard. Both sides ask the kernel
+// who the peer is (SO_PEERCRED) and refuse a peer of another user with a log
+// line: the listener never delivers its bytes, the sender never hands over
+// its message. Messages are framed (MessageFrame.h) and bounded; a frame over
+// the bound ends the connection before its body is read.
+//
+// Where: $XDG_RUNTIME_DIR when it is a folder of the user's with no group or
+// other access; otherwise (unset, or not private) the private folder
+// <caches>/scribbix/ports, made 0700. The socket is "<name>.sock"; names are
+// 1 to 64 of [A-Za-z0-9._-], not starting with a dot.
+//
+// Threads: a server is made, used and destroyed on the main thread, and
+// delivers every message there, after acknowledging it. sendLocalMessage
+// blocks its caller up to its time-out and may be called from any thread
+// (not the main thread while this process's own server must answer it).
+//
+// Nothing fails silently: every refusal and failure is a qWarning line
+// starting "LocalMessagePort:" and, where there is a caller to tell, an
+// Error with kLocalMessagePortErrorDomain and the errno value as code.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/Error.h"
+#include "platform/PropertyValue.h"
+
+class QSocketNotifier;
+
+namespace sx {
+
+inline constexpr const char* kLocalMessagePortErrorDomain = "LocalMessagePort";
+inline constexpr size_t kDefaultMaxLocalMessageBytes = 64 * 1024;
+
+// Who is on the other end of a connected socket, as the kernel says.
+struct PeerCredentials {
+    int64_t pid = 0;
+    uint32_t uid = 0;
+    uint32_t gid = 0;
+};
+
+// The credentials of the peer of the connected Unix socket `fd`; none when
+// the kernel does not say (logged).
+std::optional<PeerCredentials> peerCredentials(int fd);
+
+// This process's user.
+uint32_t currentUserId();
+
+// The rule both sides apply: a peer is trusted only when the kernel named it
+// and it runs as `selfUid`.
+bool isTrustedPeer(const std::optional<PeerCredentials>& peer, uint32_t selfUid);
+
+// How a side learns its peer; tests stand in for the kernel with their own.
+using PeerCredentialsReader = std::function<std::optional<PeerCredentials>(int fd)>;
+
+struct LocalMessagePortOptions {
+    size_t maxMessageBytes = kDefaultMaxLocalMessageBytes;
+    PeerCredentialsReader credentials = peerCredentials;
+    // A server drops a connection that has not finished its message by then.
+    double connectionTimeoutSeconds = 5;
+    // A server holds at most this many connections; more are refused.
+    size_t maxConnections = 16;
+};
+
+// Whether `name` may name a port.
+bool isValidLocalMessagePortName(std::string_view name);
+
+// The folder ports live in, made when needed; empty (logged) when none can
+// be had.
+std::filesystem::path localMessagePortFolder(Error* error = nullptr);
+
+// The socket path of the port `name`; empty (logged) for a bad name, no
+// folder, or a path too long for a socket address.
+std::filesystem::path localMessagePortPath(std::string_view name, Error* error = nullptr);
+
+class LocalMessageServer {
+public:
+    using Handler = std::function<void(const Bytes& message)>;
+
+    // Listens at `path`. A socket file left there by a listener that is gone
+    // (nobody answers at it) is replaced; so is one whose listener fails the
+    // peer check, whose word we never take. None when another trusted
+    // listener answers there (error code EADDRINUSE) or the socket cannot be
+    // made (its errno).
+    static std::unique_ptr<LocalMessageServer> listen(const std::filesystem::path& path,
+                                                      Handler handler,
+                                                      LocalMessagePortOptions options = {},
+                                                      Error* error = nullptr);
+
+    // Stops listening and removes the socket file, while it is still ours.
+    ~LocalMessageServer();
+    LocalMessageServer(const LocalMessageServer&) = delete;
+    LocalMessageServer& operator=(const LocalMessageServer&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    size_t openConnections() const { return connections_.size(); }
+
+private:
+    struct Connection;
+    LocalMessageServer(int fd, std::filesystem::path path, Handler handler,
+                       LocalMessagePortOptions options);
+    void acceptPending();
+    void readFrom(int fd);
+    void drop(int fd, const char* why);
+
+    int fd_ = -1;
+    uint64_t socketInode_ = 0;
+    std::filesystem::path path_;
+    Handler handler_;
+    LocalMessagePortOptions options_;
+    std::unique_ptr<QSocketNotifier> notifier_;
+    std::map<int, std::unique_ptr<Connection>> connections_;
+    // Cleared when the server goes, so that a handler that destroys the
+    // server stops the delivery loop.
+    std::shared_ptr<bool> alive_;
+};
+
+enum class LocalMessageResult {
+    Delivered,   // the listener acknowledged the message
+    NoListener,  // nobody listens at the path (no socket, or one left behind)
+    Untrusted,   // the listener failed the peer check; nothing was sent
+    Failed,      // anything else: too long, refused, no answer in time
+};
+
+// Connects to the port at `path`, sends `message` and waits up to
+// timeoutSeconds in all for the acknowledgement.
+LocalMessageResult sendLocalMessage(const std::filesystem::path& path, const Bytes& message,
+                                    double timeoutSeconds, LocalMessagePortOptions options = {},
+                                    Error* error = nullptr);
+
+}  // namespace sx

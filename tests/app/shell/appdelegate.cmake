@@ -1,0 +1,21 @@
+# One instance per user, the scribbix URL and its handler, and what
+# installing puts on the system.
+add_executable(sx_single_instance_probe SingleInstanceProbe.cpp)
+target_link_libraries(sx_single_instance_probe PRIVATE sx_shell)
+
+sx_test(test_shell_appdelegate
+    SOURCES
+        ScribbixUrlTest.cpp
+        SingleInstanceTest.cpp
+    LIBS sx_shell sx_shell_testing
+    TIMEOUT 180)
+add_dependencies(test_shell_appdelegate sx_single_instance_probe)
+target_compile_definitions(test_shell_appdelegate PRIVATE
+    SX_SINGLE_INSTANCE_PROBE="$<TARGET_FILE:sx_single_instance_probe>")
+
+# Installing into a scratch root gives the program, its desktop entry (which
+# desktop-file-validate accepts) and its icons.
+add_test(NAME scribbix_installs
+    COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/installs-program-entry-and-icons.sh ${CMAKE_BINARY_DIR}
+            ${CMAKE_COMMAND})
+set_tests_properties(scribbix_installs PROPERTIES TIMEOUT 120 LABELS build)
