@@ -1,10 +1,15 @@
 #include <QApplication>
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "app/canvas/Undo/UndoImageStore.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/shell/AlertController/SettingsProblemAlerts.h"
+#include "app/shell/AppDelegate/ScribbixUrlHandler.h"
+#include "app/shell/AppDelegate/SingleInstance.h"
+#include "platform/MainLoop.h"
 #include "platform/UnixSignals.h"
 
 namespace {
@@ -24,11 +29,24 @@ int main(int argc, char** argv) {
     // alert can be the only window up); it quits through its own command.
     QApplication::setQuitOnLastWindowClosed(false);
     sx::quitOnTerminationSignals();
+    // One program per user: a later start (a scribbix link opened) hands its
+    // arguments to the running one and leaves.
+    auto instance = sx::SingleInstance::claim("scribbix");
+    if (instance->role() == sx::SingleInstance::Role::HandedOver) return 0;
+    sx::ScribbixUrlHandler urls;
+    instance->setArgumentsHandler(
+        [&urls](const std::vector<std::string>& arguments) { urls.handleArguments(arguments); });
     // The user hears of settings that cannot be read or saved.
     sx::SettingsProblemAlerts settingsAlerts;
     // Every launch starts from the registered defaults and the launch values,
     // before anything reads a setting.
     sx::PreferenceController::setDefaultPreference();
+    // This start's own link, once the program is running.
+    std::vector<std::string> arguments;
+    for (const QString& argument : QCoreApplication::arguments().mid(1)) {
+        arguments.push_back(argument.toStdString());
+    }
+    if (!arguments.empty()) sx::runLater([&urls, arguments] { urls.handleArguments(arguments); });
     const int status = sx::runMainLoop();
     // Undo images are worth nothing once the program is gone.
     sx::UndoImageStore::shared().removeAll();
