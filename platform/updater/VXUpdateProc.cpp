@@ -340,14 +340,15 @@ void VXUpdateProc::check() {
     close(folderFd);
 
     const std::string path = (std::filesystem::path(folder) / kPackageFileName).string();
-    {
-        std::lock_guard lock(mutex_);
-        feedVersion_ = feed->version;
-        packagePath_ = path;
-        signature_ = *signature;
-        state_ = State::Ready;
-    }
     qInfo("updater: version %s verified and stored in %s", feed->version.c_str(), folder.c_str());
+    // Ready and the queued report go together under the lock, so that whoever
+    // sees Ready knows the report is on its way, and the delegate, hearing it,
+    // finds the updater Ready for its window.
+    std::lock_guard lock(mutex_);
+    feedVersion_ = feed->version;
+    packagePath_ = path;
+    signature_ = *signature;
+    state_ = State::Ready;
     deliver(link_, "UpdateFileReady",
             [path](VXUpdateProcDelegate& delegate) { delegate.UpdateFileReady(path); });
 }

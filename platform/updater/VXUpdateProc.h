@@ -99,6 +99,7 @@ public:
     // longer verifies, or the installer does not start.
     [[nodiscard]] bool installVerifiedPackage(Error* error = nullptr);
 
+    // Turns Ready only once UpdateFileReady is queued to the main thread.
     State state() const;
     // The verified package's path, empty unless Ready.
     std::string verifiedPackagePath() const;
