@@ -29,7 +29,7 @@ struct UpdateHttpResult {
     std::string error;     // why it failed, for a log line; empty when ok
 };
 
-// Receives each piece of the body; false stops the transfer as failed.
+// Receives the body as it arrives, a block at a time; false stops the transfer as failed.
 using UpdateHttpSink = std::function<bool(const char* data, size_t size)>;
 
 UpdateHttpResult updateHttpGet(const std::string& url, uint64_t maxBytes,

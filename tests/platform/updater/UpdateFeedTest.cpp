@@ -33,7 +33,7 @@ TEST(UpdateFeed, DecodesAWellFormedFeed) {
 struct Refused {
     const char* name;
     std::string text;
-    const char* reason;  // part of the reason given
+    const char* reason;  // words of the reason given
 };
 
 std::string with(const std::string& field, const std::string& value) {
