@@ -7,3 +7,5 @@ target_sources(sx_shell_widgets PRIVATE
     MainToolbarViewModel/UrlOpener.cpp
     MenuWindowController/MenuWindowController.cpp
     MenuWindowController/MenuWindowView.cpp)
+# The menu is an overlay window.
+target_link_libraries(sx_shell_widgets PUBLIC sx_platform_windows)

@@ -1,6 +1,6 @@
 #pragma once
-// The popup tool menu's content view: it holds the choice buttons and
-// draws nothing of its own, so the buttons' colours are all the menu shows.
+// The popup tool menu's content view: it holds the choice buttons on a
+// plate of the menu's green and draws nothing else.
 
 #include <QWidget>
 
