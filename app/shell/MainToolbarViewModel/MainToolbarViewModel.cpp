@@ -178,10 +178,10 @@ std::string leafnibLanguage(int language) {
     }
 }
 
-size_t countOf(std::string_view text, std::string_view part) {
+size_t countOf(std::string_view text, std::string_view needle) {
     size_t count = 0;
-    for (size_t at = text.find(part); at != std::string_view::npos;
-         at = text.find(part, at + part.size())) {
+    for (size_t at = text.find(needle); at != std::string_view::npos;
+         at = text.find(needle, at + needle.size())) {
         ++count;
     }
     return count;
@@ -626,7 +626,7 @@ std::optional<QUrl> MainToolbarViewModel::leafnibURL(const LeafnibHandOff& handO
         leafnibPercentEncoded(testService ? addr::kLeafnibTestService : addr::kLeafnibService);
     std::string text =
         page + "?hwdata=" + leafnibPercentEncoded(*encrypted) + "&redirect_uri=" + redirect;
-    // The cipher text comes in lines; the address takes it in one piece.
+    // The cipher text comes in lines; the address takes it as one run of text.
     for (size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at)) {
         text.erase(at, 2);
     }

@@ -154,7 +154,7 @@ QJsonObject decryptHwdata(const QUrl& url) {
         .object();
 }
 
-TEST_F(ToolbarPages, LeafnibPageCarriesTheEncryptedHardwareInOnePiece) {
+TEST_F(ToolbarPages, LeafnibPageCarriesTheEncryptedHardwareOnOneLine) {
     auto h = handOff(std::string(addr::kLeafnibService) + "/%@/leafnib");
     h.language = 8;
     const auto url = M::leafnibURL(h);
