@@ -1,0 +1,38 @@
+#pragma once
+// The maker's web addresses that the toolbar opens: the help centre, the
+// mainland online help, the support e-mail addresses and the two Leafnib
+// services. They are fixed here, never read from settings, so every page the
+// toolbar opens is one the program chose; the compile-time checks keep them
+// https.
+
+#include <string_view>
+
+namespace sx::support_addresses {
+
+inline constexpr const char* kHelpCenter = "https://help.vantorix.com";
+inline constexpr const char* kMainlandOnlineHelp = "https://www.vantorix.com.cn/online-help.asp";
+
+// Leafnib: the page formats whose "%@" takes the page language, and the
+// services' own addresses, which go back to them as redirect_uri.
+inline constexpr const char* kLeafnibPlaceholder = "%@";
+inline constexpr const char* kLeafnibTestPageFormat =
+    "https://leafnib-test.vantorix.com/%@/leafnib";
+inline constexpr const char* kLeafnibService = "https://leafnib.vantorix.com";
+inline constexpr const char* kLeafnibTestService = "https://leafnib-test.vantorix.com";
+
+inline constexpr const char* kMailMainland = "service@vantorix.com.cn";
+inline constexpr const char* kMailTaiwan = "service.tw@vantorix.com";
+inline constexpr const char* kMailHongKong = "service.hk@vantorix.com";
+inline constexpr const char* kMailSingapore = "service.sg@vantorix.com";
+inline constexpr const char* kMailInternational = "service@vantorix.com";
+
+constexpr bool isHttps(std::string_view url) {
+    return url.starts_with("https://") && url.size() > 8;
+}
+
+static_assert(isHttps(kHelpCenter) && isHttps(kMainlandOnlineHelp) &&
+                  isHttps(kLeafnibTestPageFormat) && isHttps(kLeafnibService) &&
+                  isHttps(kLeafnibTestService),
+              "the toolbar opens https pages only");
+
+}  // namespace sx::support_addresses
