@@ -274,9 +274,10 @@ TEST(BinaryPropertyList, ManyReferencesToOneValueAreRefusedQuickly) {
         std::string why;
         const auto start = std::chrono::steady_clock::now();
         EXPECT_FALSE(decodeBinaryPropertyList(c.bytes, {}, &why));
-        // Whole seconds in a sanitizer build, so the bound leaves room; it
-        // took over a minute when every copy was free.
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        // About 4 s in a sanitizer build with the machine to itself, three
+        // times that beside a full parallel test run; it took over a minute
+        // when every copy was free, which is what this bound catches.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
         EXPECT_EQ(why, "decoded data larger than allowed");
     }
 }
