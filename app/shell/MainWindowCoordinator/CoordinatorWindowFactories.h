@@ -1,0 +1,268 @@
+#pragma once
+// What the coordinator needs of each window it registers, and the one place
+// that makes them. The windows belong to the capture, note, cloud-board,
+// settings and hot-key subsystems; until a subsystem hands in its real
+// windows, the default factory makes nothing: every window stays closed,
+// every question answers "no" (no recording runs, no room is open, note
+// writing may start) and every refused opening is logged by the coordinator.
+//
+// Rules:
+// - Main thread only.
+// - A factory that cannot make a window returns null; the coordinator then
+//   reports it and registers nothing.
+// - The coordinator owns what a factory returns, unless the operation hands
+//   the window back to its caller.
+// - Every method of the window interfaces has a do-nothing default, so a
+//   window implements only what it has.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "app/shell/MainWindowCoordinator/ModalRunner.h"
+#include "platform/Geometry.h"
+
+namespace sx {
+
+// The delegates the subsystems' windows report to. The coordinator only
+// passes them through, so it knows them by these opaque bases.
+class VideoRecordWindowDelegate {
+public:
+    virtual ~VideoRecordWindowDelegate() = default;
+};
+class PickerWindowDelegate {
+public:
+    virtual ~PickerWindowDelegate() = default;
+};
+class CloudBoardPasswordWindowDelegate {
+public:
+    virtual ~CloudBoardPasswordWindowDelegate() = default;
+};
+class WebcamSettingsWindowDelegate {
+public:
+    virtual ~WebcamSettingsWindowDelegate() = default;
+};
+// A post-it note dragged onto the ink editor.
+class NoteDragPayload {
+public:
+    virtual ~NoteDragPayload() = default;
+};
+
+// Every registered window. Modal runs show it with showModalWindow and order
+// it out with endModalWindow.
+class CoordinatedWindow : public ModalWindow {
+public:
+    virtual void showWindow() {}
+    virtual void makeKeyAndOrderFront() {}
+    virtual void center() {}
+    virtual void orderOut() {}
+    virtual void close() {}
+    virtual bool isVisible() const { return false; }
+    // Screen space, y up; the zero rectangle for a window not on screen.
+    virtual Rect frame() const { return {}; }
+    virtual void setFrameOrigin(Point origin) { (void)origin; }
+
+    void showModalWindow() override { showWindow(); }
+    void endModalWindow() override { orderOut(); }
+};
+
+class CameraWindow : public CoordinatedWindow {
+public:
+    virtual void startCameraView() {}
+    virtual void stopCameraView() {}
+};
+
+// The recording bar.
+class VideoRecordPlayWindow : public CoordinatedWindow {
+public:
+    virtual bool isRecording() const { return false; }
+    virtual bool isPauseRecording() const { return false; }
+    virtual void startOrStopRecording() {}
+    virtual void continueOrPauseRecording() {}
+    virtual void deleteVideoRecordingFile() {}
+    virtual void deleteVideoRecordingFolder() {}
+};
+
+class CountDownWindow : public CoordinatedWindow {
+public:
+    // Calls the completion when the count reaches zero.
+    virtual void startCountDownWithCompletion(std::function<void()> completion) {
+        (void)completion;
+    }
+};
+
+// The recording region.
+class RectangleWindow : public CoordinatedWindow {
+public:
+    // The region the window can take for a wished one.
+    virtual Rect appropriateRectFromRect(const Rect& rect) const { return rect; }
+    virtual void updateWindowFrame(const Rect& frame) { (void)frame; }
+    // The region chosen so far; the zero rectangle when none is.
+    virtual Rect assignFrame() const { return {}; }
+    virtual void setForbidEdit(bool forbid) { (void)forbid; }
+};
+
+// The crop, window and screenshot pickers over the deepest screen.
+struct PickerWindowOptions {
+    std::string lineColor;  // crop only
+    Size minimumSelection;
+    int64_t snapshotType = 0;
+    Rect frame;
+    bool canPasteToBoard = false;  // screenshot only
+    std::string alertMessage;      // screenshot only
+};
+
+// The start window of the cloud board.
+class CloudBoardEntryWindow : public CoordinatedWindow {
+public:
+    virtual void setAssignRoomID(const std::string& roomID) { (void)roomID; }
+    // Whether closing the window brings the toolbar back.
+    virtual void setCanOpenToolBar(bool can) { (void)can; }
+};
+
+// The windows of the cloud board's modal chain.
+class CloudBoardDialogWindow : public CoordinatedWindow {
+public:
+    virtual void setDefaultRoomID(const std::string& roomID) { (void)roomID; }
+    virtual void setNotChangePassword(bool notChange) { (void)notChange; }
+    virtual void setDelegate(CloudBoardPasswordWindowDelegate* delegate) { (void)delegate; }
+};
+
+// The room window.
+class CloudBoardWorkingWindow : public CoordinatedWindow {
+public:
+    virtual void setCloudBoardURL(const std::string& url) { (void)url; }
+    virtual void setCurRoomID(const std::string& roomID) { (void)roomID; }
+    virtual void requestShowPostItNote() {}
+    // Leaves the room and closes the window, then calls the completion.
+    virtual void requestDisconnectAndCloseWindowWithCompletion(std::function<void()> completion) {
+        if (completion) completion();
+    }
+    virtual void enablePostItNoteButton() {}
+    // Shows an error kept while the window was hidden and leaves the room
+    // when there is one.
+    virtual void checkErrorDisplayAndLeave() {}
+};
+
+// The note ink editor.
+class ImageInkEditWindow : public CoordinatedWindow {
+public:
+    virtual void requestSave() {}
+    virtual void requestToggle() {}
+    virtual void requestClear() {}
+    // Where the writing board's pen lands, in screen space.
+    virtual Rect mouseMountFrameInScreen() const { return {}; }
+};
+
+// The kinds the registry keeps apart, named for warnings and tests.
+enum class CoordinatedWindowKind {
+    Camera,
+    VideoRecordSettings,
+    VideoRecordPlay,
+    CountDown,
+    Rectangle,
+    Crop,
+    Select,
+    Snapshot,
+    Settings,
+    WebcamSettings,
+    AudioSettings,
+    CloudBoardEntry,
+    CloudBoardEnter,
+    EnterExistedCloudBoard,
+    CloudBoardPassword,
+    CloudBoardInvited,
+    CloudBoardDialog,
+    CloudBoardWorking,
+    ImageInkEdit,
+};
+const char* coordinatedWindowKindName(CoordinatedWindowKind kind);
+
+class CoordinatorWindowFactories {
+public:
+    virtual ~CoordinatorWindowFactories() = default;
+
+    // Plain windows of a kind: settings, audio, webcam settings, the
+    // pre-recording bar and the cloud-board chain. The delegates apply to
+    // the kinds that take one and are null otherwise.
+    virtual std::unique_ptr<CoordinatedWindow> makeWindow(CoordinatedWindowKind kind) {
+        (void)kind;
+        return nullptr;
+    }
+    virtual std::unique_ptr<CameraWindow> makeCameraWindow() { return nullptr; }
+    virtual std::unique_ptr<CoordinatedWindow> makeVideoRecordSettingsWindow(
+        VideoRecordWindowDelegate* delegate) {
+        (void)delegate;
+        return nullptr;
+    }
+    virtual std::unique_ptr<VideoRecordPlayWindow> makeVideoRecordPlayWindow(
+        VideoRecordWindowDelegate* delegate) {
+        (void)delegate;
+        return nullptr;
+    }
+    virtual std::unique_ptr<CountDownWindow> makeCountDownWindow() { return nullptr; }
+    virtual std::unique_ptr<RectangleWindow> makeRectangleWindow() { return nullptr; }
+    // Crop, Select or Snapshot.
+    virtual std::unique_ptr<CoordinatedWindow> makePickerWindow(
+        CoordinatedWindowKind kind, PickerWindowDelegate* delegate,
+        const PickerWindowOptions& options) {
+        (void)kind, (void)delegate, (void)options;
+        return nullptr;
+    }
+    virtual std::unique_ptr<CoordinatedWindow> makeWebcamSettingsWindow(
+        WebcamSettingsWindowDelegate* delegate) {
+        (void)delegate;
+        return nullptr;
+    }
+    virtual std::unique_ptr<CloudBoardEntryWindow> makeCloudBoardEntryWindow() { return nullptr; }
+    // CloudBoardEnter, EnterExistedCloudBoard, CloudBoardPassword,
+    // CloudBoardInvited or CloudBoardDialog.
+    virtual std::unique_ptr<CloudBoardDialogWindow> makeCloudBoardDialogWindow(
+        CoordinatedWindowKind kind) {
+        (void)kind;
+        return nullptr;
+    }
+    virtual std::unique_ptr<CloudBoardWorkingWindow> makeCloudBoardWorkingWindow() {
+        return nullptr;
+    }
+    virtual std::unique_ptr<ImageInkEditWindow> makeImageInkEditWindow(
+        std::shared_ptr<NoteDragPayload> payload, const std::string& windowTitle,
+        std::function<void()> completion) {
+        (void)payload, (void)windowTitle, (void)completion;
+        return nullptr;
+    }
+
+    // Operations the windows' own subsystems run whole.
+
+    // Answers on the main loop whether the camera may be used, showing the
+    // system's alert when asked to. The default answers no and logs that
+    // there is no camera.
+    virtual void checkCameraPermission(bool showAuthorizationAlert,
+                                       std::function<void(bool granted)> completion);
+    // The hot-key editor for one hot key; the completion hears the edit.
+    // False when no editor could open.
+    virtual bool openHotKeyEditWindow(int64_t hotkeyDefine, std::function<void()> completion) {
+        (void)hotkeyDefine, (void)completion;
+        return false;
+    }
+    // The two wizard pages of the note ink editor.
+    virtual bool imageInkVideoSelectWindowIsVisible() const { return false; }
+    virtual bool imageInkVideoSettingsWindowIsVisible() const { return false; }
+    virtual bool openImageInkVideoSelectWindow(std::function<void()> completion, bool queryCheck,
+                                               uint64_t selection, Point windowOrigin) {
+        (void)completion, (void)queryCheck, (void)selection, (void)windowOrigin;
+        return false;
+    }
+    virtual bool openImageInkVideoSettingsWindow(std::function<void()> completion, bool queryCheck,
+                                                 Point windowOrigin) {
+        (void)completion, (void)queryCheck, (void)windowOrigin;
+        return false;
+    }
+    // The system's privacy settings; false when there are none to open.
+    virtual bool openSystemPermissionWindow() { return false; }
+    // Shows the saved notes, leaving out the video notes.
+    virtual void showPostItNotesExceptVideo() {}
+};
+
+}  // namespace sx
