@@ -9,6 +9,7 @@
 #include "app/shell/AlertController/SettingsProblemAlerts.h"
 #include "app/shell/AppDelegate/ScribbixUrlHandler.h"
 #include "app/shell/AppDelegate/SingleInstance.h"
+#include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
 #include "platform/MainLoop.h"
 #include "platform/UnixSignals.h"
 
@@ -41,6 +42,8 @@ int main(int argc, char** argv) {
     // Every launch starts from the registered defaults and the launch values,
     // before anything reads a setting.
     sx::PreferenceController::setDefaultPreference();
+    // The boards ask the coordinator whether a recording runs.
+    sx::MainWindowCoordinator::shareCoordinator().installCanvasShellDelegate();
     // This start's own link, once the program is running.
     std::vector<std::string> arguments;
     for (const QString& argument : QCoreApplication::arguments().mid(1)) {
