@@ -115,6 +115,7 @@ TEST(Localized, EnglishTableIsWellFormedAndComplete) {
         const char* key;
         size_t placeholders;
     } formats[] = {
+        {"MLS_AskJoinCloudBoardRoom", 1},
         {"MLS_CameraNotFoundInRuningMode", 1},
         {"MLS_HotkeyIsUsedAreYouContinueThisAction", 1},
         {"MLS_ImageFailtoUploadPlzCheckNetwork", 1},
