@@ -454,7 +454,7 @@ Size MainToolbarViewModel::toolbarSizeWithBoardType(uint64_t toolbarType) {
         default:
             break;
     }
-    return Size(58, height);
+    return Size{58, double(height)};
 }
 
 // ---- Tool choices ---------------------------------------------------------------------

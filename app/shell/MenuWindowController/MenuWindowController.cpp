@@ -97,14 +97,14 @@ Rect MenuWindowController::buttonFrameInMatrix(size_t index, uint64_t rowCount) 
 }
 
 Size MenuWindowController::rowWindowSize(size_t buttonCount) {
-    return Size(double(kButtonWidth) * double(buttonCount), kButtonHeight);
+    return Size{double(kButtonWidth) * double(buttonCount), double(kButtonHeight)};
 }
 
 Size MenuWindowController::matrixWindowSize(size_t buttonCount, uint64_t rowCount) {
     const uint64_t r = std::max<uint64_t>(rowCount, 1);
     const uint64_t rows = buttonCount / r;
-    return Size(double(kButtonWidth * r + kMatrixSpacing * (r + 1)),
-                double(kButtonHeight * rows + kMatrixSpacing * (rows + 1)));
+    return Size{double(kButtonWidth * r + kMatrixSpacing * (r + 1)),
+                double(kButtonHeight * rows + kMatrixSpacing * (rows + 1))};
 }
 
 // ---- Controller -------------------------------------------------------------------
