@@ -3,4 +3,6 @@
 target_sources(sx_shell PRIVATE
     MainToolbarWindowController/MainToolbarWindowViewModel.cpp)
 # The quit sequence, which the toolbar window runs on Exit and on update.
-target_sources(sx_shell PRIVATE MainToolbarWindowController/QuitSequence.cpp)
+target_sources(sx_shell PRIVATE
+    MainToolbarWindowController/ProgramQuitParts.cpp
+    MainToolbarWindowController/QuitSequence.cpp)

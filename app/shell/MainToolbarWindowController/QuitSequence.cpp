@@ -130,9 +130,10 @@ void QuitSequence::waitForBoardNote(const bool& saved) {
 void QuitSequence::stopRecordingAndWait() {
     parts_.recording.startOrStopVideoRecording();
     const QuitRecording& recording = parts_.recording;
+    // A stopped recording may keep its elapsed time, which reads as paused;
+    // only the writing out of its video note is worth waiting for.
     const auto finished = [&recording] {
-        return !recording.isVideoRecording() && !recording.isPauseVideoRecording() &&
-               !recording.isFinishingVideoRecording();
+        return !recording.isVideoRecording() && !recording.isFinishingVideoRecording();
     };
     if (finished()) return;
     showBusy();

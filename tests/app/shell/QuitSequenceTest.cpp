@@ -8,16 +8,21 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/foundation/Extension/String+Additions.h"
+#include "app/shell/AlertController/AlertController.h"
+#include "app/shell/MainToolbarWindowController/ProgramQuitParts.h"
 #include "app/shell/MainToolbarWindowController/QuitSequence.h"
+#include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
 #include "app/shell/Neighbours/NoteServices.h"
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/support/WarningCapture.h"
 
 namespace sx {
@@ -297,6 +302,59 @@ TEST(QuitSequence, ASecondRequestWhileWaitingIsIgnoredAloud) {
     EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "terminate"), 1) << joined(f.log);
     EXPECT_FALSE(std::count(f.log.begin(), f.log.end(), "install"));
     EXPECT_EQ(warnings.count("already under way"), 2u);
+}
+
+// The recording bar keeps its elapsed time once stopped, which reads as
+// paused: the sequence must not take that for a recording still to wait for.
+TEST(QuitSequenceInTheProgram, AStoppedRecordingThatStillReadsPausedIsNotAwaited) {
+    struct Bar final : VideoRecordPlayWindow {
+        bool recording = true;
+        int stops = 0;
+        bool isVisible() const override { return true; }
+        bool isRecording() const override { return recording; }
+        bool isPauseRecording() const override { return true; }  // seconds on the clock
+        void startOrStopRecording() override {
+            recording = false;
+            ++stops;
+        }
+    };
+    struct Factories final : CoordinatorWindowFactories {
+        Bar* bar = nullptr;
+        std::unique_ptr<VideoRecordPlayWindow> makeVideoRecordPlayWindow(
+            VideoRecordWindowDelegate*) override {
+            auto made = std::make_unique<Bar>();
+            bar = made.get();
+            return made;
+        }
+    };
+    auto factories = std::make_shared<Factories>();
+    MainWindowCoordinator coordinator(factories);
+    coordinator.openVideoRecordPlayWindowWithDelegate(nullptr);
+    ASSERT_NE(factories->bar, nullptr);
+
+    Fakes f;
+    f.kind = 0;
+    CoordinatorQuitRecording recording(coordinator);
+    QuitSequence sequence({f, recording, f, f, f, f, f, f.center}, {0.2, 30, 0.01});
+    const auto start = std::chrono::steady_clock::now();
+    sequence.terminateProgram();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(factories->bar->stops, 1);
+    EXPECT_EQ(joined(f.log), "ask:recording, cache.clear, terminate");
+}
+
+// The note limit's message is modal, with a button, so it is read before
+// the program is gone, rather than queued behind it.
+TEST(QuitSequenceInTheProgram, MessagesAtQuitAreShownAtOnce) {
+    auto presenter = std::make_shared<ScriptedAlertPresenter>();
+    AlertController::setPresenterForTesting(presenter);
+    ProgramQuitAlerts alerts;
+    alerts.showMessage(localized("MLS_FullPostItNotesBuffer"));
+    ASSERT_EQ(presenter->shown().size(), 1u);
+    EXPECT_EQ(presenter->shown()[0].messageText, localized("MLS_FullPostItNotesBuffer"));
+    ASSERT_EQ(presenter->shown()[0].buttons.size(), 1u);
+    EXPECT_EQ(presenter->shown()[0].buttons[0].title, localized("MLS_YesIKnow"));
+    AlertController::setPresenterForTesting(nullptr);
 }
 
 }  // namespace
