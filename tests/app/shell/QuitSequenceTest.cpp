@@ -200,62 +200,87 @@ TEST(QuitSequence, RunsItsStepsInTheirOrder) {
 }
 
 // Every combination keeps the rules that protect the user's work.
-TEST(QuitSequence, EveryCombinationKeepsTheRules) {
-    for (const Rec rec : {Rec::None, Rec::Running, Rec::Paused})
-        for (const bool keep : {true, false})
-            for (const uint64_t kind : {0u, 1u, 2u})
-                for (const bool objects : {false, true})
-                    for (const bool room : {false, true})
-                        for (const Save save : {Save::Reported, Save::Late, Save::Never})
+struct Combination {
+    Rec rec;
+    bool keep;  // the answer to the recording question
+    uint64_t kind;
+    bool objects;
+    bool room;
+    Save save;
+    bool update;
+};
+
+std::vector<Combination> everyCombination() {
+    std::vector<Combination> all;
+    for (const Rec rec : {Rec::None, Rec::Running, Rec::Paused}) {
+        for (const bool keep : {true, false}) {
+            if (rec == Rec::None && !keep) continue;  // nothing is asked
+            for (const uint64_t kind : {0u, 1u, 2u}) {
+                for (const bool objects : {false, true}) {
+                    for (const bool room : {false, true}) {
+                        for (const Save save : {Save::Reported, Save::Late, Save::Never}) {
                             for (const bool update : {false, true}) {
-                                if (rec == Rec::None && !keep) continue;  // nothing is asked
-                                SCOPED_TRACE(testing::Message()
-                                             << "rec " << int(rec) << " keep " << keep << " kind "
-                                             << kind << " objects " << objects << " room " << room
-                                             << " save " << int(save) << " update " << update);
-                                Fakes f;
-                                f.rec = rec;
-                                f.keepRecording = keep;
-                                f.kind = kind;
-                                f.objects = objects;
-                                f.room = room;
-                                f.save = save;
-                                f.keepWaiting = {true};
-                                update ? f.update() : f.exit();
-                                const Log& log = f.log;
-                                const auto at = [&log](const std::string& what) {
-                                    return std::find(log.begin(), log.end(), what) - log.begin();
-                                };
-                                const auto has = [&](const std::string& what) {
-                                    return at(what) < std::ssize(log);
-                                };
-                                ASSERT_GE(log.size(), 2u);
-                                EXPECT_EQ(log.back(), "terminate");
-                                EXPECT_EQ(std::count(log.begin(), log.end(), "terminate"), 1);
-                                EXPECT_EQ(log[log.size() - (update ? 3 : 2)], "cache.clear")
-                                    << "the cache goes last: " << joined(log);
-                                EXPECT_EQ(has("install"), update);
-
-                                const bool recording = rec != Rec::None;
-                                EXPECT_EQ(has("ask:recording"), recording && !update);
-                                EXPECT_EQ(has("stop"), recording);
-                                const bool kept = recording && (keep || update);
-                                EXPECT_EQ(has("deleteFolder"), recording && !kept);
-
-                                const bool becomesNote = kind >= 2 && objects && room;
-                                EXPECT_EQ(has("miniaturize"), becomesNote) << joined(log);
-                                EXPECT_EQ(has("message:full"), kind >= 2 && objects && !room);
-                                EXPECT_EQ(has("ask:note"), becomesNote && save != Save::Reported);
-                                if (becomesNote && kept) {
-                                    EXPECT_LT(at("miniaturize"), at("stop"));
-                                }
-                                if (becomesNote && recording && !kept) {
-                                    EXPECT_LT(at("deleteFolder"), at("miniaturize"));
-                                }
-                                EXPECT_EQ(std::count(log.begin(), log.end(), "busy:show"),
-                                          std::count(log.begin(), log.end(), "busy:hide"))
-                                    << "the busy window never stays up: " << joined(log);
+                                all.push_back({rec, keep, kind, objects, room, save, update});
                             }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return all;
+}
+
+TEST(QuitSequence, EveryCombinationKeepsTheRules) {
+    for (const Combination& c : everyCombination()) {
+        SCOPED_TRACE(testing::Message()
+                     << "recording " << int(c.rec) << " keep " << c.keep << " kind " << c.kind
+                     << " objects " << c.objects << " room " << c.room << " save " << int(c.save)
+                     << " update " << c.update);
+        Fakes f;
+        f.rec = c.rec;
+        f.keepRecording = c.keep;
+        f.kind = c.kind;
+        f.objects = c.objects;
+        f.room = c.room;
+        f.save = c.save;
+        f.keepWaiting = {true};
+        c.update ? f.update() : f.exit();
+        const Log& log = f.log;
+        const auto at = [&log](const std::string& what) {
+            return std::find(log.begin(), log.end(), what) - log.begin();
+        };
+        const auto has = [&](const std::string& what) { return at(what) < std::ssize(log); };
+        const auto count = [&log](const std::string& what) {
+            return std::count(log.begin(), log.end(), what);
+        };
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log.back(), "terminate");
+        EXPECT_EQ(count("terminate"), 1);
+        EXPECT_EQ(log[log.size() - (c.update ? 3 : 2)], "cache.clear")
+            << "the cache goes last: " << joined(log);
+        EXPECT_EQ(has("install"), c.update);
+
+        const bool recording = c.rec != Rec::None;
+        const bool kept = recording && (c.keep || c.update);
+        EXPECT_EQ(has("ask:recording"), recording && !c.update);
+        EXPECT_EQ(has("stop"), recording);
+        EXPECT_EQ(has("deleteFolder"), recording && !kept);
+
+        const bool boardWithWork = c.kind >= 2 && c.objects;
+        const bool becomesNote = boardWithWork && c.room;
+        EXPECT_EQ(has("miniaturize"), becomesNote) << joined(log);
+        EXPECT_EQ(has("message:full"), boardWithWork && !c.room);
+        EXPECT_EQ(has("ask:note"), becomesNote && c.save != Save::Reported);
+        if (becomesNote && kept) {
+            EXPECT_LT(at("miniaturize"), at("stop"));
+        }
+        if (becomesNote && recording && !kept) {
+            EXPECT_LT(at("deleteFolder"), at("miniaturize"));
+        }
+        EXPECT_EQ(count("busy:show"), count("busy:hide"))
+            << "the busy window never stays up: " << joined(log);
+    }
 }
 
 TEST(QuitSequence, ANoteThatNeverReportsIsAskedAboutAgainAndLogged) {
