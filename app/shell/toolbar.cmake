@@ -2,3 +2,7 @@
 # edges, its start-up and quitting (program library).
 target_sources(sx_shell PRIVATE
     MainToolbarWindowController/MainToolbarWindowViewModel.cpp)
+# The quit sequence, which the toolbar window runs on Exit and on update.
+target_sources(sx_shell PRIVATE
+    MainToolbarWindowController/ProgramQuitParts.cpp
+    MainToolbarWindowController/QuitSequence.cpp)

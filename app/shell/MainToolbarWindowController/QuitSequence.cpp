@@ -1,0 +1,160 @@
+#include "app/shell/MainToolbarWindowController/QuitSequence.h"
+
+#include <QtGlobal>
+
+#include <chrono>
+
+#include "app/foundation/Extension/String+Additions.h"
+#include "app/shell/Neighbours/NoteServices.h"
+#include "platform/MainLoop.h"
+#include "platform/NotificationCenter.h"
+
+namespace sx {
+
+namespace {
+
+enum class Wait { Done, TimedOut, Quitting };
+
+// waitUntil also gives up early when the program is being ended; only the
+// time spent tells that apart from a time-out.
+Wait waitFor(const std::function<bool()>& done, double timeoutSeconds) {
+    const auto start = std::chrono::steady_clock::now();
+    if (waitUntil(done, timeoutSeconds)) return Wait::Done;
+    const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+    return spent.count() < timeoutSeconds * 0.9 ? Wait::Quitting : Wait::TimedOut;
+}
+
+}  // namespace
+
+QuitSequence::QuitSequence(QuitCollaborators parts, QuitTimings timings)
+    : parts_(parts), timings_(timings) {}
+
+void QuitSequence::terminateProgram() {
+    run(true, nullptr);
+}
+
+void QuitSequence::terminateProgramThenInstall(std::function<void()> install) {
+    run(false, install);
+}
+
+void QuitSequence::run(bool askAboutRecording, const std::function<void()>& install) {
+    Q_ASSERT(isMainThread());
+    if (running_) {
+        qWarning("quitting: already under way; the new request is ignored");
+        return;
+    }
+    running_ = true;
+
+    // A paused recording is as much the user's work as a running one.
+    const bool recording =
+        parts_.recording.isVideoRecording() || parts_.recording.isPauseVideoRecording();
+    if (!recording) {
+        saveBoardAsNote();
+    } else {
+        const bool keep =
+            !askAboutRecording ||
+            parts_.alerts.showConfirmAlert(localized("MLS_SaveFile"), localized("MLS_Leave"),
+                                           localized("MLS_AreYouExitInRecording"));
+        if (keep) {
+            // The board note goes first: the video note that follows would
+            // otherwise take the last free place.
+            saveBoardAsNote();
+            stopRecordingAndWait();
+        } else {
+            stopRecordingAndWait();
+            parts_.recording.deleteCurVideoRecordingFileFolder();
+            saveBoardAsNote();
+        }
+    }
+
+    if (busyShown_) parts_.busy.hideBusyWindow();
+    busyShown_ = false;
+    parts_.cache.clearLocalImage();
+    if (install) install();
+    running_ = false;
+    parts_.application.terminate();
+}
+
+bool QuitSequence::boardMustBecomeNote() {
+    const uint64_t kind = parts_.board.nowUseBoardType();
+    // No board, or the screen-annotation board, which is the desktop itself.
+    if (kind == 0 || kind == 1) return false;
+    if (!parts_.board.hasMapObject()) return false;
+    if (!parts_.notes.canAddPostItNoteForType(kPostItNoteBoard)) {
+        // The board is left as it is: the user may still close a note after
+        // a cancelled quit, and nothing of the board is wiped.
+        qWarning("quitting: the notes are full; the board in use is not kept as a note");
+        parts_.alerts.showMessage(localized("MLS_FullPostItNotesBuffer"));
+        return false;
+    }
+    return true;
+}
+
+void QuitSequence::saveBoardAsNote() {
+    if (!boardMustBecomeNote()) return;
+    bool saved = false;
+    // Observed before asking, in case the note reports at once.
+    ObserverToken token = parts_.center.addObserver(
+        kFinishSavingDataToLocal, [&saved](const Notification&) { saved = true; });
+    parts_.board.miniaturizeCurrentBoard();
+    parts_.notes.hideWindows();
+    showBusy();
+    waitForBoardNote(saved);
+}
+
+void QuitSequence::waitForBoardNote(const bool& saved) {
+    const double timeout = timings_.noteSaveTimeoutSeconds;
+    for (;;) {
+        const Wait result = waitFor([&saved] { return saved; }, timeout);
+        if (result == Wait::Done) break;
+        if (result == Wait::Quitting) {
+            qWarning("quitting: the program is ending before the board's note was stored");
+            return;
+        }
+        qWarning("quitting: the board's note was not reported stored within %.1f s", timeout);
+        parts_.busy.hideBusyWindow();
+        busyShown_ = false;
+        const bool keepWaiting = parts_.alerts.showConfirmAlert(
+            localized("MLS_KeepWaiting"), localized("MLS_QuitWithoutNote"),
+            localized("MLS_BoardNoteNotSavedYet"));
+        if (saved) break;
+        if (!keepWaiting) {
+            qWarning("quitting: the user quits without the board's note");
+            return;
+        }
+        showBusy();
+    }
+    waitKeepingLoop(timings_.afterNoteSavedSeconds);
+}
+
+void QuitSequence::stopRecordingAndWait() {
+    parts_.recording.startOrStopVideoRecording();
+    const QuitRecording& recording = parts_.recording;
+    // A stopped recording may keep its elapsed time, which reads as paused;
+    // only the writing out of its video note is worth waiting for.
+    const auto finished = [&recording] {
+        return !recording.isVideoRecording() && !recording.isFinishingVideoRecording();
+    };
+    if (finished()) return;
+    showBusy();
+    const double timeout = timings_.recordingFinishTimeoutSeconds;
+    switch (waitFor(finished, timeout)) {
+        case Wait::Done:
+            break;
+        case Wait::TimedOut:
+            qWarning("quitting: the recording did not finish within %.1f s; it may be incomplete",
+                     timeout);
+            break;
+        case Wait::Quitting:
+            qWarning("quitting: the program is ending before the recording finished");
+            break;
+    }
+}
+
+void QuitSequence::showBusy() {
+    if (busyShown_) return;
+    parts_.busy.showBusyWindow();
+    busyShown_ = true;
+}
+
+}  // namespace sx

@@ -1,0 +1,36 @@
+#include "app/shell/Neighbours/CloudBoardServices.h"
+
+#include <QtGlobal>
+
+#include "platform/MainLoop.h"
+
+namespace sx {
+
+bool CloudBoardServices::prepareToOpenCloudBoard() {
+    qWarning("cloud board: this build has no cloud board; no room can be opened");
+    return false;
+}
+
+void CloudBoardServices::requestOpenCloudEntryWindowWithRoomID(const std::string& roomID) {
+    qWarning("cloud board: this build has no cloud board; room \"%s\" is not opened",
+             roomID.c_str());
+}
+
+namespace {
+std::shared_ptr<CloudBoardServices>& current() {
+    static std::shared_ptr<CloudBoardServices> services = std::make_shared<CloudBoardServices>();
+    return services;
+}
+}  // namespace
+
+CloudBoardServices& cloudBoardServices() {
+    Q_ASSERT(isMainThread());
+    return *current();
+}
+
+void setCloudBoardServices(std::shared_ptr<CloudBoardServices> services) {
+    Q_ASSERT(isMainThread());
+    current() = services ? std::move(services) : std::make_shared<CloudBoardServices>();
+}
+
+}  // namespace sx

@@ -1,0 +1,34 @@
+#pragma once
+// What the shell needs of the cloud board, in one place. Until that
+// subsystem hands in its services, the stand-in answers that no room is open
+// and none can be: the gate says no, an opening is refused with a log line,
+// and no owner token is held.
+//
+// Rules:
+// - Main thread only.
+// - cloudBoardServices() is made on first use and lives for the process; the
+//   setter replaces it. Null brings the stand-in back.
+
+#include <memory>
+#include <string>
+
+namespace sx {
+
+class CloudBoardServices {
+public:
+    virtual ~CloudBoardServices() = default;
+
+    // The gate before any room window: true when one may open.
+    [[nodiscard]] virtual bool prepareToOpenCloudBoard();
+    // Opens the room's start window (the room identifier may be empty).
+    virtual void requestOpenCloudEntryWindowWithRoomID(const std::string& roomID);
+    // The client holds an access token obtained during this run.
+    virtual bool hasOwnerToken() const { return false; }
+    // The room window is up.
+    virtual bool isRoomOpen() const { return false; }
+};
+
+CloudBoardServices& cloudBoardServices();
+void setCloudBoardServices(std::shared_ptr<CloudBoardServices> services);
+
+}  // namespace sx

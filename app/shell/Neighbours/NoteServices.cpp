@@ -1,0 +1,76 @@
+#include "app/shell/Neighbours/NoteServices.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include "app/foundation/PreferenceController.h"
+#include "app/shell/Neighbours/CaptureServices.h"
+#include "platform/MainLoop.h"
+#include "platform/NotificationCenter.h"
+
+namespace sx {
+
+bool NoteServices::addNote(const NewPostItNote& note) {
+    qWarning("notes: this build has no note windows; \"%s\" is not added",
+             note.windowTitle.c_str());
+    return false;
+}
+
+namespace {
+NoteLimitInputs inputsFromSettings() {
+    NoteLimitInputs inputs;
+    inputs.maximumPostItNoteCount = PreferenceController::maximumPostItNoteCount();
+    inputs.nowUseBoardType = PreferenceController::nowUseBoardType();
+    inputs.screenAnnotationBoardChoice = PreferenceController::screenAnnotationBoardChoice();
+    const CaptureServices& capture = captureServices();
+    inputs.recordingRunsOrPaused = capture.isRecording() || capture.isPauseRecording();
+    return inputs;
+}
+}  // namespace
+
+StandInNoteServices::StandInNoteServices(std::function<NoteLimitInputs()> inputs)
+    : inputs_(inputs ? std::move(inputs) : inputsFromSettings) {}
+
+bool StandInNoteServices::canAddPostItNoteForType(int64_t type) const {
+    const NoteLimitInputs in = inputs_();
+    const int64_t needed = count_ + (in.recordingRunsOrPaused ? 2 : 1);
+    int64_t limit = static_cast<int64_t>(in.maximumPostItNoteCount);
+    const bool boardNote = type >= kPostItNoteBoard && type <= kPostItNoteDiscussion;
+    if (in.nowUseBoardType != 0 && !boardNote && in.screenAnnotationBoardChoice == 0) --limit;
+    return limit >= needed;
+}
+
+bool StandInNoteServices::addNote(const NewPostItNote& note) {
+    if (!canAddPostItNoteForType(note.postItNoteType)) {
+        qWarning("notes: the note limit is reached; \"%s\" is not added", note.windowTitle.c_str());
+        return false;
+    }
+    ++count_;
+    ++serial_;
+    const std::string title =
+        note.windowTitle +
+        QString::asprintf(" %.2lld", static_cast<long long>(serial_)).toStdString();
+    qWarning("notes: \"%s\" lives in memory only; notes are not written to disk in this build",
+             title.c_str());
+    runLater([] { NotificationCenter::defaultCenter().post(kFinishSavingDataToLocal); });
+    return true;
+}
+
+namespace {
+std::shared_ptr<NoteServices>& current() {
+    static std::shared_ptr<NoteServices> services = std::make_shared<StandInNoteServices>();
+    return services;
+}
+}  // namespace
+
+NoteServices& noteServices() {
+    Q_ASSERT(isMainThread());
+    return *current();
+}
+
+void setNoteServices(std::shared_ptr<NoteServices> services) {
+    Q_ASSERT(isMainThread());
+    current() = services ? std::move(services) : std::make_shared<StandInNoteServices>();
+}
+
+}  // namespace sx

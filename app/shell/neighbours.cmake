@@ -1,0 +1,6 @@
+# What the shell needs of the capture, note and cloud-board subsystems, with
+# the stand-ins that serve until those subsystems exist (program library).
+target_sources(sx_shell PRIVATE
+    Neighbours/CaptureServices.cpp
+    Neighbours/CloudBoardServices.cpp
+    Neighbours/NoteServices.cpp)

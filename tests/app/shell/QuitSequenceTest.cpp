@@ -1,0 +1,386 @@
+// The way out of the program: what is asked, what is kept, in which order,
+// and that no wait outlasts its time-out. The fakes write every command
+// into one log, so each case reads as the order the user would see.
+
+#include <gtest/gtest.h>
+
+#include <QObject>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/foundation/Extension/String+Additions.h"
+#include "app/shell/AlertController/AlertController.h"
+#include "app/shell/MainToolbarWindowController/ProgramQuitParts.h"
+#include "app/shell/MainToolbarWindowController/QuitSequence.h"
+#include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
+#include "app/shell/Neighbours/NoteServices.h"
+#include "platform/MainLoop.h"
+#include "platform/NotificationCenter.h"
+#include "tests/support/ScriptedAlertPresenter.h"
+#include "tests/support/WarningCapture.h"
+
+namespace sx {
+namespace {
+
+using Log = std::vector<std::string>;
+
+enum class Rec { None, Running, Paused };
+enum class Save { Reported, Late, Never };
+
+// Time-outs short enough for tables. A "late" note reports while the user
+// is asked about it, so it lands after the time-out however loaded the
+// machine is.
+constexpr QuitTimings kTimings{0.2, 0.5, 0.01};
+constexpr int kRecordingFinishMs = 20;
+
+struct Fakes final : QuitPictureCache,
+                     QuitRecording,
+                     QuitBoard,
+                     NoteServices,
+                     QuitBusyWindow,
+                     QuitAlerts,
+                     QuitApplication {
+    Log log;
+    NotificationCenter center;
+    QObject timers;  // cancels pending fake events when the fixture goes
+
+    Rec rec = Rec::None;
+    bool finishing = false;
+    bool recordingNeverFinishes = false;
+    uint64_t kind = 2;
+    bool objects = true;
+    bool room = true;
+    Save save = Save::Reported;
+    bool keepRecording = true;           // the answer to the recording question
+    std::vector<bool> keepWaiting;       // answers to the note question, in turn
+    std::function<void()> whileWaiting;  // run once, at the first busy window
+
+    void clearLocalImage() override { log.push_back("cache.clear"); }
+
+    bool isVideoRecording() const override { return rec == Rec::Running; }
+    bool isPauseVideoRecording() const override { return rec == Rec::Paused; }
+    bool isFinishingVideoRecording() const override { return finishing; }
+    void startOrStopVideoRecording() override {
+        log.push_back("stop");
+        rec = Rec::None;
+        finishing = true;
+        if (!recordingNeverFinishes) {
+            QTimer::singleShot(kRecordingFinishMs, &timers, [this] { finishing = false; });
+        }
+    }
+    void deleteCurVideoRecordingFileFolder() override { log.push_back("deleteFolder"); }
+
+    uint64_t nowUseBoardType() const override { return kind; }
+    bool hasMapObject() const override { return objects; }
+    void miniaturizeCurrentBoard() override {
+        log.push_back("miniaturize");
+        const auto report = [this] { center.post(kFinishSavingDataToLocal); };
+        if (save == Save::Reported) QTimer::singleShot(0, &timers, report);
+    }
+
+    bool canAddPostItNoteForType(int64_t type) const override {
+        return type == kPostItNoteBoard && room;
+    }
+    void hideWindows() override { log.push_back("hideNotes"); }
+
+    void showBusyWindow() override {
+        log.push_back("busy:show");
+        if (auto run = std::exchange(whileWaiting, nullptr)) run();
+    }
+    void hideBusyWindow() override { log.push_back("busy:hide"); }
+
+    bool showConfirmAlert(const std::string& ok, const std::string& cancel,
+                          const std::string& message) override {
+        if (message == localized("MLS_AreYouExitInRecording")) {
+            EXPECT_EQ(ok, localized("MLS_SaveFile"));
+            EXPECT_EQ(cancel, localized("MLS_Leave"));
+            log.push_back("ask:recording");
+            return keepRecording;
+        }
+        EXPECT_EQ(message, localized("MLS_BoardNoteNotSavedYet"));
+        EXPECT_EQ(ok, localized("MLS_KeepWaiting"));
+        EXPECT_EQ(cancel, localized("MLS_QuitWithoutNote"));
+        log.push_back("ask:note");
+        if (save == Save::Late) {
+            QTimer::singleShot(0, &timers, [this] { center.post(kFinishSavingDataToLocal); });
+        }
+        if (keepWaiting.empty()) return false;
+        const bool answer = keepWaiting.front();
+        keepWaiting.erase(keepWaiting.begin());
+        return answer;
+    }
+    void showMessage(const std::string& message) override {
+        log.push_back(message == localized("MLS_FullPostItNotesBuffer") ? "message:full"
+                                                                        : "message:" + message);
+    }
+
+    void terminate() override { log.push_back("terminate"); }
+
+    QuitSequence sequence{{*this, *this, *this, *this, *this, *this, *this, center}, kTimings};
+
+    void exit() { sequence.terminateProgram(); }
+    void update() {
+        sequence.terminateProgramThenInstall([this] { log.push_back("install"); });
+    }
+};
+
+std::string joined(const Log& log) {
+    std::string text;
+    for (const auto& entry : log) text += (text.empty() ? "" : ", ") + entry;
+    return text;
+}
+
+TEST(QuitSequence, RunsItsStepsInTheirOrder) {
+    const struct {
+        const char* what;
+        Rec rec;
+        bool keep;
+        uint64_t kind;
+        bool objects;
+        bool room;
+        Save save;
+        bool update;
+        const char* expected;
+    } cases[] = {
+        {"no board", Rec::None, true, 0, true, true, Save::Reported, false,
+         "cache.clear, terminate"},
+        {"the screen-annotation board is never a note", Rec::None, true, 1, true, true,
+         Save::Reported, false, "cache.clear, terminate"},
+        {"an empty whiteboard", Rec::None, true, 2, false, true, Save::Reported, false,
+         "cache.clear, terminate"},
+        {"a whiteboard with objects becomes a note, the cache is cleared after it", Rec::None, true,
+         2, true, true, Save::Reported, false,
+         "miniaturize, hideNotes, busy:show, busy:hide, cache.clear, terminate"},
+        {"notes full: told, and the board is not touched", Rec::None, true, 2, true, false,
+         Save::Reported, false, "message:full, cache.clear, terminate"},
+        {"a running recording kept: the board note first, then the recording, awaited",
+         Rec::Running, true, 2, true, true, Save::Reported, false,
+         "ask:recording, miniaturize, hideNotes, busy:show, stop, busy:hide, cache.clear, "
+         "terminate"},
+        {"a paused recording is asked about too", Rec::Paused, true, 1, true, true, Save::Reported,
+         false, "ask:recording, stop, busy:show, busy:hide, cache.clear, terminate"},
+        {"a recording left: stopped, awaited, deleted, then the board", Rec::Paused, false, 2, true,
+         true, Save::Reported, false,
+         "ask:recording, stop, busy:show, deleteFolder, miniaturize, hideNotes, busy:hide, "
+         "cache.clear, terminate"},
+        {"a late note: asked, kept waiting, then reported", Rec::None, true, 2, true, true,
+         Save::Late, false,
+         "miniaturize, hideNotes, busy:show, busy:hide, ask:note, busy:show, busy:hide, "
+         "cache.clear, terminate"},
+        {"a note that never reports: asked, kept waiting, asked again, quit without it", Rec::None,
+         true, 2, true, true, Save::Never, false,
+         "miniaturize, hideNotes, busy:show, busy:hide, ask:note, busy:show, busy:hide, "
+         "ask:note, cache.clear, terminate"},
+        {"update keeps the recording without asking and installs after the last step", Rec::Running,
+         false, 2, true, true, Save::Reported, true,
+         "miniaturize, hideNotes, busy:show, stop, busy:hide, cache.clear, install, terminate"},
+        {"update with notes full leaves the board", Rec::None, true, 2, true, false, Save::Reported,
+         true, "message:full, cache.clear, install, terminate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Fakes f;
+        f.rec = c.rec;
+        f.keepRecording = c.keep;
+        f.kind = c.kind;
+        f.objects = c.objects;
+        f.room = c.room;
+        f.save = c.save;
+        f.keepWaiting = {true};  // late: waits once more; never: then quits without
+        c.update ? f.update() : f.exit();
+        EXPECT_EQ(joined(f.log), c.expected);
+        EXPECT_FALSE(f.sequence.isRunning());
+    }
+}
+
+// Every combination keeps the rules that protect the user's work.
+struct Combination {
+    Rec rec;
+    bool keep;  // the answer to the recording question
+    uint64_t kind;
+    bool objects;
+    bool room;
+    Save save;
+    bool update;
+};
+
+std::vector<Combination> everyCombination() {
+    std::vector<Combination> all;
+    for (const Rec rec : {Rec::None, Rec::Running, Rec::Paused}) {
+        for (const bool keep : {true, false}) {
+            if (rec == Rec::None && !keep) continue;  // nothing is asked
+            for (const uint64_t kind : {0u, 1u, 2u}) {
+                for (const bool objects : {false, true}) {
+                    for (const bool room : {false, true}) {
+                        for (const Save save : {Save::Reported, Save::Late, Save::Never}) {
+                            for (const bool update : {false, true}) {
+                                all.push_back({rec, keep, kind, objects, room, save, update});
+                            }
+                        }
+                    }
+                }
+            }
+        }
+    }
+    return all;
+}
+
+TEST(QuitSequence, EveryCombinationKeepsTheRules) {
+    for (const Combination& c : everyCombination()) {
+        SCOPED_TRACE(testing::Message()
+                     << "recording " << int(c.rec) << " keep " << c.keep << " kind " << c.kind
+                     << " objects " << c.objects << " room " << c.room << " save " << int(c.save)
+                     << " update " << c.update);
+        Fakes f;
+        f.rec = c.rec;
+        f.keepRecording = c.keep;
+        f.kind = c.kind;
+        f.objects = c.objects;
+        f.room = c.room;
+        f.save = c.save;
+        f.keepWaiting = {true};
+        c.update ? f.update() : f.exit();
+        const Log& log = f.log;
+        const auto at = [&log](const std::string& what) {
+            return std::find(log.begin(), log.end(), what) - log.begin();
+        };
+        const auto has = [&](const std::string& what) { return at(what) < std::ssize(log); };
+        const auto count = [&log](const std::string& what) {
+            return std::count(log.begin(), log.end(), what);
+        };
+        ASSERT_GE(log.size(), 2u);
+        EXPECT_EQ(log.back(), "terminate");
+        EXPECT_EQ(count("terminate"), 1);
+        EXPECT_EQ(log[log.size() - (c.update ? 3 : 2)], "cache.clear")
+            << "the cache goes last: " << joined(log);
+        EXPECT_EQ(has("install"), c.update);
+
+        const bool recording = c.rec != Rec::None;
+        const bool kept = recording && (c.keep || c.update);
+        EXPECT_EQ(has("ask:recording"), recording && !c.update);
+        EXPECT_EQ(has("stop"), recording);
+        EXPECT_EQ(has("deleteFolder"), recording && !kept);
+
+        const bool boardWithWork = c.kind >= 2 && c.objects;
+        const bool becomesNote = boardWithWork && c.room;
+        EXPECT_EQ(has("miniaturize"), becomesNote) << joined(log);
+        EXPECT_EQ(has("message:full"), boardWithWork && !c.room);
+        EXPECT_EQ(has("ask:note"), becomesNote && c.save != Save::Reported);
+        if (becomesNote && kept) {
+            EXPECT_LT(at("miniaturize"), at("stop"));
+        }
+        if (becomesNote && recording && !kept) {
+            EXPECT_LT(at("deleteFolder"), at("miniaturize"));
+        }
+        EXPECT_EQ(count("busy:show"), count("busy:hide"))
+            << "the busy window never stays up: " << joined(log);
+    }
+}
+
+TEST(QuitSequence, ANoteThatNeverReportsIsAskedAboutAgainAndLogged) {
+    test::WarningCapture warnings;
+    Fakes f;
+    f.save = Save::Never;
+    f.keepWaiting = {true, true, false};
+    f.exit();
+    EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "ask:note"), 3);
+    EXPECT_EQ(f.log.back(), "terminate");
+    EXPECT_EQ(warnings.count("the board's note was not reported stored"), 3u);
+    EXPECT_TRUE(warnings.contains("quits without the board's note"));
+}
+
+TEST(QuitSequence, ARecordingThatNeverFinishesEndsInATimeOutThatIsLogged) {
+    test::WarningCapture warnings;
+    Fakes f;
+    f.rec = Rec::Running;
+    f.kind = 0;
+    f.recordingNeverFinishes = true;
+    f.exit();
+    EXPECT_EQ(joined(f.log), "ask:recording, stop, busy:show, busy:hide, cache.clear, terminate");
+    EXPECT_TRUE(warnings.contains("the recording did not finish within"));
+}
+
+TEST(QuitSequence, TheFullNotesMessageIsLoggedToo) {
+    test::WarningCapture warnings;
+    Fakes f;
+    f.room = false;
+    f.exit();
+    EXPECT_TRUE(warnings.contains("the board in use is not kept as a note"));
+}
+
+TEST(QuitSequence, ASecondRequestWhileWaitingIsIgnoredAloud) {
+    test::WarningCapture warnings;
+    Fakes f;
+    f.whileWaiting = [&f] {
+        QTimer::singleShot(0, &f.timers, [&f] {
+            f.exit();
+            f.update();
+        });
+    };
+    f.exit();
+    EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "terminate"), 1) << joined(f.log);
+    EXPECT_FALSE(std::count(f.log.begin(), f.log.end(), "install"));
+    EXPECT_EQ(warnings.count("already under way"), 2u);
+}
+
+// The recording bar keeps its elapsed time once stopped, which reads as
+// paused: the sequence must not take that for a recording still to wait for.
+TEST(QuitSequenceInTheProgram, AStoppedRecordingThatStillReadsPausedIsNotAwaited) {
+    struct Bar final : VideoRecordPlayWindow {
+        bool recording = true;
+        int stops = 0;
+        bool isVisible() const override { return true; }
+        bool isRecording() const override { return recording; }
+        bool isPauseRecording() const override { return true; }  // seconds on the clock
+        void startOrStopRecording() override {
+            recording = false;
+            ++stops;
+        }
+    };
+    struct Factories final : CoordinatorWindowFactories {
+        Bar* bar = nullptr;
+        std::unique_ptr<VideoRecordPlayWindow> makeVideoRecordPlayWindow(
+            VideoRecordWindowDelegate*) override {
+            auto made = std::make_unique<Bar>();
+            bar = made.get();
+            return made;
+        }
+    };
+    auto factories = std::make_shared<Factories>();
+    MainWindowCoordinator coordinator(factories);
+    coordinator.openVideoRecordPlayWindowWithDelegate(nullptr);
+    ASSERT_NE(factories->bar, nullptr);
+
+    Fakes f;
+    f.kind = 0;
+    CoordinatorQuitRecording recording(coordinator);
+    QuitSequence sequence({f, recording, f, f, f, f, f, f.center}, {0.2, 30, 0.01});
+    const auto start = std::chrono::steady_clock::now();
+    sequence.terminateProgram();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(factories->bar->stops, 1);
+    EXPECT_EQ(joined(f.log), "ask:recording, cache.clear, terminate");
+}
+
+// The note limit's message is modal, with a button, so it is read before
+// the program is gone, rather than queued behind it.
+TEST(QuitSequenceInTheProgram, MessagesAtQuitAreShownAtOnce) {
+    auto presenter = std::make_shared<ScriptedAlertPresenter>();
+    AlertController::setPresenterForTesting(presenter);
+    ProgramQuitAlerts alerts;
+    alerts.showMessage(localized("MLS_FullPostItNotesBuffer"));
+    ASSERT_EQ(presenter->shown().size(), 1u);
+    EXPECT_EQ(presenter->shown()[0].messageText, localized("MLS_FullPostItNotesBuffer"));
+    ASSERT_EQ(presenter->shown()[0].buttons.size(), 1u);
+    EXPECT_EQ(presenter->shown()[0].buttons[0].title, localized("MLS_YesIKnow"));
+    AlertController::setPresenterForTesting(nullptr);
+}
+
+}  // namespace
+}  // namespace sx
