@@ -72,15 +72,19 @@ void setFrame(QWidget* view, const Rect& frame) {
                             int(frame.height())));
 }
 
-// Rounds the two top (or bottom) corners of a cap.
+// Rounds the two top (or bottom) corners of a cap; the other two stay
+// square.
 void roundCorners(QWidget* view, double radius, bool top) {
-    const QRectF r(0, 0, view->width(), view->height());
+    const QRect r = view->rect();
     if (r.isEmpty()) return;
     QPainterPath path;
-    path.addRoundedRect(r, radius, radius);
-    QPainterPath square;
-    square.addRect(top ? r.adjusted(0, radius, 0, 0) : r.adjusted(0, 0, 0, -radius));
-    view->setMask(QRegion(path.united(square).toFillPolygon().toPolygon()));
+    path.addRoundedRect(QRectF(r), radius, radius);
+    QRegion region(path.toFillPolygon().toPolygon());
+    // The rounding reaches at most half the cap's height.
+    const int rounded = int(std::min(radius, r.height() / 2.0));
+    region += top ? QRect(0, rounded, r.width(), r.height() - rounded)
+                  : QRect(0, 0, r.width(), r.height() - rounded);
+    view->setMask(region);
 }
 
 }  // namespace
