@@ -26,7 +26,6 @@
 #include <QColor>
 #include <QImage>
 #include <QObject>
-#include <QPointer>
 
 #include <cstdint>
 #include <functional>

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "app/foundation/PreferenceController.h"
@@ -311,12 +312,44 @@ TEST_F(Toolbar, EveryClickReachesTheHandlerWithItsTag) {
     }
 }
 
+// A click, a menu choice and a settings item with nobody to take them each
+// leave a line saying what was dropped.
 TEST_F(Toolbar, PressWithoutHandlerIsReportedNotLost) {
-    auto& b = make(ToolbarTypeMain);
+    auto& b = make(ToolbarTypeBoard);
     b.setCommandHandler(nullptr);
     test::WarningCapture warnings;
-    b.buttonForTag(ToolbarButtonTagSettings)->click();
-    EXPECT_TRUE(warnings.contains("press of tag 18 is dropped"));
+    b.buttonForTag(ToolbarButtonTagCursor)->click();
+    EXPECT_TRUE(warnings.contains("press of tag 3 is dropped"));
+
+    b.openMenuWindowWithType(ToolbarButtonTagInsertShape);
+    QAbstractButton* shape = b.menuWindowController()->menuButtons().at(0);
+    shape->click();
+    EXPECT_TRUE(warnings.contains(
+        "choice " + std::to_string(MenuWindowController::tagOfButton(shape)) + " of menu 6"));
+
+    auto& main = make(ToolbarTypeMain);
+    main.setCommandHandler(nullptr);
+    main.showSettingMenu();
+    main.settingMenu()->actions().at(1)->trigger();
+    EXPECT_TRUE(warnings.contains("settings item 2 is dropped"));
+    main.settingMenu()->close();
+}
+
+TEST_F(Toolbar, HiddenBarClosesItsMenuAndStopsTracking) {
+    auto& b = make(ToolbarTypeBoard);
+    b.openMenuWindowWithType(ToolbarButtonTagPenSize);
+    b.setToolbarButtonHidden(true);
+    EXPECT_FALSE(menuOpen(ToolbarButtonTagPenSize));
+    EXPECT_FALSE(b.centerContentView()->isVisible());
+    EXPECT_TRUE(b.view()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    enter(b.buttonForTag(ToolbarButtonTagPenSize));
+    EXPECT_EQ(b.menuWindowController()->window()->isVisible(), false) << "no hover while hidden";
+
+    b.setToolbarButtonHidden(false);
+    EXPECT_TRUE(b.centerContentView()->isVisible());
+    EXPECT_FALSE(b.view()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    enter(b.buttonForTag(ToolbarButtonTagPenSize));
+    EXPECT_TRUE(menuOpen(ToolbarButtonTagPenSize));
 }
 
 TEST_F(Toolbar, SettingsMenuItemsCarryTheirTags) {
