@@ -296,6 +296,18 @@ TEST_F(Toolbar, BoardButtonTurnsIntoMinimiseAndBack) {
         << "a swapped button presses its new tag";
 }
 
+TEST_F(Toolbar, ShapeMenuClosingInTheShapeStateSelectsTheShapeButton) {
+    auto& b = make(ToolbarTypeBoard);
+    ASSERT_TRUE(P::setToolState(1));
+    std::vector<uint64_t> posted;
+    auto token = NotificationCenter::defaultCenter().addObserver(
+        kClickedToolBarButtonNotification,
+        [&](const Notification& n) { posted.push_back(std::any_cast<uint64_t>(n.object)); });
+    b.updateButtonImageAfterClosingMenuForButtonTag(ToolbarButtonTagInsertShape);
+    EXPECT_TRUE(b.buttonForTag(ToolbarButtonTagInsertShape)->hasLayerBackgroundImage());
+    EXPECT_EQ(posted, std::vector<uint64_t>{ToolbarButtonTagInsertShape});
+}
+
 // ---- Presses -------------------------------------------------------------------------
 
 TEST_F(Toolbar, EveryClickReachesTheHandlerWithItsTag) {
@@ -457,6 +469,7 @@ TEST_F(Toolbar, LeavingTheBarClosesTheMenuUnlessThePointerReturns) {
     EXPECT_TRUE(b.menuCloseIsPending());
     enter(b.view());
     EXPECT_FALSE(b.menuCloseIsPending());
+    EXPECT_TRUE(waitUntil([&] { return b.view()->cursor().shape() == Qt::PointingHandCursor; }, 2));
     EXPECT_FALSE(waitUntil([&] { return !menuOpen(ToolbarButtonTagInsertShape); }, 0.8))
         << "returning within half a second keeps the menu";
 
