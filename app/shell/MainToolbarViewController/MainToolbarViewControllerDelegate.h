@@ -1,0 +1,86 @@
+#pragma once
+// What the toolbar's view controller asks of the window that holds it, and
+// where its commands go.
+//
+// Every delegate method is optional: its default does nothing, and a
+// question nobody answers is "no". The controller keeps no ownership of
+// either object; the window controller outlives its bar.
+//
+// Every click, hot key, writing-board key and menu choice reaches the
+// commands as a tag, never as a title: a localized title can change with the
+// language or contain another title as a substring, so it cannot name a
+// command.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace sx {
+
+class MainToolbarViewController;
+class ScreenWindowDrawingModel;
+
+class MainToolbarViewControllerDelegate {
+public:
+    virtual ~MainToolbarViewControllerDelegate() = default;
+
+    // ---- Questions (no answer counts as no) --------------------------------
+    virtual bool mainToolbarViewControllerCanUndo(MainToolbarViewController*) { return false; }
+    virtual bool mainToolbarViewControllerAskObjectInBoard(MainToolbarViewController*) {
+        return false;
+    }
+    virtual bool mainToolbarViewControllerAskSnapWindowIsVisible(MainToolbarViewController*) {
+        return false;
+    }
+
+    // ---- Requests -------------------------------------------------------------
+    virtual void mainToolbarViewControllerDidUndo(MainToolbarViewController*) {}
+    virtual void mainToolbarViewControllerDidClearScreen(MainToolbarViewController*) {}
+    virtual void mainToolbarViewControllerDidClearBoardData(MainToolbarViewController*) {}
+    virtual void mainToolbarViewControllerDidClearAllBoardData(MainToolbarViewController*) {}
+    virtual void mainToolbarViewControllerDidDeleteSelectedObject(MainToolbarViewController*) {}
+    virtual void mainToolbarViewControllerDidInsertGraph(MainToolbarViewController*) {}
+    // models: the objects of a board note being reopened; empty otherwise.
+    virtual void mainToolbarViewControllerDidChangeBoardWithDrawingModels(
+        MainToolbarViewController*, const std::vector<std::shared_ptr<ScreenWindowDrawingModel>>&) {
+    }
+    virtual void mainToolbarViewControllerDidCloseBoard(MainToolbarViewController*) {}
+    virtual void mainToolbarViewControllerDidMinimizeBoard(MainToolbarViewController*) {}
+    virtual void mainToolbarViewControllerDidBackToCloudBoard(MainToolbarViewController*) {}
+    virtual void mainToolbarViewControllerDidClickDisplayNote(MainToolbarViewController*) {}
+    virtual void mainToolbarViewControllerDidClickUnDisplayNote(MainToolbarViewController*) {}
+    virtual void mainToolbarViewControllerDidClickMagnifier(MainToolbarViewController*) {}
+    virtual void mainToolbarViewControllerDidScreenshot(MainToolbarViewController*) {}
+    virtual void mainToolbarViewControllerDidVideoRecord(MainToolbarViewController*) {}
+    virtual void mainToolbarViewControllerDidStartOrStopVideoRecord(MainToolbarViewController*) {}
+    virtual void mainToolbarViewControllerDidPauseOrContinueVideoRecord(
+        MainToolbarViewController*) {}
+    virtual void mainToolbarViewControllerExitSnapwindowByESC(MainToolbarViewController*) {}
+    virtual void mainToolbarViewControllerDidMouseExit(MainToolbarViewController*) {}
+    virtual void mainToolbarViewControllerDidTerminate(MainToolbarViewController*) {}
+};
+
+// The items of the settings menu, carried by each item.
+enum SettingMenuItemTag : uint64_t {
+    SettingMenuItemTagSettings = 1,
+    SettingMenuItemTagFAQ = 2,
+    SettingMenuItemTagProblemReport = 3,
+};
+
+// The toolbar's commands. The bar only routes: a click on any button hands
+// its current tag here, a choice in a popup tool menu its menu's tag and the
+// choice, an item of the settings menu its item tag. The defaults do nothing.
+class MainToolbarCommandHandler {
+public:
+    virtual ~MainToolbarCommandHandler() = default;
+    virtual void onClickButtonTag(MainToolbarViewController*, uint64_t tag) { (void)tag; }
+    virtual void onChooseMenuItem(MainToolbarViewController*, uint64_t menuTag, uint64_t choice) {
+        (void)menuTag;
+        (void)choice;
+    }
+    virtual void onClickSettingMenuItem(MainToolbarViewController*, SettingMenuItemTag item) {
+        (void)item;
+    }
+};
+
+}  // namespace sx

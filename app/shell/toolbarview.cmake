@@ -1,0 +1,6 @@
+# The toolbar's content: its layout, button states, popup menus on hover and
+# the settings menu (program library; the commands arrive through a handler).
+target_sources(sx_shell PRIVATE
+    MainToolbarViewController/MainToolbarButton.cpp
+    MainToolbarViewController/MainToolbarView.cpp
+    MainToolbarViewController/MainToolbarViewController.cpp)
