@@ -1,5 +1,7 @@
 #include "platform/LocalMessagePort.h"
 
+#include "platform/Descriptor.h"
+
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QtGlobal>
@@ -29,21 +31,6 @@ namespace {
 
 // What the listener answers to each message it took.
 const Bytes kAcknowledgement = {'a', 'c', 'k'};
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 // Logs the failure and fills the caller's error, so that it is seen once
 // and handed on.

@@ -1,5 +1,7 @@
 #include "platform/NetworkState.h"
 
+#include "platform/Descriptor.h"
+
 #include <QSocketNotifier>
 #include <QtGlobal>
 
@@ -69,20 +71,6 @@ bool IpAddress::isLoopback() const {
 
 namespace {
 
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 size_t addressLength(IpAddress::Family family) {
     return family == IpAddress::Family::V4 ? 4 : 16;
 }
@@ -101,7 +89,7 @@ std::optional<RouteInfo> unanswered(const char* step) {
 bool linkIsUp(int ifindex) {
     char name[IF_NAMESIZE] = {};
     if (!::if_indextoname(unsigned(ifindex), name)) return false;
-    FileDescriptor fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    Descriptor fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
     if (fd.get() < 0) return false;
     ifreq request{};
     // if_indextoname wrote a terminated name of at most IF_NAMESIZE bytes.
@@ -115,7 +103,7 @@ bool linkIsUp(int ifindex) {
 // that policy routing and every table count.
 std::optional<RouteInfo> kernelRoute(const IpAddress& address) {
     const size_t length = addressLength(address.family);
-    FileDescriptor fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
+    Descriptor fd(::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_ROUTE));
     if (fd.get() < 0) return unanswered("opening a netlink socket");
     timeval timeout{1, 0};
     ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
@@ -227,7 +215,7 @@ private:
         if (changed) changed();
     }
 
-    FileDescriptor fd_;
+    Descriptor fd_;
     QSocketNotifier notifier_;
     std::function<void()> changed_;
 };

@@ -1,5 +1,7 @@
 #include "platform/PrivateFolder.h"
 
+#include "platform/Descriptor.h"
+
 #include <QtGlobal>
 
 #include <dirent.h>
@@ -17,23 +19,6 @@ namespace fs = std::filesystem;
 
 namespace sx {
 namespace {
-
-// A descriptor closed with the object.
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : fd_(fd) {}
-    ~Descriptor() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 // Fills the caller's error and logs the same, so that no failure goes unseen.
 void report(Error* error, int err, const fs::path& where, const std::string& what,
