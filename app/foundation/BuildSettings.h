@@ -3,7 +3,9 @@
 // token placeholder. The defaults below are the production values; a build can
 // replace each one through the CMake cache variable of the same name
 // (preferences.cmake hands it over as a compile definition of sx_foundation
-// and of everything that links it). Nothing else in the code spells out a host.
+// and of everything that links it). Besides these, only the fixed pages the
+// toolbar opens (app/shell/MainToolbarViewModel/SupportAddresses.h) spell out
+// a host, checked by the same rule.
 
 #include <string_view>
 

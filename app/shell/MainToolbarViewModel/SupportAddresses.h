@@ -5,7 +5,7 @@
 // toolbar opens is one the program chose; the compile-time checks keep them
 // https.
 
-#include <string_view>
+#include "app/foundation/BuildSettings.h"
 
 namespace sx::support_addresses {
 
@@ -26,13 +26,10 @@ inline constexpr const char* kMailHongKong = "service.hk@vantorix.com";
 inline constexpr const char* kMailSingapore = "service.sg@vantorix.com";
 inline constexpr const char* kMailInternational = "service@vantorix.com";
 
-constexpr bool isHttps(std::string_view url) {
-    return url.starts_with("https://") && url.size() > 8;
-}
-
-static_assert(isHttps(kHelpCenter) && isHttps(kMainlandOnlineHelp) &&
-                  isHttps(kLeafnibTestPageFormat) && isHttps(kLeafnibService) &&
-                  isHttps(kLeafnibTestService),
+using build_settings_checks::isSecureAddress;
+static_assert(isSecureAddress(kHelpCenter) && isSecureAddress(kMainlandOnlineHelp) &&
+                  isSecureAddress(kLeafnibTestPageFormat) && isSecureAddress(kLeafnibService) &&
+                  isSecureAddress(kLeafnibTestService),
               "the toolbar opens https pages only");
 
 }  // namespace sx::support_addresses
