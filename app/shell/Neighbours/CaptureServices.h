@@ -31,6 +31,10 @@ public:
     [[nodiscard]] virtual bool startOrStopRecording();
     // Removes the current recording's folder; only when not recording.
     virtual void deleteVideoRecordingFolder() {}
+    // Whether the program may read the screen. An X server lets every
+    // client read it, so only a capture subsystem that knows otherwise says
+    // no.
+    virtual bool canScreenRecording() const { return true; }
 };
 
 CaptureServices& captureServices();

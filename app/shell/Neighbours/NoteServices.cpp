@@ -52,6 +52,7 @@ bool StandInNoteServices::addNote(const NewPostItNote& note) {
         QString::asprintf(" %.2lld", static_cast<long long>(serial_)).toStdString();
     qWarning("notes: \"%s\" lives in memory only; notes are not written to disk in this build",
              title.c_str());
+    NotificationCenter::defaultCenter().post(kChangedMemoCount);
     runLater([] { NotificationCenter::defaultCenter().post(kFinishSavingDataToLocal); });
     return true;
 }

@@ -3,9 +3,9 @@
 // stand-in that serves until that subsystem hands in its own.
 //
 // The stand-in keeps notes in memory only: it counts them, refuses one past
-// the limit (logged), and "stores" a new note by posting
-// kFinishSavingDataToLocal on a later turn of the main loop, as the real
-// note window does once its archive is written. It writes nothing to disk
+// the limit (logged), and "stores" a new note by posting kChangedMemoCount
+// at once and kFinishSavingDataToLocal on a later turn of the main loop, as
+// the real note window does once its archive is written. It writes nothing to disk
 // and says so in the log each time, so no one mistakes a note for saved work.
 //
 // Rules:
@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <QByteArray>
 
@@ -26,9 +27,19 @@
 
 namespace sx {
 
+class ScreenWindowDrawingModel;
+
 // Posted on the main thread when a new note is stored.
 inline constexpr const char* kFinishSavingDataToLocal =
     "SX_NotificationKey_FinishSavingDataToLocal";
+// Posted when the number of note windows changed.
+inline constexpr const char* kChangedMemoCount = "SX_NotificationKey_ChangedMemoCount";
+// Posted by a board note that asks to be opened again as a board; the object
+// is a ReopenBoardNote.
+inline constexpr const char* kMaximizeBoard = "SX_NotificationKey_MaximizeBoard";
+// Posted while a note window is pressed and when it is let go.
+inline constexpr const char* kMouseDownInPostItNote = "SX_NotificationKey_MouseDownInPostItNote";
+inline constexpr const char* kMouseUpInPostItNote = "SX_NotificationKey_MouseUpInPostItNote";
 
 // The note kinds the shell makes.
 enum PostItNoteType : int64_t {
@@ -43,6 +54,17 @@ struct NewPostItNote {
     QByteArray imageData;  // PNG
     std::string windowTitle;
     int64_t postItNoteType = kPostItNoteWriting;
+    // The board's objects, for a board note that can be opened again.
+    std::vector<std::shared_ptr<ScreenWindowDrawingModel>> drawingModels;
+    // The visible frame's size the objects were laid out on.
+    Size screenSize;
+};
+
+// The object of kMaximizeBoard.
+struct ReopenBoardNote {
+    std::vector<std::shared_ptr<ScreenWindowDrawingModel>> drawingModels;
+    int64_t postItNoteType = kPostItNoteBoard;
+    std::string dataPath;  // the note's archive
 };
 
 class NoteServices {
@@ -52,10 +74,25 @@ public:
     virtual void setTargetToolbarFrame(const Rect& frame) { (void)frame; }
     virtual void loadDataFromLocal() {}
     virtual void showWindows() {}
+    // Shows every note but the video notes while a board is in use.
+    virtual void showAllWindowsButVideo() { showWindows(); }
     virtual void hideWindows() {}
     virtual void layoutAllWindow() {}
     virtual bool isHideWindows() const { return true; }
+    // Set while the user keeps the notes hidden; nothing then shows them
+    // after a move or a screenshot.
+    virtual bool enterHideMemoMode() const { return false; }
+    virtual void setEnterHideMemoMode(bool hidden) { (void)hidden; }
     virtual int64_t postItNoteWindowCount() const { return 0; }
+    // The notes that count for the buttons: all of them with no board in
+    // use, else all but the video notes.
+    virtual int64_t postItNoteWindowValidCount() const { return postItNoteWindowCount(); }
+    virtual int64_t postItNoteWindowVisibleCount() const { return 0; }
+    // Deletes a stored note's folder (the path up to its last "/").
+    virtual void removeDataFromLocalPath(const std::string& dataPath) { (void)dataPath; }
+    // The writing board's strokes collected for a note.
+    virtual uint64_t collectedStrokeCount() const { return 0; }
+    virtual void resetCollectedStrokes() {}
     virtual bool canAddPostItNoteForType(int64_t type) const {
         (void)type;
         return false;
@@ -79,9 +116,12 @@ public:
     explicit StandInNoteServices(std::function<NoteLimitInputs()> inputs = nullptr);
 
     int64_t postItNoteWindowCount() const override { return count_; }
+    int64_t postItNoteWindowVisibleCount() const override { return hidden_ ? 0 : count_; }
     bool isHideWindows() const override { return count_ == 0 || hidden_; }
     void showWindows() override { hidden_ = false; }
     void hideWindows() override { hidden_ = true; }
+    bool enterHideMemoMode() const override { return hideMemoMode_; }
+    void setEnterHideMemoMode(bool hidden) override { hideMemoMode_ = hidden; }
     // With n the notes plus 2 while a recording runs or is paused (its video
     // note is on the way) and plus 1 otherwise, and L the limit, one lower
     // when a board is in use, the note is no board note and leaving the
@@ -94,6 +134,7 @@ private:
     int64_t count_ = 0;
     int64_t serial_ = 0;
     bool hidden_ = false;
+    bool hideMemoMode_ = false;
 };
 
 NoteServices& noteServices();

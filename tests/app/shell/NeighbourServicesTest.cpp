@@ -100,11 +100,15 @@ TEST(NoteStandIn, AddedNoteIsReportedStoredOnALaterTurnAndSaysItIsNotOnDisk) {
     waitKeepingLoop(0.05);
     StandInNoteServices notes([] { return NoteLimitInputs{1, 0, 0, false}; });
     int reports = 0;
+    int countChanges = 0;
     ObserverToken token = NotificationCenter::defaultCenter().addObserver(
         kFinishSavingDataToLocal, [&reports](const Notification&) { ++reports; });
+    ObserverToken counted = NotificationCenter::defaultCenter().addObserver(
+        kChangedMemoCount, [&countChanges](const Notification&) { ++countChanges; });
 
     ASSERT_TRUE(notes.addNote({{}, "Whiteboard", kPostItNoteBoard}));
     EXPECT_EQ(reports, 0) << "stored on a later turn, not during the call";
+    EXPECT_EQ(countChanges, 1) << "the toolbar's notes buttons follow the count at once";
     EXPECT_TRUE(waitUntil([&] { return reports == 1; }, 5));
     EXPECT_EQ(notes.postItNoteWindowCount(), 1);
     EXPECT_TRUE(warnings.contains("\"Whiteboard 01\" lives in memory only"));
@@ -113,6 +117,7 @@ TEST(NoteStandIn, AddedNoteIsReportedStoredOnALaterTurnAndSaysItIsNotOnDisk) {
     EXPECT_TRUE(warnings.contains("\"Second\" is not added"));
     waitKeepingLoop(0.05);
     EXPECT_EQ(reports, 1) << "a refused note is never reported stored";
+    EXPECT_EQ(countChanges, 1);
     EXPECT_EQ(notes.postItNoteWindowCount(), 1);
 }
 
