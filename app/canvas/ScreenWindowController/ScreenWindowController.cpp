@@ -52,9 +52,9 @@ ScreenWindowController::ScreenWindowController(const BoardStyle& style)
         if (self && self->delegate_)
             self->delegate_->screenWindowControllerDidEndInsertObject(*self);
     });
-    viewModel_->registerRightMouseMenuItemCompletion([self](const std::string& title) {
+    viewModel_->registerRightMouseMenuItemCompletion([self](const BoardMenuChoice& choice) {
         if (self && self->delegate_) {
-            self->delegate_->screenWindowControllerDidClickMenuItemTitle(*self, title);
+            self->delegate_->screenWindowControllerDidChooseMenuCommand(*self, choice);
         }
     });
     viewModel_->registerCursorStateCompletion([self](bool) {

@@ -22,6 +22,7 @@
 
 #include "app/canvas/SXScreenSideWindowController/SXScreenSideWindowController.h"
 #include "app/canvas/SXScreenToolBarWindowController/SXScreenToolBarWindowController.h"
+#include "app/canvas/ScreenWindowController/BoardMenuCommand.h"
 #include "app/canvas/ScreenWindowController/ScreenWindow.h"
 #include "app/canvas/ScreenWindowController/ScreenWindowView.h"
 #include "app/canvas/ScreenWindowController/ScreenWindowViewModel.h"
@@ -37,8 +38,8 @@ class ScreenWindowControllerDelegate {
 public:
     virtual ~ScreenWindowControllerDelegate() = default;
     virtual void screenWindowControllerDidEndInsertObject(ScreenWindowController&) {}
-    virtual void screenWindowControllerDidClickMenuItemTitle(ScreenWindowController&,
-                                                             const std::string& /*title*/) {}
+    virtual void screenWindowControllerDidChooseMenuCommand(ScreenWindowController&,
+                                                            const BoardMenuChoice& /*choice*/) {}
     virtual void screenWindowControllerDidBecomeKeyWindow(ScreenWindowController&) {}
     virtual void screenWindowControllerReceivePostItNote(ScreenWindowController&) {}
 };

@@ -39,6 +39,7 @@
 #include "app/canvas/BoardPagesSource.h"
 #include "app/canvas/Layers/SXCommonShapeLayer.h"
 #include "app/canvas/Layers/SXHandwritingShaperLayer.h"
+#include "app/canvas/ScreenWindowController/BoardMenuCommand.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/canvas/StrokeDrawingService.h"
 #include "app/canvas/Undo/MementoController.h"
@@ -138,7 +139,7 @@ public:
         removeObjectSuccess_ = std::move(c);
     }
     void unRegisterRemoveObjectSuccessCompletion() { removeObjectSuccess_ = nullptr; }
-    void registerRightMouseMenuItemCompletion(std::function<void(const std::string&)> c) {
+    void registerRightMouseMenuItemCompletion(std::function<void(const BoardMenuChoice&)> c) {
         rightMouseMenuItem_ = std::move(c);
     }
     void unRightMouseMenuItemCompletion() { rightMouseMenuItem_ = nullptr; }
@@ -307,7 +308,7 @@ private:
 
     Completion insertObjectSuccess_;
     Completion removeObjectSuccess_;
-    std::function<void(const std::string&)> rightMouseMenuItem_;
+    std::function<void(const BoardMenuChoice&)> rightMouseMenuItem_;
     std::function<void(bool)> cursorState_;
     Completion undoFinal_;
     Completion pageInfo_;

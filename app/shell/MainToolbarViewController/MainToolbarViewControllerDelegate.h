@@ -15,6 +15,8 @@
 #include <memory>
 #include <vector>
 
+#include "app/canvas/ScreenWindowController/BoardMenuCommand.h"
+
 namespace sx {
 
 class MainToolbarViewController;
@@ -80,6 +82,11 @@ public:
     }
     virtual void onClickSettingMenuItem(MainToolbarViewController*, SettingMenuItemTag item) {
         (void)item;
+    }
+    // A command chosen in a board's context menu.
+    virtual void onChooseBoardMenuCommand(MainToolbarViewController*,
+                                          const BoardMenuChoice& choice) {
+        (void)choice;
     }
 };
 
