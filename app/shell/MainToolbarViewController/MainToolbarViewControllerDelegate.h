@@ -12,7 +12,9 @@
 // command.
 
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "app/canvas/ScreenWindowController/BoardMenuCommand.h"
@@ -60,6 +62,28 @@ public:
     virtual void mainToolbarViewControllerExitSnapwindowByESC(MainToolbarViewController*) {}
     virtual void mainToolbarViewControllerDidMouseExit(MainToolbarViewController*) {}
     virtual void mainToolbarViewControllerDidTerminate(MainToolbarViewController*) {}
+
+    // ---- Note writing ---------------------------------------------------------
+    // choice: 0 writing over the desktop, 2 from the writing board's key,
+    // 3 the ink editor's wizard.
+    virtual void mainToolbarViewControllerDidEnterPostItNotesWithWizardChoice(
+        MainToolbarViewController*, int64_t choice) {
+        (void)choice;
+    }
+    // message: shown once note writing has ended; empty for none.
+    virtual void mainToolbarViewControllerDidExitPostItNotesWithMsg(MainToolbarViewController*,
+                                                                    const std::string& message) {
+        (void)message;
+    }
+    // Stores the collected strokes as a note, shows the message and runs the
+    // completion; with nothing collected it says so and skips the completion.
+    virtual void mainToolbarViewControllerDidSendPostItNotesWithCompletion(
+        MainToolbarViewController*, std::function<void()> completion,
+        const std::string& displayedMsg) {
+        (void)completion, (void)displayedMsg;
+    }
+    virtual void mainToolbarViewControllerDidAddVideoPostItNotes(MainToolbarViewController*) {}
+    virtual void mainToolbarViewControllerDidShowPostItNotesGuide(MainToolbarViewController*) {}
 };
 
 // The items of the settings menu, carried by each item.
