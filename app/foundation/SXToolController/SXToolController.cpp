@@ -1,6 +1,10 @@
 #include "app/foundation/SXToolController/SXToolController.h"
 
+#include <QtGlobal>
+
 #include <cmath>
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "app/foundation/Extension/Color+HexString.h"
@@ -8,6 +12,7 @@
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/SXToolController/EncryptionKey.h"
+#include "app/foundation/VXPathController/VXPathController.h"
 #include "app/foundation/VXSupportController/VXSupportController.h"
 
 namespace sx {
@@ -236,6 +241,25 @@ std::optional<std::string> SXToolController::scribbixHardwareIDCode() {
     const auto uuid = VXSupportController::systemUUID();
     if (!uuid) return std::nullopt;
     return encryptString(*uuid);
+}
+
+std::string SXToolController::workingFolder() {
+    const std::string library = VXPathController::libraryDirectory();
+    if (library.empty()) return {};
+    return library + "/ScribbixDocuments";
+}
+
+void SXToolController::createWorkingFolder() {
+    const std::string folder = workingFolder();
+    if (folder.empty()) {
+        qWarning("working folder: the user has no data folder; notes cannot be kept");
+        return;
+    }
+    std::error_code error;
+    if (std::filesystem::exists(std::filesystem::symlink_status(folder, error))) return;
+    if (!std::filesystem::create_directories(folder, error) && error) {
+        qWarning("working folder: cannot make %s: %s", folder.c_str(), error.message().c_str());
+    }
 }
 
 }  // namespace sx

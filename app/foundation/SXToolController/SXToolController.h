@@ -112,6 +112,14 @@ public:
     // none when the machine has no UUID.
     static std::optional<std::string> scribbixHardwareIDCode();
 
+    // The folder the program keeps its notes and recordings in: the user's
+    // data folder followed by "/ScribbixDocuments"; empty when there is no
+    // data folder.
+    static std::string workingFolder();
+    // Makes the working folder when nothing is at its path; a failure is
+    // logged.
+    static void createWorkingFolder();
+
 private:
     SXToolController();
 

@@ -10,6 +10,9 @@
 namespace sx::support_addresses {
 
 inline constexpr const char* kHelpCenter = "https://help.vantorix.com";
+// The maker's sites that hold the user's manuals and the privacy policy.
+inline constexpr const char* kMakerSite = "https://www.vantorix.com";
+inline constexpr const char* kMakerSiteMainland = "https://www.vantorix.com.cn";
 inline constexpr const char* kMainlandOnlineHelp = "https://www.vantorix.com.cn/online-help.asp";
 
 // Leafnib: the page formats whose "%@" takes the page language, and the
@@ -28,6 +31,7 @@ inline constexpr const char* kMailInternational = "service@vantorix.com";
 
 using build_settings_checks::isSecureAddress;
 static_assert(isSecureAddress(kHelpCenter) && isSecureAddress(kMainlandOnlineHelp) &&
+                  isSecureAddress(kMakerSite) && isSecureAddress(kMakerSiteMainland) &&
                   isSecureAddress(kLeafnibTestPageFormat) && isSecureAddress(kLeafnibService) &&
                   isSecureAddress(kLeafnibTestService),
               "the toolbar opens https pages only");

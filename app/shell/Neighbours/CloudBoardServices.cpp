@@ -16,6 +16,14 @@ void CloudBoardServices::requestOpenCloudEntryWindowWithRoomID(const std::string
              roomID.c_str());
 }
 
+void CloudBoardServices::requestPrepareRoom(
+    std::function<void(bool success, const std::string& errorMessage)> completion) {
+    qWarning("cloud board: this build has no cloud board; no room is prepared");
+    if (completion) {
+        runLater([completion] { completion(false, "This build has no cloud board."); });
+    }
+}
+
 namespace {
 std::shared_ptr<CloudBoardServices>& current() {
     static std::shared_ptr<CloudBoardServices> services = std::make_shared<CloudBoardServices>();

@@ -9,6 +9,7 @@
 // - cloudBoardServices() is made on first use and lives for the process; the
 //   setter replaces it. Null brings the stand-in back.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -26,6 +27,11 @@ public:
     virtual bool hasOwnerToken() const { return false; }
     // The room window is up.
     virtual bool isRoomOpen() const { return false; }
+    // Makes sure the user's own room exists and its tokens are held; the
+    // completion runs once, on the main thread, with the outcome and, on
+    // failure, the text to show the user.
+    virtual void requestPrepareRoom(
+        std::function<void(bool success, const std::string& errorMessage)> completion);
 };
 
 CloudBoardServices& cloudBoardServices();

@@ -90,6 +90,8 @@ public:
     virtual int64_t postItNoteWindowVisibleCount() const { return 0; }
     // Deletes a stored note's folder (the path up to its last "/").
     virtual void removeDataFromLocalPath(const std::string& dataPath) { (void)dataPath; }
+    // Ends the post-it guide when it is open.
+    virtual void requestFinishGuide() {}
     // The writing board's strokes collected for a note.
     virtual uint64_t collectedStrokeCount() const { return 0; }
     virtual void resetCollectedStrokes() {}

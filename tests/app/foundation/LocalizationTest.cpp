@@ -127,6 +127,7 @@ TEST(Localized, EnglishTableIsWellFormedAndComplete) {
         {"MLS_SettingsFileInTheWay", 2},
         {"MLS_SettingsFileSetAside", 2},
         {"MLS_UnknowErrorPlzContactClientService", 1},
+        {"MLS_UpdateCouldNotStart", 1},
         {"MLS_YouWillDeleteWhiteBoardBufferAndIsntRecover", 1},
     };
     size_t formatted = 0;

@@ -1,12 +1,14 @@
-# One instance per user, the scribbix URL and its handler, and what
+# The program's delegate, one instance per user, the scribbix URL and its handler, and what
 # installing puts on the system.
 add_executable(sx_single_instance_probe SingleInstanceProbe.cpp)
 target_link_libraries(sx_single_instance_probe PRIVATE sx_shell)
 
 sx_test(test_shell_appdelegate
     SOURCES
+        AppDelegateTest.cpp
         ScribbixUrlTest.cpp
         SingleInstanceTest.cpp
+        TablesTestSupport.cpp
     LIBS sx_shell sx_shell_testing
     TIMEOUT 180)
 add_dependencies(test_shell_appdelegate sx_single_instance_probe)
