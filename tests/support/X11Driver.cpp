@@ -14,6 +14,7 @@
 
 // Xlib's macros (None, Bool, KeyPress...) clash with Qt's names: after every
 // Qt header.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -188,6 +189,50 @@ std::optional<Point> X11Driver::pointerPosition() {
                        &winX, &winY, &mask))
         return std::nullopt;
     return fromNative(QPoint(rootX, rootY));
+}
+
+std::optional<Rect> X11Driver::findWindow(long pid, const std::string& name) {
+    if (!isOpen()) return std::nullopt;
+    Display* d = x_->display;
+    const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+        return std::nullopt;
+    }
+    std::optional<Rect> found;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        const Window window = children[i];
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(d, window, &attributes) || attributes.map_state != IsViewable) {
+            continue;
+        }
+        Atom type = None;
+        int format = 0;
+        unsigned long items = 0;
+        unsigned long after = 0;
+        unsigned char* data = nullptr;
+        const bool hasPid = XGetWindowProperty(d, window, pidAtom, 0, 1, False, XA_CARDINAL, &type,
+                                               &format, &items, &after, &data) == Success &&
+                            data && type == XA_CARDINAL && format == 32 && items == 1 &&
+                            long(*reinterpret_cast<unsigned long*>(data)) == pid;
+        if (data) XFree(data);
+        if (!hasPid) continue;
+        char* windowName = nullptr;
+        const bool named = XFetchName(d, window, &windowName) && windowName && name == windowName;
+        if (windowName) XFree(windowName);
+        if (!named) continue;
+        // Screen space is y up: the frame's origin is its bottom-left corner.
+        const Point topLeft = fromNative(QPoint(attributes.x, attributes.y));
+        const Point bottomRight =
+            fromNative(QPoint(attributes.x + attributes.width, attributes.y + attributes.height));
+        found = Rect{{topLeft.x, bottomRight.y},
+                     {bottomRight.x - topLeft.x, topLeft.y - bottomRight.y}};
+    }
+    if (children) XFree(children);
+    return found;
 }
 
 QImage X11Driver::grabRootWindow() {

@@ -68,6 +68,10 @@ public:
     // The colour at a point of screen space in such a picture.
     static QColor colorAt(const QImage& root, Point p);
 
+    // The frame, in screen space, of a mapped top-level window of the
+    // process `pid` (its _NET_WM_PID) named `name`; none while there is none.
+    std::optional<Rect> findWindow(long pid, const std::string& name);
+
 private:
     struct Connection;
     bool fakeButton(int button, bool press);
