@@ -58,6 +58,9 @@ bool MainToolbarCommands::openBoard(MainToolbarButton* sender, uint64_t chosenKi
         } else if (image == "ic_menu_board-problem-solving") {
             P::setBoardType(kDiscussionBoard);
             sendFeature(SXMatomoFeatureDiscussionBoardMode);
+        } else {
+            qWarning("Toolbar: no board kind is chosen and the button shows %s; no kind is stored",
+                     image.c_str());
         }
     }
     VM::setNowUseBoardTypeFromToolBoardType();

@@ -409,6 +409,8 @@ void MainToolbarCommands::onClickLazer(MainToolbarButton* sender) {
 }
 
 void MainToolbarCommands::onClickScreenshot(MainToolbarButton*) {
+    // No throw-away capture is taken to make the system ask: an X server
+    // asks nothing, and the permission window says where to grant it.
     if (!captureServices().canScreenRecording()) {
         AlertController::showAlertWithMessage(localized("MLS_Error_NeedScreenRecording"));
         coordinator().openSystemPermissionWindow();

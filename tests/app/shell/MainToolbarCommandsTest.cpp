@@ -758,6 +758,21 @@ TEST_F(Commands, BoardButtonWithoutAKindTakesTheOneItShows) {
     EXPECT_EQ(trace.front(), "feature:17");
 }
 
+// While the cloud board is in use its button goes back to the room, which
+// makes no note and so needs no note room.
+TEST_F(Commands, CloudBoardButtonReturnsToTheRoom) {
+    ASSERT_TRUE(P::setBoardType(5));
+    ASSERT_TRUE(P::setNowUseBoardType(5));
+    make(kMain);
+    bar->updateButtonImageAfterClosingMenuForButtonTag(ToolbarButtonTagBoard);
+    ASSERT_EQ(button(ToolbarButtonTagBoard)->imageName(), "ic_menu_cloud-board");
+    notes->room = false;
+    button(ToolbarButtonTagBoard)->click();
+    EXPECT_TRUE(alertsShown().empty());
+    EXPECT_EQ(trace, Trace{"feature:43"});
+    ASSERT_TRUE(waitUntil([&] { return trace.back() == "cloud:open:"; }, kWait));
+}
+
 TEST_F(Commands, OpeningABoardReplacesAPenColourThatWouldNotShow) {
     ASSERT_TRUE(P::setBoardType(3));
     ASSERT_TRUE(P::setPenColor(23));
