@@ -185,8 +185,10 @@ MainToolbarButton* MainToolbarViewController::makeButton(
         button->setEnabled(noteButtonsEnabled());
     }
     if (restsGrey(tag)) button->setLayerBackgroundColor(QColor(kRestingGreyColor));
-    connect(button, &QAbstractButton::clicked, this,
-            [this, button] { onClickButtonTag(button->tag()); });
+    // The laser pointer and the magnifier stay on until clicked again; a
+    // click flips their state before the command reads it.
+    button->setCheckable(tag == ToolbarButtonTagLaserPointer || tag == ToolbarButtonTagMagnifier);
+    connect(button, &QAbstractButton::clicked, this, [this, button] { onClickButton(button); });
     button->show();
     return button;
 }
@@ -448,6 +450,20 @@ void MainToolbarViewController::onClickButtonTag(uint64_t tag) {
     commandHandler_->onClickButtonTag(this, tag);
 }
 
+void MainToolbarViewController::onClickButton(MainToolbarButton* button) {
+    if (!commandHandler_) {
+        qWarning("Toolbar: no command handler; the press of tag %llu is dropped",
+                 static_cast<unsigned long long>(button->tag()));
+        return;
+    }
+    commandHandler_->onClickToolbarButton(this, button);
+}
+
+void MainToolbarCommandHandler::onClickToolbarButton(MainToolbarViewController* bar,
+                                                     MainToolbarButton* button) {
+    onClickButtonTag(bar, button->tag());
+}
+
 // ---- Popup menus ---------------------------------------------------------------------
 
 void MainToolbarViewController::openMenuWindowWithType(uint64_t tag) {
@@ -457,6 +473,10 @@ void MainToolbarViewController::openMenuWindowWithType(uint64_t tag) {
         std::make_unique<MenuWindowController>(tag, 3, [this, alive, tag](uint64_t choice) {
             if (alive.lock() && *alive.lock()) menuDidChoose(tag, choice);
         });
+    // A board choice is stored by the command, once it knows the board can
+    // open: a choice refused for want of note room must leave the settings
+    // as they were.
+    if (tag == ToolbarButtonTagBoard) menuWindowController_->setWriteToUserDefault(false);
     menuWindowController_->showWindowAtOrigin(menuWindowFrameOriginForType(tag));
 }
 

@@ -10,10 +10,12 @@
 // (32 by 27) and separators (32 by 1), and the top cap (36 high), all 58
 // wide.
 //
-// Routing: the bar holds no command. A click, a menu choice and a settings
-// item go to the command handler as tags; with no handler the click is
-// dropped with a warning. The window is asked through the delegate, and a
-// question nobody answers is "no".
+// Routing: the bar holds no command. A click goes to the command handler
+// with its button, a menu choice and a settings item as tags; with no
+// handler the click is dropped with a warning. The board menu stores
+// nothing itself: its choice is the command's to store or refuse. The
+// window is asked through the delegate, and a question nobody answers is
+// "no".
 //
 // Hover: entering a button with a menu (shape, pen size, board, webcam, and
 // add note while the writing board is connected) opens its menu; entering
@@ -165,6 +167,7 @@ public:
 private:
     MainToolbarButton* makeButton(uint64_t tag, const std::map<uint64_t, std::string>& titles);
     void setButtonImageName(MainToolbarButton* button, const std::string& name);
+    void onClickButton(MainToolbarButton* button);
     void menuDidChoose(uint64_t menuTag, uint64_t choice);
     bool noteButtonsEnabled() const;
     static bool q9Connected();

@@ -21,6 +21,7 @@
 
 namespace sx {
 
+class MainToolbarButton;
 class MainToolbarViewController;
 class ScreenWindowDrawingModel;
 
@@ -94,12 +95,18 @@ enum SettingMenuItemTag : uint64_t {
 };
 
 // The toolbar's commands. The bar only routes: a click on any button hands
-// its current tag here, a choice in a popup tool menu its menu's tag and the
-// choice, an item of the settings menu its item tag. The defaults do nothing.
+// the button here (its current tag says what it does), a choice in a popup
+// tool menu its menu's tag and the choice, an item of the settings menu its
+// item tag. A press of a tag (hot key, writing-board key, another window)
+// arrives as onClickButtonTag, which may do less than a click: some tags act
+// only through their button. The defaults do nothing, except that a click
+// counts as a press of the button's tag.
 class MainToolbarCommandHandler {
 public:
     virtual ~MainToolbarCommandHandler() = default;
     virtual void onClickButtonTag(MainToolbarViewController*, uint64_t tag) { (void)tag; }
+    // The button is alive for the call; its tag is the one it has now.
+    virtual void onClickToolbarButton(MainToolbarViewController* bar, MainToolbarButton* button);
     virtual void onChooseMenuItem(MainToolbarViewController*, uint64_t menuTag, uint64_t choice) {
         (void)menuTag;
         (void)choice;
