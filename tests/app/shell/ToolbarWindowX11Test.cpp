@@ -28,7 +28,8 @@
 namespace sx::test {
 namespace {
 
-const QColor kBackdrop("#E8E8E8");
+// A desktop colour that neither the bar nor a dark square could pass for.
+const QColor kBackdrop("#5B8DD9");
 
 bool nearBackdrop(const QColor& c) {
     return std::abs(c.red() - kBackdrop.red()) < 24 &&
@@ -41,13 +42,16 @@ protected:
     void SetUp() override {
         if (auto why = x11Unavailable()) GTEST_SKIP() << *why;
         VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
+        // A pen colour, as every launch has, for the colour buttons.
+        ASSERT_TRUE(PreferenceController::setPenColor(4));
+        ASSERT_TRUE(PreferenceController::setPenSize(3));
         ASSERT_TRUE(undoFolder.isValid());
         UndoImageStore::shared().setFolder(undoFolder.path().toStdString());
         ASSERT_TRUE(driver.isOpen()) << driver.error();
         screen = Screens::shared().deepestScreen().frame;
         ASSERT_GT(screen.width(), 0);
 
-        // A light desktop, so that anything dark around the bar shows.
+        // A coloured desktop, so that anything else around the bar shows.
         backdrop = std::make_unique<QWidget>();
         backdrop->setWindowFlags(Qt::FramelessWindowHint);
         backdrop->setAutoFillBackground(true);
@@ -113,7 +117,9 @@ protected:
 TEST_F(ToolbarWindowX11, StartsAgainstTheRightEdge) {
     EXPECT_EQ(frame().maxX(), screen.maxX());
     EXPECT_EQ(frame().width(), 58);
-    EXPECT_NEAR(frame().midY(), screen.midY(), 1);
+    // Placed 642 high and centred; the main bar then keeps that bottom edge.
+    EXPECT_EQ(frame().minY(), screen.midY() - 642 / 2);
+    EXPECT_EQ(bar()->lastDefaultWindowOrigin(), frame().origin);
 }
 
 TEST_F(ToolbarWindowX11, ADragOfTheBackgroundMovesTheBarAndTheReleaseSnapsIt) {
@@ -182,7 +188,8 @@ TEST_F(ToolbarWindowX11, AClickOnAButtonDoesNotMoveTheBar) {
 // Every bar over the light desktop: its rounded ends show the desktop in the
 // corners, not a dark square. The pictures go to SX_SCREENSHOT_DIR.
 TEST_F(ToolbarWindowX11, TheRoundedEndsShowTheDesktopInEveryType) {
-    EXPECT_TRUE(hasCompositingManager()) << "the test display runs a compositing manager";
+    // Translucency with a compositing manager, the window's shape without.
+    SCOPED_TRACE(hasCompositingManager() ? "composited" : "not composited");
     const struct {
         uint64_t type;
         const char* name;
@@ -197,20 +204,31 @@ TEST_F(ToolbarWindowX11, TheRoundedEndsShowTheDesktopInEveryType) {
     };
     for (const auto& t : types) {
         SCOPED_TRACE(t.name);
-        bar()->updateToolBarWithType(t.type);
+        if (t.type == ToolbarTypeCollapsed) {
+            // As the collapse command does it: the main bar's hide button
+            // becomes the show button, alone in a window 96 high.
+            bar()->updateToolBarWithType(ToolbarTypeMain);
+            bar()->buttonForTag(ToolbarButtonTagHideToolbar)->setTag(ToolbarButtonTagShowToolbar);
+            bar()->setToolBarType(ToolbarTypeCollapsed);
+            setWindowFrameInScreenSpace(controller->window(), Rect(800, 100, 58, 96));
+            bar()->layoutSubviews();
+        } else {
+            bar()->updateToolBarWithType(t.type);
+        }
         // Away from the edges, so the whole bar is on the screen.
         controller->setWindowFrameOrigin({800, 100});
         waitKeepingLoop(0.3);
         const Rect f = frame();
         QImage root;
-        ASSERT_TRUE(waitUntil(
+        // The bar's frame has settled once the screen shows its bottom end.
+        EXPECT_TRUE(waitUntil(
             [&] {
                 root = driver.grabRootWindow();
                 return !root.isNull() &&
-                       !nearBackdrop(X11Driver::colorAt(root, {f.midX(), f.midY()}));
+                       !nearBackdrop(X11Driver::colorAt(root, {f.midX(), f.minY() + 15}));
             },
             5))
-            << "the bar is drawn";
+            << "the bar's bottom end is drawn";
         const QRect shot =
             toQtSpace(Rect(f.minX() - 10, f.minY() - 10, f.width() + 20, f.height() + 20),
                       Screens::shared().mainScreen().frame.height());
