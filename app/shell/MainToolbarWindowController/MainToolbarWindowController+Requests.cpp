@@ -492,9 +492,12 @@ void MainToolbarWindowController::mainToolbarViewControllerDidScreenshot(
 }
 
 void MainToolbarWindowController::leaveSnapshot() {
-    if (auto* overlay = dynamic_cast<SnapshotWindow*>(snapshot_.get())) {
-        overlay->cancelAndCloseSnapshot();
+    auto* overlay = dynamic_cast<SnapshotWindow*>(snapshot_.get());
+    if (!overlay) {
+        qWarning("toolbar: there is no screenshot overlay to leave");
+        return;
     }
+    overlay->cancelAndCloseSnapshot();
 }
 
 void MainToolbarWindowController::sendImageToPasteboard(const QImage& image) {
@@ -623,11 +626,10 @@ void MainToolbarWindowController::snapshotWindowControllerCancel(CoordinatedWind
 
 void MainToolbarWindowController::snapshotWindowControllerDidClickRightButton(
     CoordinatedWindow& window, Point point) {
-    (void)window;
     QMenu menu;
     QAction* leave = menu.addAction(QString::fromStdString(localized("MLS_Leave")));
     connect(leave, &QAction::triggered, this, [this] { leaveSnapshot(); });
-    const Rect overlay = snapshot_ ? snapshot_->frame() : Rect{};
+    const Rect overlay = window.frame();
     const double primary = Screens::shared().mainScreen().frame.height();
     menu.exec(
         toQtSpace(Point{overlay.minX() + point.x, overlay.minY() + point.y}, primary).toPoint());

@@ -166,6 +166,7 @@ MainToolbarWindowController::MainToolbarWindowController()
 MainToolbarWindowController::~MainToolbarWindowController() {
     *alive_ = false;
     observers_.clear();
+    magnifierCursorObserver_.reset();
     auto& coordinator = MainWindowCoordinator::shareCoordinator();
     if (coordinator.mainToolbarWindowController() == this) {
         coordinator.setMainToolbarWindowController(nullptr);
@@ -249,10 +250,10 @@ void MainToolbarWindowController::checkShowPostItNodeQuideWithCompletion(
 }
 
 void MainToolbarWindowController::registerNotification() {
-    if (observers_.size() > 1) return;  // once
-    observers_.push_back(NotificationCenter::defaultCenter().addObserver(
+    if (magnifierCursorObserver_) return;
+    magnifierCursorObserver_ = NotificationCenter::defaultCenter().addObserver(
         kSetMagnifierCursorNotification,
-        [this](const Notification&) { receiveSetMagnifierCursorNotification(); }));
+        [this](const Notification&) { receiveSetMagnifierCursorNotification(); });
 }
 
 void MainToolbarWindowController::receiveSetMagnifierCursorNotification() {

@@ -38,6 +38,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -274,6 +275,7 @@ private:
     Point pressPoint_;
     Point pressOrigin_;
     std::vector<ObserverToken> observers_;
+    std::optional<ObserverToken> magnifierCursorObserver_;
     std::unique_ptr<QuitBoardOfToolbar> quitBoard_;
     std::unique_ptr<QuitSequence> quit_;
     QuitApplication* quitApplicationForTesting_ = nullptr;  // not owned

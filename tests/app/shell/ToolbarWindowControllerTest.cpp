@@ -12,6 +12,7 @@
 #include <QImageReader>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -99,6 +100,14 @@ public:
     bool isVisible() const override { return visible; }
     Rect frame() const override { return frameValue; }
     bool writeToPasteBoard() const override { return copy; }
+    // As the overlay does: it goes, then tells its delegate.
+    void cancelAndCloseSnapshot() override {
+        visible = false;
+        if (auto* d = dynamic_cast<SnapshotWindowDelegate*>(delegate)) {
+            d->snapshotWindowControllerCancel(*this);
+        }
+    }
+    PickerWindowDelegate* delegate = nullptr;
     bool visible = false;
     bool copy = false;
     Rect frameValue{{10, 20}, {300, 200}};
@@ -147,6 +156,7 @@ public:
         lastDelegate = delegate;
         auto window = std::make_unique<FakeWindow>();
         window->copy = nextCopies;
+        window->delegate = delegate;
         lastSnapshot = window.get();
         return window;
     }
@@ -611,12 +621,44 @@ TEST_F(ToolbarScreenshots, OtherwiseTheShotBecomesANoteOfOnePicture) {
     EXPECT_TRUE(QGuiApplication::clipboard()->image().isNull());
 }
 
-TEST_F(ToolbarScreenshots, CancellingShowsTheButtonsAndDropsTheOverlay) {
-    controller->mainToolbarViewControllerDidScreenshot(controller->toolBarViewController());
-    ASSERT_NE(controller->snapshotWindowController(), nullptr);
-    controller->snapshotWindowControllerCancel(*factories->lastSnapshot);
-    EXPECT_EQ(controller->snapshotWindowController(), nullptr);
+TEST_F(ToolbarScreenshots, LeavingTheOverlayShowsTheButtonsAndDropsIt) {
+    const struct {
+        const char* how;
+        std::function<void(MainToolbarWindowController&, FakeWindow&)> leave;
+    } ways[] = {
+        {"cancelled by the overlay",
+         [](auto& c, FakeWindow& w) { c.snapshotWindowControllerCancel(w); }},
+        {"the right-click menu's Leave", [](auto& c, FakeWindow&) { c.leaveSnapshot(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.how);
+        controller->mainToolbarViewControllerDidScreenshot(controller->toolBarViewController());
+        ASSERT_NE(controller->snapshotWindowController(), nullptr);
+        EXPECT_TRUE(barButtonsHidden());
+        way.leave(*controller, *factories->lastSnapshot);
+        EXPECT_EQ(controller->snapshotWindowController(), nullptr);
+        EXPECT_FALSE(controller->mainToolbarViewControllerAskSnapWindowIsVisible(
+            controller->toolBarViewController()));
+        EXPECT_FALSE(barButtonsHidden());
+    }
+    WarningCapture warnings;
+    controller->leaveSnapshot();
+    EXPECT_TRUE(warnings.contains("no screenshot overlay to leave"));
+}
+
+TEST_F(ToolbarWindow, TheCoordinatorHidesAndShowsTheBarWithItsBoard) {
+    useBoard(3);
+    controller->blackboardScreenWindowController()->showWindow();
+    controller->setMainToolbarHidden(true);
+    EXPECT_FALSE(controller->blackboardScreenWindowController()->isVisible());
+    EXPECT_TRUE(barButtonsHidden());
+    controller->setMainToolbarHidden(false);
+    EXPECT_TRUE(controller->blackboardScreenWindowController()->isVisible());
     EXPECT_FALSE(barButtonsHidden());
+
+    int completions = 0;
+    controller->sendPostItNoteWithCompletion([&] { ++completions; });
+    EXPECT_EQ(completions, 1) << "with no strokes collected it completes at once";
 }
 
 TEST(ToolbarImageRectangle, CentredAtMostFourFifthsOfTheVisibleFrame) {
