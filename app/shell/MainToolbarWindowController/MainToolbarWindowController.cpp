@@ -349,6 +349,11 @@ void MainToolbarWindowController::miniaturizeCurrentWindow() {
     window_->showMinimized();
 }
 
+void MainToolbarWindowController::bringToFront() {
+    window_->showNormal();
+    window_->raise();
+}
+
 // ---- Display change ----------------------------------------------------------------
 
 void MainToolbarWindowController::handleResolutionChanged() {

@@ -123,6 +123,8 @@ public:
     void mouseDragged(Point screenPoint);
     void mouseUp(Point screenPoint);
     void miniaturizeCurrentWindow();
+    // Shown again, in front of the other windows.
+    void bringToFront();
 
     // ---- Boards -----------------------------------------------------------------
 
