@@ -6,3 +6,10 @@ target_sources(sx_shell PRIVATE
 target_sources(sx_shell PRIVATE
     MainToolbarWindowController/ProgramQuitParts.cpp
     MainToolbarWindowController/QuitSequence.cpp)
+# The toolbar's window controller: the hub that owns the bar and the boards
+# and answers their requests.
+target_sources(sx_shell PRIVATE
+    MainToolbarWindowController/MainToolbarWindowController.cpp
+    MainToolbarWindowController/MainToolbarWindowController+Requests.cpp)
+# The writing board's presence is asked of the USB devices at start-up.
+target_link_libraries(sx_shell PRIVATE sx_platform_usb)

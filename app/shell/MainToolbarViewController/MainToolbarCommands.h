@@ -43,6 +43,7 @@
 
 #include "app/shell/MainToolbarViewController/MainToolbarViewControllerDelegate.h"
 #include "app/shell/MainWindowCoordinator/CoordinatorWindowFactories.h"
+#include "app/shell/Neighbours/CaptureServices.h"
 #include "platform/NotificationCenter.h"
 
 namespace sx {
@@ -51,9 +52,6 @@ class MainToolbarButton;
 class MainToolbarViewController;
 class MainWindowCoordinator;
 struct ReopenBoardNote;
-
-// Posted when a recorded video note starts playing.
-inline constexpr const char* kPlayVideoRecordNotification = "SX_NotificationKey_PlayVideoRecord";
 
 class MainToolbarCommands : public QObject,
                             public MainToolbarCommandHandler,

@@ -15,6 +15,8 @@
 // - Every method of the window interfaces has a do-nothing default, so a
 //   window implements only what it has.
 
+#include <QImage>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -101,6 +103,40 @@ public:
     // The region chosen so far; the zero rectangle when none is.
     virtual Rect assignFrame() const { return {}; }
     virtual void setForbidEdit(bool forbid) { (void)forbid; }
+};
+
+// The screenshot overlay and what it reports. The overlay is handed back by
+// openSnapshotWindowWithDelegate as a CoordinatedWindow; a receiver that
+// needs the overlay's own questions downcasts it, and an overlay of another
+// kind gets only what every window gets.
+class SnapshotWindow : public CoordinatedWindow {
+public:
+    // The user ended the shot with the copy button: the receiver puts the
+    // picture on the clipboard itself.
+    virtual bool writeToPasteBoard() const { return false; }
+    // Ends the shot without a picture: the overlay goes and its delegate
+    // hears snapshotWindowControllerCancel.
+    virtual void cancelAndCloseSnapshot() {}
+};
+
+class SnapshotWindowDelegate : public PickerWindowDelegate {
+public:
+    virtual void snapshotWindowControllerTakeShotImage(CoordinatedWindow& window,
+                                                       const QImage& image) {
+        (void)window, (void)image;
+    }
+    // A point of the screen picked, with the whole screen's picture.
+    virtual void snapshotWindowControllerTakeScreenLocation(CoordinatedWindow& window,
+                                                            Point location,
+                                                            const QImage& fullScreenImage) {
+        (void)window, (void)location, (void)fullScreenImage;
+    }
+    virtual void snapshotWindowControllerCancel(CoordinatedWindow& window) { (void)window; }
+    // A right click at a point of the overlay's content (y up).
+    virtual void snapshotWindowControllerDidClickRightButton(CoordinatedWindow& window,
+                                                             Point point) {
+        (void)window, (void)point;
+    }
 };
 
 // The crop, window and screenshot pickers over the deepest screen.

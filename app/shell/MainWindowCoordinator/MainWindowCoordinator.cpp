@@ -300,9 +300,11 @@ void MainWindowCoordinator::videoRecordRectangleWindowForbidEdit() {
 }
 
 void MainWindowCoordinator::closeVideoRecordRangeRectangleWindow() {
-    // The region is the recording frame of the next recording, also when the
-    // window was never opened (then the zero rectangle, as before).
-    if (!PreferenceController::setVideoRecordFrame(videoRecordRectangleValidFrame())) {
+    // The region is the recording frame of the next recording. Without a
+    // region window there is no region: the stored one stays, since closing
+    // the recording windows must not wipe the user's last choice.
+    if (rectangleWindowController_ &&
+        !PreferenceController::setVideoRecordFrame(videoRecordRectangleValidFrame())) {
         qWarning("MainWindowCoordinator: the recording frame was not saved");
     }
     closeKept(rectangleWindowController_.get());

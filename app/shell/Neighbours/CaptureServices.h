@@ -16,6 +16,10 @@
 
 namespace sx {
 
+// Posted when the recording flow starts from the toolbar: the notes go out of
+// the way of what is recorded.
+inline constexpr const char* kPlayVideoRecordNotification = "SX_NotificationKey_PlayVideoRecord";
+
 class CaptureServices {
 public:
     virtual ~CaptureServices() = default;

@@ -24,6 +24,15 @@ void CloudBoardServices::requestPrepareRoom(
     }
 }
 
+void CloudBoardServices::insertPhoto(const std::string& accountID, const std::string& roomID,
+                                     const std::string& imageBase64,
+                                     std::function<void(bool, std::string)> completion) {
+    (void)accountID, (void)imageBase64;
+    qWarning("cloud board: this build has no cloud board; the picture for room \"%s\" is not sent",
+             roomID.c_str());
+    if (completion) completion(false, "This build has no cloud board: the picture was not sent.");
+}
+
 namespace {
 std::shared_ptr<CloudBoardServices>& current() {
     static std::shared_ptr<CloudBoardServices> services = std::make_shared<CloudBoardServices>();

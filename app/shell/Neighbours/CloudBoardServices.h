@@ -32,6 +32,13 @@ public:
     // failure, the text to show the user.
     virtual void requestPrepareRoom(
         std::function<void(bool success, const std::string& errorMessage)> completion);
+    // Queues "/api/Room/InsertPhoto": the picture (imageBase64 is the data
+    // URL "data:image/jpeg;base64,...") into the room. The completion runs
+    // exactly once, on the request queue's thread or the caller's, with the
+    // user's text for a failure. The stand-in fails at once and logs it.
+    virtual void insertPhoto(
+        const std::string& accountID, const std::string& roomID, const std::string& imageBase64,
+        std::function<void(bool success, std::string errorMessage)> completion);
 };
 
 CloudBoardServices& cloudBoardServices();

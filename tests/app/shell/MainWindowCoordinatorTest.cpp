@@ -414,6 +414,14 @@ TEST_F(CoordinatorTest, TheCountDownRunsOnlyWhenTheSettingAsksForIt) {
         << "kept until the recording windows close";
 }
 
+TEST_F(CoordinatorTest, ClosingWithoutARegionWindowKeepsTheStoredRegion) {
+    const Rect stored{{30, 40}, {500, 300}};
+    ASSERT_TRUE(PreferenceController::setVideoRecordFrame(stored));
+    coordinator->closeVideoRecordRangeRectangleWindow();
+    coordinator->closeVideoRecordRelatedWindow();
+    EXPECT_EQ(PreferenceController::videoRecordFrame(), stored);
+}
+
 TEST_F(CoordinatorTest, ClosingTheRegionStoresItsFrameAsTheRecordingFrame) {
     coordinator->openVideoRecordRectangleWindowWithFrame(Rect{{100, 200}, {640, 480}});
     EXPECT_EQ(coordinator->videoRecordRectangleValidFrame(), (Rect{{100, 200}, {641, 481}}))
