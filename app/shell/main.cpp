@@ -7,11 +7,18 @@
 #include "app/canvas/Undo/UndoImageStore.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/shell/AlertController/SettingsProblemAlerts.h"
+#include "app/shell/AppDelegate/AppDelegate.h"
 #include "app/shell/AppDelegate/ScribbixUrlHandler.h"
 #include "app/shell/AppDelegate/SingleInstance.h"
+#include "app/shell/MainToolbarViewController/MainToolbarCommands.h"
+#include "app/shell/MainToolbarWindowController/MainToolbarWindowController.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
 #include "platform/MainLoop.h"
 #include "platform/UnixSignals.h"
+
+#ifndef SX_PROGRAM_VERSION
+#error "SX_PROGRAM_VERSION names the program's version"
+#endif
 
 namespace {
 // Quitting has this long after a termination signal before the process is
@@ -26,6 +33,8 @@ int main(int argc, char** argv) {
     // would turn quick curves into corners.
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Scribbix"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(SX_PROGRAM_VERSION));
     // The program lives on without windows (its toolbar can be hidden, an
     // alert can be the only window up); it quits through its own command.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -42,8 +51,21 @@ int main(int argc, char** argv) {
     // Every launch starts from the registered defaults and the launch values,
     // before anything reads a setting.
     sx::PreferenceController::setDefaultPreference();
+    auto& coordinator = sx::MainWindowCoordinator::shareCoordinator();
     // The boards ask the coordinator whether a recording runs.
-    sx::MainWindowCoordinator::shareCoordinator().installCanvasShellDelegate();
+    coordinator.installCanvasShellDelegate();
+
+    // The toolbar's window with its bar, and the four boards made and hidden.
+    sx::MainToolbarWindowController toolbar;
+    sx::MainToolbarCommands commands(*toolbar.toolBarViewController());
+    sx::AppDelegate delegate(toolbar);
+    urls.setOpener(&delegate);
+    delegate.applicationWillFinishLaunching();
+    // Shows the toolbar; what can wait runs on later turns of the main loop.
+    toolbar.windowDidLoad();
+    coordinator.setMainToolbarWindowController(&toolbar);
+    delegate.applicationDidFinishLaunching();
+
     // This start's own link, once the program is running.
     std::vector<std::string> arguments;
     for (const QString& argument : QCoreApplication::arguments().mid(1)) {
@@ -51,6 +73,8 @@ int main(int argc, char** argv) {
     }
     if (!arguments.empty()) sx::runLater([&urls, arguments] { urls.handleArguments(arguments); });
     const int status = sx::runMainLoop();
+    delegate.applicationWillTerminate();
+    urls.setOpener(nullptr);
     // Undo images are worth nothing once the program is gone.
     sx::UndoImageStore::shared().removeAll();
     return status;

@@ -110,8 +110,12 @@ void MainToolbarWindowController::closeScreenMapView() {
 }
 
 void MainToolbarWindowController::showScreenMapView() {
-    if (ScreenWindowController* board = curScreenWindowController()) board->showWindow();
+    if (ScreenWindowController* board = curScreenWindowController()) {
+        board->showWindow();
+        keepAboveBoards();
+    }
 }
+
 
 void MainToolbarWindowController::miniaturizeCurrentBoard() {
     pressTag(ToolbarButtonTagMinimizeBoard);
@@ -255,6 +259,7 @@ void MainToolbarWindowController::mainToolbarViewControllerDidChangeBoardWithDra
         return;
     }
     board->showWindow();
+    keepAboveBoards();
     followUndoOf(board);
 }
 
@@ -587,6 +592,7 @@ void MainToolbarWindowController::snapshotWindowControllerTakeShotImage(Coordina
             if (PreferenceController::nowUseBoardType() ==
                 ScreenWindowController::kDiscussionBoard) {
                 discussion_->showWindow();
+                keepAboveBoards();
                 discussion_->insertImages({image});
             } else if (overlay->writeToPasteBoard()) {
                 sendImageToPasteboard(image);

@@ -349,6 +349,12 @@ void MainToolbarWindowController::miniaturizeCurrentWindow() {
     window_->showMinimized();
 }
 
+void MainToolbarWindowController::keepAboveBoards() {
+    // A board comes up in front of everything; the bar that drives it must
+    // stay reachable above it, with or without a window manager.
+    window_->raise();
+}
+
 void MainToolbarWindowController::bringToFront() {
     window_->showNormal();
     window_->raise();

@@ -44,6 +44,7 @@
 
 #include "app/canvas/ScreenWindowController/ScreenWindowController.h"
 #include "app/canvas/ScreenWindowController/ScreenWindowControllerKinds.h"
+#include "app/shell/AppDelegate/AppDelegate.h"
 #include "app/shell/MainToolbarViewController/MainToolbarViewController.h"
 #include "app/shell/MainToolbarViewController/MainToolbarViewControllerDelegate.h"
 #include "app/shell/MainToolbarWindowController/MainToolbarWindowViewModel.h"
@@ -74,7 +75,8 @@ class MainToolbarWindowController : public QObject,
                                     public MainToolbarViewControllerDelegate,
                                     public ScreenWindowControllerDelegate,
                                     public CoordinatorToolbarWindow,
-                                    public SnapshotWindowDelegate {
+                                    public SnapshotWindowDelegate,
+                                    public AppToolbarWindow {
     Q_OBJECT
 public:
     // The bar's window title, by which outside tools find it.
@@ -121,9 +123,11 @@ public:
     void mouseDown(Point screenPoint);
     void mouseDragged(Point screenPoint);
     void mouseUp(Point screenPoint);
-    void miniaturizeCurrentWindow();
+    void miniaturizeCurrentWindow() override;
     // Shown again, in front of the other windows.
-    void bringToFront();
+    void bringToFront() override;
+    // Raises the bar above the board windows after one was shown.
+    void keepAboveBoards();
 
     // ---- Boards -----------------------------------------------------------------
 
@@ -164,14 +168,14 @@ public:
     CoordinatedWindow* snapshotWindowController() const { return snapshot_.get(); }
     void openScreenPlayWindow();
     void requestVideoRecordFlow();
-    void exitPostItNoteMode();
+    void exitPostItNoteMode() override;
 
     // ---- Display change and quitting ----------------------------------------------
 
-    void handleResolutionChanged();
+    void handleResolutionChanged() override;
     Rect preferScreenFrame() const { return preferScreenFrame_; }
-    void terminateProgram();
-    void terminateProgramThenInstall(std::function<void()> install);
+    void terminateProgram() override;
+    void terminateProgramThenInstall(std::function<void()> install) override;
     // Tests end the quit sequence here instead of the process; null restores.
     void setQuitApplicationForTesting(QuitApplication* application) {
         quitApplicationForTesting_ = application;
