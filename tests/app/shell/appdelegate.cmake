@@ -21,3 +21,10 @@ add_test(NAME scribbix_installs
     COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/installs-program-entry-and-icons.sh ${CMAKE_BINARY_DIR}
             ${CMAKE_COMMAND})
 set_tests_properties(scribbix_installs PROPERTIES TIMEOUT 120 LABELS build)
+
+# The status item on the test display, with a tray running (trayer) and
+# without one.
+sx_x11_test(test_shell_status_item
+    SOURCES StatusItemX11Test.cpp TablesTestSupport.cpp
+    LIBS sx_shell
+    TIMEOUT 120)
