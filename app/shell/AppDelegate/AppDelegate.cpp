@@ -63,16 +63,16 @@ void AppDelegate::applicationWillFinishLaunching() {
 void AppDelegate::applicationDidFinishLaunching() {
     VXLogController::shareLogController().setMask(kRunningLogMask);
     makeStatusItem();
-    checkCanAutoUdpate();
     if (!autoUpdateObserver_.isActive()) {
         autoUpdateObserver_ = NotificationCenter::defaultCenter().addObserver(
             kChangeAutoUpdateNotification, [this](const Notification&) { checkCanAutoUdpate(); });
     }
-    // What can wait for the toolbar to show: the notes' folder and the
-    // launch's analytics.
+    // What can wait for the toolbar to show: the updater, the notes' folder
+    // and the launch's analytics.
     std::weak_ptr<bool> alive = alive_;
-    runLater([alive] {
+    runLater([this, alive] {
         if (alive.expired()) return;
+        checkCanAutoUdpate();
         SXToolController::createWorkingFolder();
         SXMatomoController::sendLogWithFeature(SXMatomoFeatureLaunch);
     });

@@ -7,8 +7,8 @@
 // 1. applicationWillFinishLaunching: display changes reach the toolbar.
 // 2. The toolbar window is made and shown.
 // 3. applicationDidFinishLaunching: the status item (only where the desktop
-//    has a tray; the program works without one), the updater when automatic
-//    update is on, and, on a later turn, what can wait for the toolbar: the
+//    has a tray; the program works without one), and, on a later turn, what
+//    can wait for the toolbar: the updater when automatic update is on, the
 //    working folder and the launch's analytics feature.
 //
 // Updates: a verified package is offered in the update window; choosing to
