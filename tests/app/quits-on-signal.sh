@@ -50,6 +50,17 @@ handlers_installed() {  # SIGTERM (15) is caught: bit 14 of SigCgt
     [[ -n "$mask" ]] && (((16#$mask >> 14) & 1))
 }
 has_window() { xdotool search --onlyvisible --pid "$1" >/dev/null 2>&1; }
+# The program's visible windows other than its toolbar (58 points wide, the
+# only window that narrow); the first of them, the alert, is printed.
+alert_window() {
+    local w width
+    for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+        width=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed -n 's/^WIDTH=//p')
+        [[ -n "$width" && "$width" != 58 ]] && { echo "$w"; return 0; }
+    done
+    return 1
+}
+has_alert() { alert_window "$1" >/dev/null; }
 service_was_called() { grep -qsv '^ready$' "$1"; }
 
 # A private session bus whose keyring takes calls and never answers; sets
@@ -160,14 +171,14 @@ home="$work/twice"
 for text in "first damaged file" "second damaged file"; do
     damage_settings "$home" "$text"
     launch "$home" "unix:path=$work/no-bus"
-    if ! wait_for "$start_bound" has_window "$app_pid"; then
+    if ! wait_for "$start_bound" has_alert "$app_pid"; then
         fail "damaged settings, \"$text\": the user was not told"
         terminate_and_check "damaged settings, \"$text\""
         continue
     fi
-    window=$(xdotool search --onlyvisible --pid "$app_pid" | head -n1)
+    window=$(alert_window "$app_pid")
     xdotool windowfocus --sync "$window" key Return
-    if ! wait_for 10 bash -c "! xdotool search --onlyvisible --pid $app_pid >/dev/null 2>&1"; then
+    if ! wait_for 10 bash -c "! xdotool getwindowgeometry $window >/dev/null 2>&1 || ! xdotool search --onlyvisible --pid $app_pid | grep -qx $window"; then
         fail "damaged settings, \"$text\": Return did not dismiss the alert"
     elif ! kill -0 "$app_pid" 2>/dev/null; then
         fail "damaged settings, \"$text\": the program ended with its alert"

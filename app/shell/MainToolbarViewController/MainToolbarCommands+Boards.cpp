@@ -4,6 +4,7 @@
 
 #include <QtDebug>
 
+#include "app/canvas/ScreenWindowController/ScreenWindowController.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/SXMatomoController.h"
 #include "app/shell/MainToolbarViewController/MainToolbarButton.h"
@@ -24,12 +25,7 @@ using P = PreferenceController;
 
 // nowUseBoardType
 constexpr uint64_t kNoBoard = 0;
-constexpr uint64_t kScreenAnnotationBoard = 1;
-constexpr uint64_t kWhiteBoard = 2;
-constexpr uint64_t kBlackBoard = 3;
-constexpr uint64_t kDiscussionBoard = 4;
 constexpr uint64_t kCloudBoard = 5;
-constexpr uint64_t kTemporaryWhiteBoard = 6;
 
 // screenAnnotationBoardChoice
 constexpr uint64_t kLeaveWithoutSaving = 1;
@@ -50,13 +46,13 @@ bool MainToolbarCommands::openBoard(MainToolbarButton* sender, uint64_t chosenKi
         // No kind chosen yet: the button's drawing says which board it offers.
         const std::string image = sender->imageName();
         if (image == "ic_menu_board-white") {
-            P::setBoardType(kWhiteBoard);
+            P::setBoardType(ScreenWindowController::kWhiteboard);
             sendFeature(SXMatomoFeatureWhiteboardMode);
         } else if (image == "ic_menu_board-black") {
-            P::setBoardType(kBlackBoard);
+            P::setBoardType(ScreenWindowController::kBlackboard);
             sendFeature(SXMatomoFeatureBlackboardMode);
         } else if (image == "ic_menu_board-problem-solving") {
-            P::setBoardType(kDiscussionBoard);
+            P::setBoardType(ScreenWindowController::kDiscussionBoard);
             sendFeature(SXMatomoFeatureDiscussionBoardMode);
         } else {
             qWarning("Toolbar: no board kind is chosen and the button shows %s; no kind is stored",
@@ -75,7 +71,7 @@ bool MainToolbarCommands::openBoard(MainToolbarButton* sender, uint64_t chosenKi
 
 void MainToolbarCommands::buttonClickBoard() {
     noteServices().hideWindows();
-    if (P::nowUseBoardType() == kTemporaryWhiteBoard) {
+    if (P::nowUseBoardType() == ScreenWindowController::kTemporaryWhiteboard) {
         bar_.updateToolBarByType();
     } else {
         bar_.updateToolBarWithType(ToolbarTypeBoard);
@@ -101,7 +97,7 @@ void MainToolbarCommands::buttonClickCloudBoard() {
 
 void MainToolbarCommands::onClickTemporaryBoard(MainToolbarButton*) {
     bar_.setToolBarType(ToolbarTypeTemporaryWhiteBoard);
-    VM::setNowUseBoardType(kTemporaryWhiteBoard);
+    VM::setNowUseBoardType(ScreenWindowController::kTemporaryWhiteboard);
     buttonClickBoard();
 }
 
@@ -110,9 +106,9 @@ void MainToolbarCommands::onClickScreenAnnotation(MainToolbarButton*) {
         !roomForNote(kPostItNoteDiscussion)) {
         return;
     }
-    if (P::nowUseBoardType() == kTemporaryWhiteBoard) requestCloseBoard();
+    if (P::nowUseBoardType() == ScreenWindowController::kTemporaryWhiteboard) requestCloseBoard();
     noteServices().hideWindows();
-    VM::setNowUseBoardType(kScreenAnnotationBoard);
+    VM::setNowUseBoardType(ScreenWindowController::kScreenAnnotation);
     bar_.updateToolBarWithType(ToolbarTypeScreenAnnotation);
     requestChangeBoard();
     VM::setPenType(0);
@@ -152,11 +148,11 @@ void MainToolbarCommands::clearKeepMaximizeBoardData() {
 
 void MainToolbarCommands::onClickBackToMainbar(MainToolbarButton*) {
     const uint64_t board = P::nowUseBoardType();
-    if (board == kTemporaryWhiteBoard) {
+    if (board == ScreenWindowController::kTemporaryWhiteboard) {
         // The temporary whiteboard lies over the annotation board: leave it
         // for that board now, and that board on the next turn.
         onClickScreenAnnotation(nullptr);
-        if (P::nowUseBoardType() != kScreenAnnotationBoard) {
+        if (P::nowUseBoardType() != ScreenWindowController::kScreenAnnotation) {
             qWarning("Toolbar: the temporary whiteboard stays; the annotation board did not open");
             return;
         }
@@ -170,14 +166,14 @@ void MainToolbarCommands::onClickBackToMainbar(MainToolbarButton*) {
 
     enum class Leave { Minimize, ClearAndClose };
     Leave leave = Leave::Minimize;
-    if (board != kScreenAnnotationBoard && requestAskObjectInMap() &&
+    if (board != ScreenWindowController::kScreenAnnotation && requestAskObjectInMap() &&
         !roomForNote(kPostItNoteBoard)) {
         // The board stays in use with its objects; the user can make room.
         return;
     }
     noteServices().showWindows();
     noteServices().layoutAllWindow();
-    if (board == kScreenAnnotationBoard) {
+    if (board == ScreenWindowController::kScreenAnnotation) {
         if (P::orZero(P::screenAnnotationBoardChoice()) == kLeaveWithoutSaving) {
             if (!curScreenWindowDrawingModels.empty() && !needToDeleteDataPath.empty()) {
                 // A reopened board note goes back to being a note.
@@ -211,16 +207,17 @@ void MainToolbarCommands::receiveMaximizeBoardNotification(const ReopenBoardNote
     const uint64_t board = P::nowUseBoardType();
     // The annotation board lies over the desktop and is not replaced; any
     // other board becomes a note first, and when it cannot, the note waits.
-    if (board != kNoBoard && board != kScreenAnnotationBoard &&
+    if (board != kNoBoard && board != ScreenWindowController::kScreenAnnotation &&
         !minimizeBoard(bar_.buttonForTag(ToolbarButtonTagMinimizeBoard))) {
         qInfo("Toolbar: the board note is not reopened; the board in use has no room as a note");
         return;
     }
     curScreenWindowDrawingModels = note.drawingModels;
     needToDeleteDataPath = note.dataPath;
-    uint64_t kind = kWhiteBoard;
-    if (note.postItNoteType == kPostItNoteDiscussion) kind = kDiscussionBoard;
-    if (note.postItNoteType == kPostItNoteBlackboard) kind = kBlackBoard;
+    uint64_t kind = ScreenWindowController::kWhiteboard;
+    if (note.postItNoteType == kPostItNoteDiscussion)
+        kind = ScreenWindowController::kDiscussionBoard;
+    if (note.postItNoteType == kPostItNoteBlackboard) kind = ScreenWindowController::kBlackboard;
     P::setBoardType(kind);
     VM::setNowUseBoardTypeFromToolBoardType();
     bar_.updateButtonImageAfterClosingMenuForButtonTag(ToolbarButtonTagBoard);
@@ -355,11 +352,11 @@ void MainToolbarCommands::onChooseBoardMenuCommand(MainToolbarViewController*,
         case C::CloudBoard:
             return buttonClickCloudBoard();
         case C::DiscussionBoard:
-            return board(kDiscussionBoard);
+            return board(ScreenWindowController::kDiscussionBoard);
         case C::WhiteBoard:
-            return board(kWhiteBoard);
+            return board(ScreenWindowController::kWhiteboard);
         case C::BlackBoard:
-            return board(kBlackBoard);
+            return board(ScreenWindowController::kBlackboard);
         case C::Lazer:
             return onClickButtonTag(ToolbarButtonTagLaserPointer);
         case C::Screenshots:

@@ -3,6 +3,7 @@
 
 #include <QtDebug>
 
+#include "app/canvas/ScreenWindowController/ScreenWindowViewModel.h"
 #include "app/canvas/StrokeDrawingService.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
@@ -21,8 +22,6 @@ namespace {
 
 using VM = MainToolbarViewModel;
 using P = PreferenceController;
-
-constexpr uint64_t kToolStateCursor = 2;
 
 // The first "%@" of the format takes the argument.
 std::string formatted(std::string format, const std::string& argument) {
@@ -164,7 +163,7 @@ void MainToolbarCommands::requestExitPostItNoteModeWithDisplayingMsg(bool displa
             [this, alive, target] {
                 const auto flag = alive.lock();
                 if (!flag || !*flag) return;
-                VM::setToolState(kToolStateCursor);
+                VM::setToolState(tool::kCursor);
                 bar_.updateToolBarWithType(target);
             },
             localized("MLS_DragItemToAnotherApplication"));
@@ -175,7 +174,7 @@ void MainToolbarCommands::requestExitPostItNoteModeWithDisplayingMsg(bool displa
             requestSendPostItNoteWithCompletion(nullptr,
                                                 localized("MLS_DragItemToAnotherApplication"));
         }
-        VM::setToolState(kToolStateCursor);
+        VM::setToolState(tool::kCursor);
         bar_.updateToolBarWithType(target);
     }
 

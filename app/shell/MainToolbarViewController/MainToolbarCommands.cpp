@@ -4,6 +4,7 @@
 
 #include <any>
 
+#include "app/canvas/ScreenWindowController/ScreenWindowViewModel.h"
 #include "app/foundation/Extension/Image+Exif.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
@@ -25,14 +26,6 @@ namespace {
 
 using VM = MainToolbarViewModel;
 using P = PreferenceController;
-
-constexpr uint64_t kToolStateCursor = 2;
-constexpr uint64_t kToolStatePen = 3;
-constexpr uint64_t kToolStateEraser = 5;
-constexpr uint64_t kToolStateText = 4;
-constexpr uint64_t kToolStateInsertShape = 1;
-constexpr uint64_t kToolStateMagnifier = 6;
-constexpr uint64_t kToolStateLaser = 7;
 
 unsigned long long ull(uint64_t v) {
     return static_cast<unsigned long long>(v);
@@ -335,16 +328,16 @@ void MainToolbarCommands::onClickSettingMenuItem(MainToolbarViewController*,
 // ---- Tools -----------------------------------------------------------------------------
 
 void MainToolbarCommands::onClickCursor(MainToolbarButton* sender) {
-    selectTool(kToolStateCursor, sender);
+    selectTool(tool::kCursor, sender);
 }
 
 void MainToolbarCommands::onClickPen(MainToolbarButton* sender) {
     sendFeature(SXMatomoFeaturePen);
-    selectTool(kToolStatePen, sender);
+    selectTool(tool::kPen, sender);
 }
 
 void MainToolbarCommands::onClickEraser(MainToolbarButton* sender) {
-    selectTool(kToolStateEraser, sender);
+    selectTool(tool::kEraser, sender);
 }
 
 void MainToolbarCommands::onClickInsertGraph(MainToolbarButton* sender) {
@@ -353,7 +346,7 @@ void MainToolbarCommands::onClickInsertGraph(MainToolbarButton* sender) {
 }
 
 void MainToolbarCommands::buttonClickInsertGraph(MainToolbarButton* sender) {
-    VM::setToolState(kToolStateInsertShape);
+    VM::setToolState(tool::kInsertShape);
     bar_.setButtonSelected(sender);
     bar_.resetStateAfterClickingButton(sender);
     requestInsertGraph();
@@ -361,7 +354,7 @@ void MainToolbarCommands::buttonClickInsertGraph(MainToolbarButton* sender) {
 
 void MainToolbarCommands::onClickTextRectangle(MainToolbarButton* sender) {
     sendFeature(SXMatomoFeatureText);
-    selectTool(kToolStateText, sender);
+    selectTool(tool::kText, sender);
 }
 
 void MainToolbarCommands::onClickPenSize(MainToolbarButton*) {
@@ -389,7 +382,7 @@ void MainToolbarCommands::onClickWebCam(MainToolbarButton*) {
         return;
     }
     windows.closeCameraWindow();
-    if (P::toolState() != kToolStateCursor) backToCursor();
+    if (P::toolState() != tool::kCursor) backToCursor();
 }
 
 void MainToolbarCommands::webcamSettingsWindowControllerDidOpenCamera() {
@@ -401,7 +394,7 @@ void MainToolbarCommands::onClickLazer(MainToolbarButton* sender) {
     bar_.resetStateAfterClickingButton(sender);
     if (sender && sender->isChecked()) {
         sendFeature(SXMatomoFeatureLaserPointer);
-        VM::setToolState(kToolStateLaser);
+        VM::setToolState(tool::kLaserPointer);
         bar_.setButtonSelected(sender);
         return;
     }
@@ -437,7 +430,7 @@ void MainToolbarCommands::onClickMagnifier(MainToolbarButton* sender) {
         return;
     }
     sendFeature(SXMatomoFeatureMagnifier);
-    selectTool(kToolStateMagnifier, sender);
+    selectTool(tool::kMagnifier, sender);
     bar_.updateButtonImageAfterClosingMenuForButtonTag(sender->tag());
     requestMagnifier();
 }
