@@ -46,6 +46,9 @@ wait_for() {  # wait_for <bound> <command...>
 
 handlers_installed() {  # SIGTERM (15) is caught: bit 14 of SigCgt
     local mask
+    # The shell that starts the program catches SIGTERM too until it has
+    # become the program: only the program's own handlers count.
+    [[ "$(readlink -f "/proc/$1/exe" 2>/dev/null)" == "$(readlink -f "$program")" ]] || return 1
     mask=$(awk '/^SigCgt:/ {print $2}' "/proc/$1/status" 2>/dev/null) || return 1
     [[ -n "$mask" ]] && (((16#$mask >> 14) & 1))
 }
