@@ -365,7 +365,14 @@ void ScreenWindowViewModel::showPensizeSliderView() {
     slider->setRange(int(kPenSizeSliderMinimum * kSliderSteps),
                      int(kPenSizeSliderMaximum * kSliderSteps));
     slider->setValue(int(std::lround(noteInk->drawingModel()->penSize * kSliderSteps)));
-    slider->setStyleSheet("QSlider::sub-page:horizontal { background: #DCEFEB; }");
+    // A style sheet replaces the whole look or none of it: the fill alone
+    // would be ignored.
+    slider->setStyleSheet(
+        "QSlider::groove:horizontal { height: 6px; background: #C8C8C8; border-radius: 3px; }"
+        "QSlider::sub-page:horizontal { background: #DCEFEB; border: 1px solid #6DD2BA;"
+        " border-radius: 3px; }"
+        "QSlider::handle:horizontal { width: 14px; margin: -5px 0; border-radius: 7px;"
+        " background: white; border: 1px solid #6DD2BA; }");
     slider->setGeometry(qRound(frame.minX()), qRound(view->height() - frame.maxY()),
                         qRound(frame.width()), qRound(frame.height()));
     std::weak_ptr<bool> alive = alive_;
