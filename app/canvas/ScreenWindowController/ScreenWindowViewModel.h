@@ -247,8 +247,7 @@ public:
 
     // ---- Hooks of objects that are not on boards yet -----------------------
 
-    // Text rectangles and note-ink controls: each does nothing until its
-    // object kind is on boards.
+    // Text rectangles: each does nothing until text rectangles are on boards.
     void hideTextEditRectangleView() {}
     void removeEmptyTextRectangleLayer() {}
     void requestTextMemento() {}
@@ -267,7 +266,8 @@ public:
     void showMoreMenuForDrawObjectType(DrawingObjectType type, Point point);
     // Whether the row would change the selected object's level.
     bool reorderSubItemEnable(ObjectMenuAction action) const;
-    // The selected object's level after the row (its own when none).
+    // The selected object's level after the row: its own level when the row
+    // would not move it, kNotFoundIndex when nothing is selected.
     uint64_t candidateIndexForAction(ObjectMenuAction action) const;
     void onClickMoreMenu(ObjectMenuAction action);
     // The page's list follows the layer to its place among the content

@@ -718,5 +718,29 @@ TEST_F(BoardMenus, TooltipSitsBelowThePointerAndIsReplaced) {
     view->hide();
 }
 
+TEST_F(BoardMenus, HoverOverAButtonShowsItsTooltip) {
+    view->show();
+    page({Type::NoteInk});
+    select(0);
+    auto ink = noteInkAt(0);
+    PreferenceController::setToolState(tool::kCursor);
+    const std::pair<SXCommonShapeLayer::ShapeLayerPtr, const char*> buttons[] = {
+        {ink->moreButtonLayer(), "MLS_More"},
+        {ink->toHandwritingButtonLayer(), "MLS_ConvertToHandwriting"},
+        {ink->penSizeButtonLayer(), "MLS_PenSize"},
+        {ink->penColorButtonLayer(), "MLS_PenColor"},
+    };
+    for (const auto& [button, key] : buttons) {
+        board->onMouseMoveForPoint(ink->pointToContentLayer(button->position()));
+        ASSERT_NE(board->tooltipLabel(), nullptr) << key;
+        EXPECT_EQ(board->tooltipLabel()->text().toStdString(), localized(key));
+        EXPECT_TRUE(board->tooltipLabel()->isVisible()) << key;
+    }
+    board->onMouseMoveForPoint({780, 20});
+    EXPECT_TRUE(!board->tooltipLabel() || !board->tooltipLabel()->isVisible())
+        << "away from the buttons the tooltip goes";
+    view->hide();
+}
+
 }  // namespace
 }  // namespace sx::test
