@@ -9,3 +9,7 @@ target_sources(sx_canvas PRIVATE
     "${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel+Input.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel+Pages.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel+Selection.cpp")
+# Boards: the context and object menus, note ink's controls and tooltips.
+target_sources(sx_canvas PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/BoardMenus.cpp
+    "${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel+Menus.cpp")

@@ -59,6 +59,7 @@ void ScreenWindowViewModel::onMouseDownForPoint(Point point) {
         selectedShapeLayerIndex = -1;
     } else if (state == tool::kCursor) {
         onCursorForMouseDownPoint(point);
+        onNoteInkButtonForFocusState();
     } else if (state == tool::kText) {
         restoreMapState();
         onDrawTextRectangleForMouseDownPoint(point);

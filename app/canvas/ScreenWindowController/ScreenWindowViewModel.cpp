@@ -1,7 +1,5 @@
 #include "app/canvas/ScreenWindowController/ScreenWindowViewModel.h"
 
-#include <QToolTip>
-
 #include <any>
 
 #include "app/canvas/SXToolController+Cursor.h"
@@ -159,18 +157,6 @@ void ScreenWindowViewModel::fetchWindowBgImage() {
 QImage ScreenWindowViewModel::renderContent() {
     auto content = contentLayer();
     return content ? content->imageFromLayer() : QImage();
-}
-
-void ScreenWindowViewModel::showTooltipWithText(const std::string& text, Point point) {
-    QWidget* view = superContentView_.data();
-    auto* host = qobject_cast<LayerHostWidget*>(view);
-    if (!host) return;
-    const QPointF viewPoint(point.x, host->height() - point.y);
-    QToolTip::showText(host->mapToGlobal(viewPoint.toPoint()), QString::fromStdString(text), host);
-}
-
-void ScreenWindowViewModel::hideTooltip() {
-    QToolTip::hideText();
 }
 
 }  // namespace sx

@@ -23,10 +23,14 @@
 // ScreenWindowViewModel.cpp (set-up, notifications, completions), +Input
 // (mouse dispatch, ink, shapes, recording), +Selection (hit tests, moving,
 // resizing, rotating, deleting, hover), +Pages (pages, clearing, undo, board
-// image). Main thread only.
+// image), +Menus (context and object menus, note-ink controls, tooltips).
+// Main thread only.
 
 #include <QImage>
+#include <QLabel>
+#include <QMenu>
 #include <QPointer>
+#include <QSlider>
 #include <QWidget>
 
 #include <cstdint>
@@ -39,10 +43,13 @@
 #include "app/canvas/BoardPagesSource.h"
 #include "app/canvas/Layers/SXCommonShapeLayer.h"
 #include "app/canvas/Layers/SXHandwritingShaperLayer.h"
+#include "app/canvas/Layers/SXImageInkShapeLayer.h"
 #include "app/canvas/ScreenWindowController/BoardMenuCommand.h"
+#include "app/canvas/ScreenWindowController/BoardMenus.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/canvas/StrokeDrawingService.h"
 #include "app/canvas/Undo/MementoController.h"
+#include "app/shell/MenuWindowController/MenuWindowController.h"
 #include "platform/Geometry.h"
 #include "platform/ModifierWatcher.h"
 #include "platform/NotificationCenter.h"
@@ -88,6 +95,8 @@ class CanvasShellDelegate {
 public:
     virtual ~CanvasShellDelegate() = default;
     virtual bool isVideoRecording() const { return false; }
+    virtual bool isPauseVideoRecording() const { return false; }
+    virtual bool videoRecordSettingWindowIsOpen() const { return false; }
 };
 // The delegate every board asks; a do-nothing one until the program sets its
 // own (not owned; null restores the default).
@@ -238,19 +247,57 @@ public:
 
     // ---- Hooks of objects that are not on boards yet -----------------------
 
-    // Text rectangles and note-ink controls: each does nothing until its
-    // object kind is on boards.
+    // Text rectangles: each does nothing until text rectangles are on boards.
     void hideTextEditRectangleView() {}
     void removeEmptyTextRectangleLayer() {}
     void requestTextMemento() {}
     void onDrawTextRectangleForMouseDownPoint(Point) {}
-    void hidePensizeSliderAndPenColorMenu() {}
-    void showMoreMenuForDrawObjectType(DrawingObjectType, Point) {}
-    void showMouseRightMenuAtPoint(Point) {}
-    void showTooltipWithText(const std::string& text, Point point);
-    void hideTooltip();
     // The toolbar's colour and width applied to the selected object.
     void changeFocusObjectColorAndPenSize();
+
+    // ---- Menus, note-ink controls and tooltips (+Menus) --------------------
+
+    // The board's context menu at the point, popped up; its choice reaches
+    // the right-menu completion as a BoardMenuChoice.
+    void showMouseRightMenuAtPoint(Point point);
+    BoardMenuContext boardMenuContext() const;
+    void onClickRightMouseMenu(const BoardMenuChoice& choice);
+    // The selected object's menu at the point: delete and re-order.
+    void showMoreMenuForDrawObjectType(DrawingObjectType type, Point point);
+    // Whether the row would change the selected object's level.
+    bool reorderSubItemEnable(ObjectMenuAction action) const;
+    // The selected object's level after the row: its own level when the row
+    // would not move it, kNotFoundIndex when nothing is selected.
+    uint64_t candidateIndexForAction(ObjectMenuAction action) const;
+    void onClickMoreMenu(ObjectMenuAction action);
+    // The page's list follows the layer to its place among the content
+    // layer's sublayers.
+    void updateDataAfterlayerReOrder(const LayerPtr& layer);
+    // The menu popped up now (the context or the object menu), if any.
+    QMenu* openMenu() const { return openMenu_.data(); }
+
+    // Note ink's own buttons: the press on one, by focusObjectState.
+    void onNoteInkButtonForFocusState();
+    void showPenColorMenu();
+    void onChoosePenColorForNoteInk(uint64_t penColor);
+    void showPensizeSliderView();
+    void hidePensizeSliderAndPenColorMenu();
+    // The slider released at the value.
+    void onChangePenSizeSliderValue(double value);
+    // Asks before the note ink becomes handwriting (when the user wants to
+    // be asked), then converts it.
+    void onClickToHandwritingButton();
+    void onClickCheckBoxAnymoreButton(bool checked);
+    // Turns the note ink into handwriting on the page.
+    void convertImageInkToHandwriting(const std::shared_ptr<SXImageInkShapeLayer>& layer);
+    // Renders the note ink's strokes again into its image, then completes.
+    void redrawImageInk(const std::shared_ptr<SXImageInkShapeLayer>& layer, Completion completion);
+    MenuWindowController* colorMenuWindowController() const { return colorMenu_.get(); }
+    QSlider* penSizeSlider() const { return penSizeSlider_.data(); }
+
+    void showTooltipWithText(const std::string& text, Point point);
+    void hideTooltip();
+    QLabel* tooltipLabel() const { return tooltipLabel_.data(); }
 
 private:
     // +Input
@@ -312,6 +359,13 @@ private:
     std::function<void(bool)> cursorState_;
     Completion undoFinal_;
     Completion pageInfo_;
+
+    // +Menus
+    std::vector<LayerBand> layerBands() const;
+    QPointer<QMenu> openMenu_;
+    std::unique_ptr<MenuWindowController> colorMenu_;
+    QPointer<QSlider> penSizeSlider_;
+    QPointer<QLabel> tooltipLabel_;
 
     std::vector<ObserverToken> observers_;
     ModifierSubscription modifierSubscription_;

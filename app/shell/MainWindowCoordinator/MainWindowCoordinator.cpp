@@ -37,11 +37,16 @@ void closeKept(CoordinatedWindow* window) {
 
 }  // namespace
 
-// The boards ask the program whether a video recording runs.
+// The boards ask the program whether a video recording runs or is paused and
+// whether its settings window is open.
 class MainWindowCoordinator::CanvasAnswers : public CanvasShellDelegate {
 public:
     explicit CanvasAnswers(const MainWindowCoordinator& coordinator) : coordinator_(coordinator) {}
     bool isVideoRecording() const override { return coordinator_.isVideoRecording(); }
+    bool isPauseVideoRecording() const override { return coordinator_.isPauseVideoRecording(); }
+    bool videoRecordSettingWindowIsOpen() const override {
+        return coordinator_.videoRecordSettingWindowIsOpen();
+    }
 
 private:
     const MainWindowCoordinator& coordinator_;

@@ -13,3 +13,15 @@ sx_test(test_canvas_boards
 sx_x11_test(test_canvas_board_windows
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/BoardWindowsX11Test.cpp
     LIBS sx_canvas)
+
+# Boards: the context and object menus as data and on a board, re-ordering,
+# note ink's controls, the toolbar's colour on a selection, tooltips.
+sx_test(test_canvas_menus
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/BoardMenusTest.cpp
+    LIBS sx_canvas sx_shell_testing Qt6::Test)
+
+# Board menus end to end on the test display: a right click opens the menu
+# and a clicked row reaches the board's delegate; note ink's controls.
+sx_x11_test(test_canvas_board_menus
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/BoardMenusX11Test.cpp
+    LIBS sx_canvas)
