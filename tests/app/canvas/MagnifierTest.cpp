@@ -327,6 +327,9 @@ TEST_F(MagnifierWindow, AFailedGrabShowsTheBackgroundAndSaysSo) {
     (void)lens()->grab();
     EXPECT_EQ(warnings.count("the screen under the lens could not be read"), 1u)
         << "said once, not on every move";
+
+    controller->viewModel().showMagnifierViewWithPoint({10, 10}, nullptr);
+    EXPECT_TRUE(warnings.contains("no view to show the lens on"));
     send(QEvent::MouseButtonRelease, {200, 150}, Qt::LeftButton, Qt::NoButton);
 }
 
