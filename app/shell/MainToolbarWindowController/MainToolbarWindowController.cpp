@@ -6,6 +6,7 @@
 #include <QWidget>
 #include <QtGlobal>
 
+#include "app/canvas/MagnifierWindowController/MagnifierWindowController.h"
 #include "app/canvas/SXToolController+Cursor.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
@@ -29,6 +30,26 @@ Point screenPointOf(const QMouseEvent* event) {
 }
 
 }  // namespace
+
+// The magnifier as the bar drives it. The bar stays above the magnifier's
+// window, so that its buttons keep taking clicks while the lens is in use.
+class MagnifierOfToolbar final : public MagnifierWindow {
+public:
+    explicit MagnifierOfToolbar(MainToolbarWindowController& owner) : owner_(owner) {}
+    MagnifierWindowController& controller() { return controller_; }
+    void makeKeyAndOrderFront() override {
+        controller_.makeKeyAndOrderFront();
+        owner_.keepAboveBoards();
+    }
+    void close() override { controller_.close(); }
+    void setIgnoresMouseEvents(bool ignores) override {
+        controller_.setIgnoresMouseEvents(ignores);
+    }
+
+private:
+    MainToolbarWindowController& owner_;
+    MagnifierWindowController controller_;
+};
 
 // The bar's window: it holds the bar's view, shows the rounded ends over
 // whatever lies beneath, and hands presses on its background (those no
@@ -149,6 +170,8 @@ MainToolbarWindowController::MainToolbarWindowController()
     auto& temporary = SXTempWhiteboardScreenWindowController::sharedWindowController();
     temporary.setDelegate(this);
     temporary.close();
+    magnifier_ = std::make_unique<MagnifierOfToolbar>(*this);
+    magnifier_->close();
 
     toolBar_->setDelegate(this);
     toolBar_->setNoteWindowCount(
@@ -265,6 +288,10 @@ void MainToolbarWindowController::noMagnifier(const char* request) {
     if (magnifierLogged_) return;
     magnifierLogged_ = true;
     qWarning("toolbar: there is no magnifier in this build (%s)", request);
+}
+
+MagnifierWindowController* MainToolbarWindowController::magnifierWindowController() const {
+    return magnifier_ ? &static_cast<MagnifierOfToolbar&>(*magnifier_).controller() : nullptr;
 }
 
 // ---- The window ------------------------------------------------------------------

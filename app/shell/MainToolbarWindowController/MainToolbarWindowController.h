@@ -29,7 +29,7 @@
 // - With no board in use (nowUseBoardType 0 or 5) board requests reach no
 //   board: they do nothing and questions answer no.
 // - Nothing is dropped silently: a request whose window is not in this build
-//   (magnifier, notes' windows, writing-board reader) says so in the log.
+//   (notes' windows, writing-board reader) says so in the log.
 
 #include <QImage>
 #include <QObject>
@@ -59,10 +59,10 @@ class QWidget;
 
 namespace sx {
 
+class MagnifierWindowController;
 class MainToolbarWindow;
 
-// The magnifier's window, as the toolbar uses it. The magnifier arrives with
-// later work; until then there is none and its requests are logged.
+// The magnifier's window, as the toolbar uses it.
 class MagnifierWindow {
 public:
     virtual ~MagnifierWindow() = default;
@@ -109,6 +109,8 @@ public:
     void checkShowPostItNodeQuideWithCompletion(std::function<void()> completion);
     void registerNotification();
     void receiveSetMagnifierCursorNotification();
+    // Made with the bar and closed at once; it lives as long as the bar.
+    MagnifierWindowController* magnifierWindowController() const;
 
     // ---- The window ------------------------------------------------------------
 
@@ -272,7 +274,7 @@ private:
     std::unique_ptr<WhiteboardScreenWindowController> whiteboard_;
     std::unique_ptr<BlackboardScreenWindowController> blackboard_;
     std::unique_ptr<DiscussionBoardWindowController> discussion_;
-    std::unique_ptr<MagnifierWindow> magnifier_;  // none in this build
+    std::unique_ptr<MagnifierWindow> magnifier_;
     std::unique_ptr<CoordinatedWindow> snapshot_;
     Rect preferScreenFrame_;
     bool magnifierLogged_ = false;

@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "app/canvas/MagnifierWindowController/MagnifierWindowController.h"
+#include "app/canvas/SXToolController+Cursor.h"
 #include "app/canvas/ScreenWindowController/ScreenWindowControllerKinds.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/canvas/Undo/UndoImageStore.h"
@@ -866,11 +868,42 @@ TEST_F(ToolbarWindow, BoardsReportToTheBar) {
     EXPECT_TRUE(warnings.contains("no command handler"));
 }
 
-TEST_F(ToolbarWindow, TheMagnifierIsMissingAloudOnce) {
+// The bar's magnifier requests reach the magnifier's window: the tool
+// brings it up, a board becoming key in that tool brings it forward, any
+// other tool puts it away, and the magnifier's cursor has it take the
+// pointer again after it let clicks through.
+TEST_F(ToolbarWindow, MagnifierRequestsReachTheMagnifier) {
+    MagnifierWindowController* magnifier = controller->magnifierWindowController();
+    ASSERT_NE(magnifier, nullptr) << "the bar makes the magnifier with its window";
+    EXPECT_FALSE(magnifier->isVisible()) << "and closes it at once";
+
     WarningCapture warnings;
+    controller->registerNotification();
+    PreferenceController::setToolState(kToolStateMagnifier);
     controller->mainToolbarViewControllerDidClickMagnifier(controller->toolBarViewController());
-    controller->mainToolbarViewControllerDidClickMagnifier(controller->toolBarViewController());
-    EXPECT_EQ(warnings.count("no magnifier in this build"), 1u);
+    EXPECT_TRUE(magnifier->isVisible());
+    EXPECT_EQ(magnifier->contentView()->size(), QSize(1440, 900)) << "it covers the visible screen";
+
+    // The same tool stays; another puts the magnifier away.
+    NotificationCenter::defaultCenter().post(kClickedToolBarButtonNotification, uint64_t(20));
+    EXPECT_TRUE(magnifier->isVisible());
+    PreferenceController::setToolState(tool::kPen);
+    NotificationCenter::defaultCenter().post(kClickedToolBarButtonNotification, uint64_t(3));
+    EXPECT_FALSE(magnifier->isVisible());
+
+    // A board becoming key brings it back only in the magnifier tool.
+    ScreenWindowController& board = *controller->whiteboardScreenWindowController();
+    controller->screenWindowControllerDidBecomeKeyWindow(board);
+    EXPECT_FALSE(magnifier->isVisible());
+    PreferenceController::setToolState(kToolStateMagnifier);
+    controller->screenWindowControllerDidBecomeKeyWindow(board);
+    EXPECT_TRUE(magnifier->isVisible());
+
+    magnifier->setIgnoresMouseEvents(true);
+    NotificationCenter::defaultCenter().post(kSetMagnifierCursorNotification);
+    EXPECT_FALSE(magnifier->ignoresMouseEvents());
+    EXPECT_FALSE(warnings.contains("no magnifier"));
+    magnifier->close();
 }
 
 }  // namespace
