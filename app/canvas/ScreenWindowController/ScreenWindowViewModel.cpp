@@ -4,9 +4,11 @@
 
 #include <any>
 
+#include "app/canvas/Layers/SXTextShapeLayer.h"
 #include "app/canvas/SXToolController+Cursor.h"
 #include "app/canvas/Undo/DrawCommand.h"
 #include "app/canvas/Undo/DrawCommandController.h"
+#include "app/canvas/Undo/Originator.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/shell/SXAlertMsgWindowController/SXAlertMsgWindowController.h"
 #include "platform/layers/LayerHostWidget.h"
@@ -41,6 +43,10 @@ ScreenWindowViewModel::ScreenWindowViewModel(QWidget* superView, StrokeDrawingSe
     pageIds_.push_back(nextPageId_++);
     shownPageId_ = pageIds_.front();
     mementoController_->setSuperView(superView);
+    Originator::setTextLayerFactory([](const std::shared_ptr<ScreenWindowDrawingModel>& model) {
+        return std::shared_ptr<SXCommonShapeLayer>(
+            SXTextShapeLayer::shapeLayerForDrawingModel(model));
+    });
     mementoController_->setReturnCommonShapeLayerCompletion([this](const std::string& guid) {
         for (const LayerPtr& layer : commonShapeLayers) {
             if (layer->drawingModel() && layer->drawingModel()->guid == guid) return layer;

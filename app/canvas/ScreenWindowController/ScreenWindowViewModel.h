@@ -23,7 +23,7 @@
 // ScreenWindowViewModel.cpp (set-up, notifications, completions), +Input
 // (mouse dispatch, ink, shapes, recording), +Selection (hit tests, moving,
 // resizing, rotating, deleting, hover), +Pages (pages, clearing, undo, board
-// image). Main thread only.
+// image), +Text (text rectangles and their editor). Main thread only.
 
 #include <QImage>
 #include <QPointer>
@@ -42,6 +42,7 @@
 #include "app/canvas/ScreenWindowController/BoardMenuCommand.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/canvas/StrokeDrawingService.h"
+#include "app/canvas/TextEditRectangleTextView/TextEditRectangleTextView.h"
 #include "app/canvas/Undo/MementoController.h"
 #include "platform/Geometry.h"
 #include "platform/ModifierWatcher.h"
@@ -236,14 +237,33 @@ public:
     uint64_t pageIdAtIndex(uint64_t index) const;
     int64_t indexOfPageId(uint64_t pageId) const;
 
+    // ---- Text rectangles (+Text) -------------------------------------------
+
+    // The open in-place editor; null while none is open (at most one).
+    TextEditRectangleTextView* textEditRectangleView() const {
+        return textEditRectangleView_.data();
+    }
+    // A 200 by 100 text rectangle whose top-left corner is the point, made,
+    // selected and opened in the editor.
+    void onDrawTextRectangleForMouseDownPoint(Point point);
+    // The editor over the focused object; nothing without one.
+    void showTextEditRectangleView();
+    // The editor again over a focused text rectangle (a double click), the
+    // object's own text hidden while the editor shows it.
+    void reopenTextEditRectangleView();
+    // Closes the editor and shows the text in the object.
+    void hideTextEditRectangleView();
+    // A focused text rectangle left without text goes; when it had been
+    // recorded, its removal is recorded too, with the text it had then.
+    void removeEmptyTextRectangleLayer();
+    // The focused text rectangle's new text and colour onto the undo stack.
+    void requestTextMemento();
+    // The editor's text into the model, the object grown to fit it.
+    void textViewDidChangeSelection();
+
     // ---- Hooks of objects that are not on boards yet -----------------------
 
-    // Text rectangles and note-ink controls: each does nothing until its
-    // object kind is on boards.
-    void hideTextEditRectangleView() {}
-    void removeEmptyTextRectangleLayer() {}
-    void requestTextMemento() {}
-    void onDrawTextRectangleForMouseDownPoint(Point) {}
+    // Note-ink controls: each does nothing until its object kind is on boards.
     void hidePensizeSliderAndPenColorMenu() {}
     void showMoreMenuForDrawObjectType(DrawingObjectType, Point) {}
     void showMouseRightMenuAtPoint(Point) {}
@@ -286,6 +306,7 @@ private:
     QImage renderContent();
 
     QPointer<QWidget> superContentView_;
+    QPointer<TextEditRectangleTextView> textEditRectangleView_;  // a child of the board view
     StrokeDrawingService& service_;
     std::unique_ptr<MementoController> mementoController_;
     std::vector<uint64_t> pageIds_;
