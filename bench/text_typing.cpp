@@ -1,7 +1,8 @@
 // Typing into a text rectangle that already holds 2,000 characters, on a
 // board's canvas controller over a shown view (offscreen): one key press
 // through the editor (text, caret, growth, the board's model and object),
-// then the editor repainted into an image as the screen would show it.
+// then the editor repainted into an image as the screen would show it (the
+// part of it on the board: the text runs far past the board's bottom edge).
 
 #include <benchmark/benchmark.h>
 
@@ -47,8 +48,17 @@ void BM_TypeOneCharacterIntoALongText(benchmark::State& state) {
     StrokeDrawingService service;
     auto board = ScreenWindowViewModel::screenWindowViewModelWithSuperView(&view, service);
 
-    board->onMouseDownForPoint({600, 1000});
-    board->onMouseUpForPoint({600, 1000}, 1);
+    board->onMouseDownForPoint({200, 1000});
+    board->onMouseUpForPoint({200, 1000}, 1);
+    const double width = double(state.range(0));
+    if (auto text = board->focusedShapeLayer(); text && width != 200) {
+        // Widened as a resize would, and opened again at that width.
+        text->drawingModel()->edgePoints = {
+            {200, 900}, {200 + width, 900}, {200 + width, 1000}, {200, 1000}};
+        text->redraw();
+        board->hideTextEditRectangleView();
+        board->reopenTextEditRectangleView();
+    }
     TextEditRectangleTextView* editor = board->textEditRectangleView();
     if (!editor) {
         state.SkipWithError("no text editor opened");
@@ -67,7 +77,8 @@ void BM_TypeOneCharacterIntoALongText(benchmark::State& state) {
             frame = QImage(editor->size(), QImage::Format_ARGB32_Premultiplied);
         }
         frame.fill(Qt::transparent);
-        editor->render(&frame);
+        // What the screen repaints: the part of the editor inside the board.
+        editor->render(&frame, QPoint(), editor->visibleRegion());
         benchmark::DoNotOptimize(frame.constBits());
 
         state.PauseTiming();
@@ -77,7 +88,11 @@ void BM_TypeOneCharacterIntoALongText(benchmark::State& state) {
     state.counters["characters"] = double(editor->text().size());
     board.reset();
 }
+// 200 points wide, as made: the text runs far below the board. 1,400 wide:
+// the whole text is on the board and repainted.
 BENCHMARK(BM_TypeOneCharacterIntoALongText)
+    ->Arg(200)
+    ->Arg(1400)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QStyleHints>
 #include <QTextBlock>
@@ -234,7 +235,7 @@ QRectF TextEditRectangleTextView::caretRectInDocument() const {
                   line.height());
 }
 
-void TextEditRectangleTextView::paintInto(QPainter& painter) const {
+void TextEditRectangleTextView::paintInto(QPainter& painter, const QRect& area) const {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -246,6 +247,15 @@ void TextEditRectangleTextView::paintInto(QPainter& painter) const {
     painter.translate(kLineFragmentPadding, 0);
     QAbstractTextDocumentLayout::PaintContext context;
     context.cursorPosition = -1;  // the caret is ours
+    if (!area.isEmpty()) {
+        // A long text reaches far beyond the board; lines outside what is
+        // repainted are not drawn at all.
+        context.clip = documentToWidget()
+                           .inverted()
+                           .mapRect(QRectF(area))
+                           .translated(-kLineFragmentPadding, 0)
+                           .adjusted(-2, -2, 2, 2);
+    }
     context.palette = palette();
     context.palette.setColor(QPalette::Text, textColor_);
     if (cursor_.hasSelection()) {
@@ -259,9 +269,9 @@ void TextEditRectangleTextView::paintInto(QPainter& painter) const {
     painter.restore();
 }
 
-void TextEditRectangleTextView::paintEvent(QPaintEvent*) {
+void TextEditRectangleTextView::paintEvent(QPaintEvent* event) {
     QPainter painter(this);
-    paintInto(painter);
+    paintInto(painter, event->rect());
 }
 
 void TextEditRectangleTextView::restartBlinking() {

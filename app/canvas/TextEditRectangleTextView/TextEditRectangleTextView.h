@@ -91,8 +91,9 @@ public:
         selectionDidChange_ = std::move(handler);
     }
 
-    // Paints the editor as it shows now (tests and benchmarks grab this).
-    void paintInto(QPainter& painter) const;
+    // Paints the editor as it shows now (tests and benchmarks grab this);
+    // with an area (widget coordinates), only the lines that reach into it.
+    void paintInto(QPainter& painter, const QRect& area = {}) const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
