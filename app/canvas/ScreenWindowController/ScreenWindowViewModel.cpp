@@ -142,13 +142,27 @@ void ScreenWindowViewModel::changeFocusObjectColorAndPenSize() {
     if (model.drawingObjectType == DrawingObjectType::Handwriting) return;
     const bool text = model.drawingObjectType == DrawingObjectType::Text;
     if (text && model.displayString.empty()) return;
-    model.lastPenColor = model.penColor;
-    model.lastPenSize = model.penSize;
+    // A text's last colour is the one last recorded (requestTextMemento),
+    // whatever was chosen since.
+    const uint64_t colourBefore = model.penColor;
+    if (!text) {
+        model.lastPenColor = model.penColor;
+        model.lastPenSize = model.penSize;
+    }
     model.penColor = PreferenceController::penColor();
     model.penSize = double(PreferenceController::penSize());
-    if (text && model.penColor == model.lastPenColor) return;
+    if (text && model.penColor == colourBefore) return;
+    if (text && textEditRectangleView_) {
+        // The editor shows the text meanwhile; the object takes the colour
+        // when the editor closes.
+        textEditRectangleView_->setTextColor(SXCommonShapeLayer::colorForPenColor(model.penColor));
+        return;
+    }
     DrawCommandController::sharedCommadController().saveAndRunCommand(
-        ChangeColorAndPenSizeCommand::commadForCommonShapeLayer(focused, [this, focused] {
+        ChangeColorAndPenSizeCommand::commadForCommonShapeLayer(focused, [this, focused, text] {
+            // A text's colour is recorded with its text, at the next press
+            // or toolbar click (requestTextMemento).
+            if (text) return;
             requestRecordMementoState(MementoState::ColorOrWidthChanged, focused->drawingModel());
         }));
 }

@@ -170,6 +170,32 @@ TEST_F(TextBoard, ANewTextIsRecordedOnceAsAddedWhateverItsColour) {
         << "the colour it was added with is no later change";
 }
 
+TEST_F(TextBoard, AColourChosenWhileEditingColoursTheEditorAndIsRecordedOnceAtTheNextPress) {
+    typeText(newText({100, 500}), "colour");
+    clickAway();
+    click({150, 480});
+    gesture({{150, 480}}, 2);
+    TextEditRectangleTextView* editor = board->textEditRectangleView();
+    ASSERT_NE(editor, nullptr);
+    auto text = textAt(0);
+
+    // A colour, then a width with that colour: the colour change must still
+    // be recorded.
+    PreferenceController::setPenColor(7);
+    board->changeFocusObjectColorAndPenSize();
+    PreferenceController::setPenSize(9);
+    board->changeFocusObjectColorAndPenSize();
+    EXPECT_EQ(text->drawingModel()->penColor, 7u);
+    EXPECT_EQ(editor->textColor(), SXCommonShapeLayer::colorForPenColor(7));
+    EXPECT_TRUE(text->textLayer()->string().empty()) << "the object shows no text under the editor";
+    EXPECT_EQ(recorded(), std::vector<MementoState>{MementoState::Added});
+
+    clickAway();
+    EXPECT_EQ(recorded(),
+              (std::vector<MementoState>{MementoState::Added, MementoState::ColorOrWidthChanged}));
+    EXPECT_EQ(text->textLayer()->foregroundColor(), SXCommonShapeLayer::colorForPenColor(7));
+}
+
 TEST(TextFontSize, FromTheFrameAreaAndWhetherTheTextFits) {
     constexpr double kMade = 200 * 100;
     constexpr double kRoomy = 1e9;  // any text fits
