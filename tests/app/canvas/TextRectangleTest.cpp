@@ -9,6 +9,7 @@
 #include <numbers>
 
 #include "app/canvas/Layers/SXTextShapeLayer.h"
+#include "app/canvas/Layers/ShapeLayerFactory.h"
 #include "tests/app/canvas/BoardTestSupport.h"
 #include "tests/app/canvas/TextTestSupport.h"
 
@@ -245,6 +246,38 @@ TEST_F(TextBoard, ResizingRefitsTheFontSize) {
     EXPECT_EQ(model.displayStringFontSize, 40);
     EXPECT_EQ(text->textLayer()->font().pixelSize(), 40);
     EXPECT_EQ(text->textLayer()->frame(), Rect(6, 0, 288, 250)) << "6 points in on each side";
+}
+
+TEST_F(TextBoard, TheTextShowsInItsPenColourAndTurnsWithItsObject) {
+    PreferenceController::setPenColor(23);  // black
+    typeText(newText({300, 500}), "WWWWWW");
+    clickAway();
+    // Where the board's ink lies: dark pixels' bounding box in view pixels.
+    auto inkBox = [&] {
+        const QImage image = render();
+        QRect box;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 100) box |= QRect(x, y, 1, 1);
+            }
+        }
+        return box;
+    };
+    const QRect straight = inkBox();
+    ASSERT_FALSE(straight.isEmpty()) << "the unselected text shows, without a frame";
+    EXPECT_GT(straight.width(), 2 * straight.height());
+
+    click({350, 480});
+    ASSERT_TRUE(board->hasFocusedObject());
+    board->rotateFocusShaperWithAngle(std::numbers::pi / 2);
+    clickAway();
+    const QRect turned = inkBox();
+    ASSERT_FALSE(turned.isEmpty());
+    EXPECT_GT(turned.height(), 2 * turned.width()) << "the text turned a quarter with its object";
+
+    // Stored text rectangles get the same layer from the object factory.
+    auto made = shapeLayerForObjectModel(textAt(0)->drawingModel());
+    EXPECT_NE(std::dynamic_pointer_cast<SXTextShapeLayer>(made), nullptr);
 }
 
 TEST_F(TextBoard, ATurnedTextReopensTurnedOverTheObject) {
