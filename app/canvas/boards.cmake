@@ -8,7 +8,9 @@ target_sources(sx_canvas PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel.cpp
     "${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel+Input.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel+Pages.cpp"
-    "${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel+Selection.cpp")
+    "${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel+Selection.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel+Text.cpp"
+    ${CMAKE_CURRENT_LIST_DIR}/TextEditRectangleTextView/TextEditRectangleTextView.cpp)
 # Boards: the context and object menus, note ink's controls and tooltips.
 target_sources(sx_canvas PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/BoardMenus.cpp

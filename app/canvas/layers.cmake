@@ -11,5 +11,6 @@ target_sources(sx_canvas PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/Layers/SXLineShapeLayer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Layers/SXPointShapeLayer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Layers/SXRectangleShapeLayer.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/Layers/SXTextShapeLayer.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Layers/ShapeLayerFactory.cpp)
 target_link_libraries(sx_canvas PUBLIC sx_platform_layers)

@@ -7,6 +7,7 @@
 #include "app/canvas/Layers/SXImageShapeLayer.h"
 #include "app/canvas/Layers/SXLineShapeLayer.h"
 #include "app/canvas/Layers/SXRectangleShapeLayer.h"
+#include "app/canvas/Layers/SXTextShapeLayer.h"
 
 namespace sx {
 
@@ -24,6 +25,8 @@ std::shared_ptr<SXCommonShapeLayer> shapeLayerForObjectModel(
             return SXArrowShapeLayer::shapeLayerForDrawingModel(model);
         case DrawingObjectType::DoubleArrow:
             return SXDoubleArrowShapeLayer::shapeLayerForDrawingModel(model);
+        case DrawingObjectType::Text:
+            return SXTextShapeLayer::shapeLayerForDrawingModel(model);
         case DrawingObjectType::NoteInk:
             return SXImageInkShapeLayer::shapeLayerForDrawingModel(model);
         case DrawingObjectType::Image:

@@ -1,7 +1,7 @@
 #pragma once
-// The layer of a stored object, by its kind: shapes, pictures and note ink.
-// Ink and text rectangles are made by whoever holds what they need besides
-// their model (the stroke service, the text editor), so they get none here.
+// The layer of a stored object, by its kind: shapes, text rectangles,
+// pictures and note ink. Ink is made by whoever holds the stroke service it
+// needs besides its model, so it gets none here.
 
 #include <memory>
 
@@ -10,7 +10,7 @@
 
 namespace sx {
 
-// Null for ink, text and kinds that are no object.
+// Null for ink and kinds that are no object.
 std::shared_ptr<SXCommonShapeLayer> shapeLayerForObjectModel(
     const std::shared_ptr<ScreenWindowDrawingModel>& model);
 

@@ -90,7 +90,6 @@ void ScreenWindowViewModel::onMouseDragForPoint(Point point) {
 }
 
 void ScreenWindowViewModel::onMouseUpForPoint(Point point, int clickCount) {
-    (void)clickCount;  // a double click opens a text rectangle's editor
     if (LayerPtr focused = focusedShapeLayer()) {
         focused->setRotateShapeLayerState(SXCommonShapeLayer::kNormalState);
         focused->setMoreShapeLayerState(SXCommonShapeLayer::kNormalState);
@@ -100,8 +99,9 @@ void ScreenWindowViewModel::onMouseUpForPoint(Point point, int clickCount) {
     if (addNewObjectOnceMouseClick) {
         addNewObjectOnceMouseClick = false;
         // A shape made in one drag step has the outline it was made with;
-        // it is a new object all the same and must be recorded.
-        if (LayerPtr focused = focusedShapeLayer()) {
+        // it is a new object all the same and must be recorded. A text
+        // rectangle is recorded once it has text (requestTextMemento).
+        if (LayerPtr focused = state == tool::kText ? nullptr : focusedShapeLayer()) {
             requestRecordMementoState(MementoState::Added, focused->drawingModel());
             markRecorded(*focused->drawingModel());
         }
@@ -118,6 +118,7 @@ void ScreenWindowViewModel::onMouseUpForPoint(Point point, int clickCount) {
     }
     endEraserGesture();
     if (!hasFocusedObject()) hidePensizeSliderAndPenColorMenu();
+    if (clickCount > 1) reopenTextEditRectangleView();
 }
 
 void ScreenWindowViewModel::rightMouseClickForPoint(Point point) {

@@ -2,9 +2,11 @@
 
 #include <any>
 
+#include "app/canvas/Layers/SXTextShapeLayer.h"
 #include "app/canvas/SXToolController+Cursor.h"
 #include "app/canvas/Undo/DrawCommand.h"
 #include "app/canvas/Undo/DrawCommandController.h"
+#include "app/canvas/Undo/Originator.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/shell/SXAlertMsgWindowController/SXAlertMsgWindowController.h"
 #include "platform/layers/LayerHostWidget.h"
@@ -39,6 +41,10 @@ ScreenWindowViewModel::ScreenWindowViewModel(QWidget* superView, StrokeDrawingSe
     pageIds_.push_back(nextPageId_++);
     shownPageId_ = pageIds_.front();
     mementoController_->setSuperView(superView);
+    Originator::setTextLayerFactory([](const std::shared_ptr<ScreenWindowDrawingModel>& model) {
+        return std::shared_ptr<SXCommonShapeLayer>(
+            SXTextShapeLayer::shapeLayerForDrawingModel(model));
+    });
     mementoController_->setReturnCommonShapeLayerCompletion([this](const std::string& guid) {
         for (const LayerPtr& layer : commonShapeLayers) {
             if (layer->drawingModel() && layer->drawingModel()->guid == guid) return layer;
@@ -134,13 +140,27 @@ void ScreenWindowViewModel::changeFocusObjectColorAndPenSize() {
     if (model.drawingObjectType == DrawingObjectType::Handwriting) return;
     const bool text = model.drawingObjectType == DrawingObjectType::Text;
     if (text && model.displayString.empty()) return;
-    model.lastPenColor = model.penColor;
-    model.lastPenSize = model.penSize;
+    // A text's last colour is the one last recorded (requestTextMemento),
+    // whatever was chosen since.
+    const uint64_t colourBefore = model.penColor;
+    if (!text) {
+        model.lastPenColor = model.penColor;
+        model.lastPenSize = model.penSize;
+    }
     model.penColor = PreferenceController::penColor();
     model.penSize = double(PreferenceController::penSize());
-    if (text && model.penColor == model.lastPenColor) return;
+    if (text && model.penColor == colourBefore) return;
+    if (text && textEditRectangleView_) {
+        // The editor shows the text meanwhile; the object takes the colour
+        // when the editor closes.
+        textEditRectangleView_->setTextColor(SXCommonShapeLayer::colorForPenColor(model.penColor));
+        return;
+    }
     DrawCommandController::sharedCommadController().saveAndRunCommand(
-        ChangeColorAndPenSizeCommand::commadForCommonShapeLayer(focused, [this, focused] {
+        ChangeColorAndPenSizeCommand::commadForCommonShapeLayer(focused, [this, focused, text] {
+            // A text's colour is recorded with its text, at the next press
+            // or toolbar click (requestTextMemento).
+            if (text) return;
             requestRecordMementoState(MementoState::ColorOrWidthChanged, focused->drawingModel());
         }));
 }

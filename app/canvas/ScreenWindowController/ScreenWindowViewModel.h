@@ -23,8 +23,8 @@
 // ScreenWindowViewModel.cpp (set-up, notifications, completions), +Input
 // (mouse dispatch, ink, shapes, recording), +Selection (hit tests, moving,
 // resizing, rotating, deleting, hover), +Pages (pages, clearing, undo, board
-// image), +Menus (context and object menus, note-ink controls, tooltips).
-// Main thread only.
+// image), +Menus (context and object menus, note-ink controls, tooltips),
+// +Text (text rectangles and their editor). Main thread only.
 
 #include <QImage>
 #include <QLabel>
@@ -48,6 +48,7 @@
 #include "app/canvas/ScreenWindowController/BoardMenus.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/canvas/StrokeDrawingService.h"
+#include "app/canvas/TextEditRectangleTextView/TextEditRectangleTextView.h"
 #include "app/canvas/Undo/MementoController.h"
 #include "app/shell/MenuWindowController/MenuWindowController.h"
 #include "platform/Geometry.h"
@@ -245,13 +246,30 @@ public:
     uint64_t pageIdAtIndex(uint64_t index) const;
     int64_t indexOfPageId(uint64_t pageId) const;
 
-    // ---- Hooks of objects that are not on boards yet -----------------------
+    // ---- Text rectangles (+Text) -------------------------------------------
 
-    // Text rectangles: each does nothing until text rectangles are on boards.
-    void hideTextEditRectangleView() {}
-    void removeEmptyTextRectangleLayer() {}
-    void requestTextMemento() {}
-    void onDrawTextRectangleForMouseDownPoint(Point) {}
+    // The open in-place editor; null while none is open (at most one).
+    TextEditRectangleTextView* textEditRectangleView() const {
+        return textEditRectangleView_.data();
+    }
+    // A 200 by 100 text rectangle whose top-left corner is the point, made,
+    // selected and opened in the editor.
+    void onDrawTextRectangleForMouseDownPoint(Point point);
+    // The editor over the focused object; nothing without one.
+    void showTextEditRectangleView();
+    // The editor again over a focused text rectangle (a double click), the
+    // object's own text hidden while the editor shows it.
+    void reopenTextEditRectangleView();
+    // Closes the editor and shows the text in the object.
+    void hideTextEditRectangleView();
+    // A focused text rectangle left without text goes; when it had been
+    // recorded, its removal is recorded too, with the text it had then.
+    void removeEmptyTextRectangleLayer();
+    // The focused text rectangle's new text and colour onto the undo stack.
+    void requestTextMemento();
+    // The editor's text into the model, the object grown to fit it.
+    void textViewDidChangeSelection();
+
     // The toolbar's colour and width applied to the selected object.
     void changeFocusObjectColorAndPenSize();
 
@@ -333,6 +351,7 @@ private:
     QImage renderContent();
 
     QPointer<QWidget> superContentView_;
+    QPointer<TextEditRectangleTextView> textEditRectangleView_;  // a child of the board view
     StrokeDrawingService& service_;
     std::unique_ptr<MementoController> mementoController_;
     std::vector<uint64_t> pageIds_;
