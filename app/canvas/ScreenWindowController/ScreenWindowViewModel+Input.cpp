@@ -113,6 +113,7 @@ void ScreenWindowViewModel::onMouseUpForPoint(Point point, int clickCount) {
         }
     } else {
         if (drawsInk(state)) doHandwritingOnMouseUpWithPoint(point);
+        redrawNoteInkIfChanged();
         requestRecordMementoIfNeed();
     }
     endEraserGesture();

@@ -172,6 +172,8 @@ void ScreenWindowViewModel::onCursorForMouseDownPoint(Point point) {
             }
             break;
         case FocusObjectState::ToHandwriting:
+            onToHandwritingButton();
+            break;
         case FocusObjectState::PenSize:
         case FocusObjectState::PenColor:
             break;  // note ink's own controls
@@ -260,7 +262,11 @@ void ScreenWindowViewModel::updateFocusShapeLayerSizeForDx(double dx, double dy)
         const std::vector<Point> before = model.edgePoints;
         const Rect frame = model.coverFrameBetweenPoins();
         Point step{dx, dy};
-        if (keepsRatio(model.drawingObjectType)) {
+        if (model.drawingObjectType == DrawingObjectType::Image ||
+            model.drawingObjectType == DrawingObjectType::NoteInk) {
+            SXToolControllerBoardUnits::scaleRatioForDx(step.x, step.y, frame.width(),
+                                                        frame.height(), corner);
+        } else if (keepsRatio(model.drawingObjectType)) {
             step = ratioKeepingStep(dx, dy, frame.width(), frame.height(), corner);
         }
         const uint64_t sides = model.edgePoints.size();

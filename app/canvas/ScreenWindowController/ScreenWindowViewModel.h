@@ -39,10 +39,12 @@
 #include "app/canvas/BoardPagesSource.h"
 #include "app/canvas/Layers/SXCommonShapeLayer.h"
 #include "app/canvas/Layers/SXHandwritingShaperLayer.h"
+#include "app/canvas/SXToolController+BoardUnits.h"
 #include "app/canvas/ScreenWindowController/BoardMenuCommand.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/canvas/StrokeDrawingService.h"
 #include "app/canvas/Undo/MementoController.h"
+#include "app/canvas/VXCustomDragModel.h"
 #include "platform/Geometry.h"
 #include "platform/ModifierWatcher.h"
 #include "platform/NotificationCenter.h"
@@ -236,6 +238,49 @@ public:
     uint64_t pageIdAtIndex(uint64_t index) const;
     int64_t indexOfPageId(uint64_t pageId) const;
 
+    // ---- Pictures and note ink (+Pictures) ---------------------------------
+
+    // Where a board lays note ink out: its strokes mapped onto half the
+    // content layer, 10 points in from the object's edges.
+    static constexpr double kNoteInkInset = 10;
+    Rect noteInkSuperviewBounds() const;
+
+    // Where a dropped note of the frame's size lands: its grab point under
+    // the pointer, then moved wholly onto the board (a note larger than the
+    // board flush with its left and top edges).
+    Rect rectForPostItNoteWithMouseUpPoint(Point mouseUpPoint,
+                                           const VXCustomDragModel& customDragModel,
+                                           const Rect& imageFrame) const;
+    // A note without strokes placed as a picture at its own size, selected,
+    // one undo step.
+    void insertImageShapeLayer(const QImage& image, const VXCustomDragModel& customDragModel,
+                               Point mouseUpPoint);
+    // A note's strokes (board units, checked by the caller) placed as note
+    // ink, every stroke recoloured to `strokeColor` unless it is 23; rendered,
+    // recorded as one undo step, selected; then `completion`.
+    void addPostItNoteWithImage(const QImage& image, Point mouseUpPoint,
+                                const Rect& superViewBounds, const EdgeInsets& edgeInsets,
+                                const VXCustomDragModel& customDragModel,
+                                const StrokeModelList& strokes, uint64_t strokeColor,
+                                Completion completion = {});
+    // The focused note ink rendered again at its present size; nothing for
+    // anything else.
+    void redrawPageInkImageInSuperviewBounds(const Rect& superViewBounds,
+                                             const EdgeInsets& edgeInsets,
+                                             Completion completion = {});
+    // The focused note ink turned into strokes of the page's handwriting,
+    // where it showed them; one undo takes the whole change back.
+    // `completion` receives the translation the strokes were moved by.
+    void checkIfToHandwritingForSuperviewBounds(
+        const Rect& superViewBounds, const EdgeInsets& edgeInsets,
+        const std::function<void(double, double)>& completion = {});
+    void editImageInkToHandwritingWithCompletion(
+        const std::function<void(double, double)>& completion);
+    void doHandwritingFromImageInk();
+    // The page's handwriting in board units, the shift added first; nothing
+    // when the page has no ink layer.
+    std::optional<StrokeModelList> convertToHardwaretPointsWithShiftPoint(Point shift) const;
+
     // ---- Hooks of objects that are not on boards yet -----------------------
 
     // Text rectangles and note-ink controls: each does nothing until its
@@ -277,6 +322,12 @@ private:
     void renumberLayers();
     // The selection follows `layer` to wherever it now is in the list.
     void reselect(const LayerPtr& layer);
+
+    // +Pictures
+    // Mouse-up on note ink that was resized: its strokes follow the size.
+    void redrawNoteInkIfChanged();
+    // The note ink's to-handwriting button, asking first when the user wants.
+    void onToHandwritingButton();
 
     // +Pages
     void performUndo();
