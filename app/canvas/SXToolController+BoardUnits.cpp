@@ -58,7 +58,8 @@ Point Units::boardPointFromPoint(Point content, Size contentSize) {
 
 StrokeModelList Units::fetchCurStrokeModels(const StrokeModelList& strokes, const Layer& from,
                                             const Rect& fromBounds, const Layer& to,
-                                            const EdgeInsets& insets, Point shift, bool upsideDown,
+                                            const StrokeEdgeInsets& insets, Point shift,
+                                            bool upsideDown,
                                             const std::function<void(double, double)>& completion) {
     StrokeModelList out;
     out.reserve(strokes.size());
@@ -83,13 +84,13 @@ StrokeModelList Units::fetchCurStrokeModels(const StrokeModelList& strokes, cons
 
 StrokeModelList Units::fetchCurStrokeModels(const StrokeModelList& strokes, const Layer& from,
                                             const Rect& fromBounds, const Layer& to,
-                                            const EdgeInsets& insets, Point shift) {
+                                            const StrokeEdgeInsets& insets, Point shift) {
     return fetchCurStrokeModels(strokes, from, fromBounds, to, insets, shift, true);
 }
 
 StrokeModelList Units::fetchSVGCurStrokeModels(const StrokeModelList& strokes, const Layer& from,
                                                const Rect& fromBounds, const Layer& to,
-                                               const EdgeInsets& insets, Point shift) {
+                                               const StrokeEdgeInsets& insets, Point shift) {
     return fetchCurStrokeModels(strokes, from, fromBounds, to, insets, shift, false);
 }
 
@@ -104,7 +105,7 @@ Size Units::estimateStrokeSizeFromStrokeModels(const StrokeModelList& strokes) {
 }
 
 Rect Units::estimateStrokeFrameFromStrokeModels(const StrokeModelList& strokes, const Rect& bounds,
-                                                const EdgeInsets& insets) {
+                                                const StrokeEdgeInsets& insets) {
     const Rect f = estimateStrokeFrameFromStrokeModels(strokes);
     const double w = bounds.width() * f.width() / kBoardUnitsWide + insets.left + insets.right;
     const double h = bounds.height() * f.height() / kBoardUnitsHigh + insets.top + insets.bottom;

@@ -27,13 +27,14 @@ namespace sx {
 
 class Layer;
 
-// Insets of a rectangle, as the platform's views give them.
-struct EdgeInsets {
+// Insets of a stroke set from the edges of the object it is drawn in: top,
+// left, bottom, right.
+struct StrokeEdgeInsets {
     double top = 0;
     double left = 0;
     double bottom = 0;
     double right = 0;
-    static EdgeInsets all(double v) { return {v, v, v, v}; }
+    static StrokeEdgeInsets all(double v) { return {v, v, v, v}; }
 };
 
 struct SXToolControllerBoardUnits {
@@ -55,16 +56,16 @@ struct SXToolControllerBoardUnits {
     // given, receives d.x and d.y before the copies are returned.
     static StrokeModelList fetchCurStrokeModels(
         const StrokeModelList& strokes, const Layer& from, const Rect& fromBounds, const Layer& to,
-        const EdgeInsets& insets, Point shift, bool upsideDown,
+        const StrokeEdgeInsets& insets, Point shift, bool upsideDown,
         const std::function<void(double, double)>& completion = {});
     // The same, upside down, no completion.
     static StrokeModelList fetchCurStrokeModels(const StrokeModelList& strokes, const Layer& from,
                                                 const Rect& fromBounds, const Layer& to,
-                                                const EdgeInsets& insets, Point shift);
+                                                const StrokeEdgeInsets& insets, Point shift);
     // The same, not upside down, no completion.
     static StrokeModelList fetchSVGCurStrokeModels(const StrokeModelList& strokes,
                                                    const Layer& from, const Rect& fromBounds,
-                                                   const Layer& to, const EdgeInsets& insets,
+                                                   const Layer& to, const StrokeEdgeInsets& insets,
                                                    Point shift);
 
     // The rectangle covering every point of every stroke: origin the
@@ -75,7 +76,8 @@ struct SXToolControllerBoardUnits {
     // The frame board-unit strokes need when the board is mapped onto
     // `bounds`, insets added, centred in `bounds`.
     static Rect estimateStrokeFrameFromStrokeModels(const StrokeModelList& strokes,
-                                                    const Rect& bounds, const EdgeInsets& insets);
+                                                    const Rect& bounds,
+                                                    const StrokeEdgeInsets& insets);
 
     // Copies with every point p made ((p.x - m.x) * sx + o.x, (p.y - m.y) *
     // sy + o.y), m the origin of the input's stroke frame.

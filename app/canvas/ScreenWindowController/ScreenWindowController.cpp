@@ -387,13 +387,13 @@ void ScreenWindowController::screenWindowViewDropNotePayload(const QByteArray& p
     if (delegate_) delegate_->screenWindowControllerReceivePostItNote(*this);
     switch (PreferenceController::nowUseBoardType()) {
         case kWhiteboard:
-            SXMatomoController::sendLogWithFeature(52);
+            SXMatomoController::sendLogWithFeature(SXMatomoFeatureDragNoteToWhiteboard);
             break;
         case kBlackboard:
-            SXMatomoController::sendLogWithFeature(51);
+            SXMatomoController::sendLogWithFeature(SXMatomoFeatureDragNoteToBlackboard);
             break;
         case kDiscussionBoard:
-            SXMatomoController::sendLogWithFeature(53);
+            SXMatomoController::sendLogWithFeature(SXMatomoFeatureDragNoteToDiscussionBoard);
             break;
         default:
             break;
@@ -402,12 +402,16 @@ void ScreenWindowController::screenWindowViewDropNotePayload(const QByteArray& p
         viewModel_->insertImageShapeLayer(image, *note, point);
     } else {
         const QSize content = window_->contentView()->size();
-        const uint64_t color = style_.boardType == kBlackboard
-                                   ? kBlackboardNoteInkColor
-                                   : PreferenceController::postItNotePenColor();
+        // A setting that is missing counts as its default: every stroke
+        // keeps its own colour.
+        const uint64_t setting = PreferenceController::postItNotePenColor();
+        const uint64_t color = style_.boardType == kBlackboard ? kBlackboardNoteInkColor
+                               : setting == PreferenceController::kMissingInteger
+                                   ? ScreenWindowViewModel::kNoteInkOwnColors
+                                   : setting;
         viewModel_->addPostItNoteWithImage(
             image, point, Rect(0, 0, content.width() / 2.0, content.height() / 2.0),
-            EdgeInsets::all(ScreenWindowViewModel::kNoteInkInset), *note, *strokes, color);
+            StrokeEdgeInsets::all(ScreenWindowViewModel::kNoteInkInset), *note, *strokes, color);
     }
     checkCanReceiveMouseEvent();
 }

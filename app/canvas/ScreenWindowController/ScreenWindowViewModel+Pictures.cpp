@@ -30,9 +30,6 @@ namespace {
 
 using Units = SXToolControllerBoardUnits;
 
-// The post-it pen colour that leaves every stroke its own colour.
-constexpr uint64_t kOwnStrokeColors = 23;
-
 void run(const std::shared_ptr<DrawCommand>& command) {
     DrawCommandController::sharedCommadController().saveAndRunCommand(command);
 }
@@ -104,7 +101,7 @@ void ScreenWindowViewModel::insertImageShapeLayer(const QImage& image,
 
 void ScreenWindowViewModel::addPostItNoteWithImage(const QImage& image, Point mouseUpPoint,
                                                    const Rect& superViewBounds,
-                                                   const EdgeInsets& edgeInsets,
+                                                   const StrokeEdgeInsets& edgeInsets,
                                                    const VXCustomDragModel& customDragModel,
                                                    const StrokeModelList& strokes,
                                                    uint64_t strokeColor, Completion completion) {
@@ -112,7 +109,7 @@ void ScreenWindowViewModel::addPostItNoteWithImage(const QImage& image, Point mo
     inked.reserve(strokes.size());
     for (const auto& stroke : strokes) {
         if (!stroke) continue;
-        if (strokeColor == kOwnStrokeColors || stroke->penColor == strokeColor) {
+        if (strokeColor == kNoteInkOwnColors || stroke->penColor == strokeColor) {
             inked.push_back(stroke);
             continue;
         }
@@ -148,7 +145,7 @@ void ScreenWindowViewModel::addPostItNoteWithImage(const QImage& image, Point mo
 // ---------------------------------------------------------------- rendering
 
 void ScreenWindowViewModel::redrawPageInkImageInSuperviewBounds(const Rect& superViewBounds,
-                                                                const EdgeInsets& edgeInsets,
+                                                                const StrokeEdgeInsets& edgeInsets,
                                                                 Completion completion) {
     auto noteInk = std::dynamic_pointer_cast<SXImageInkShapeLayer>(focusedShapeLayer());
     const auto content = contentLayer();
@@ -197,7 +194,8 @@ void ScreenWindowViewModel::redrawNoteInkIfChanged() {
     auto noteInk = std::dynamic_pointer_cast<SXImageInkShapeLayer>(focusedShapeLayer());
     if (!noteInk || !noteInk->drawingModel() || !noteInk->drawingModel()->hasChangeEdgeOrStroke())
         return;
-    redrawPageInkImageInSuperviewBounds(noteInkSuperviewBounds(), EdgeInsets::all(kNoteInkInset));
+    redrawPageInkImageInSuperviewBounds(noteInkSuperviewBounds(),
+                                        StrokeEdgeInsets::all(kNoteInkInset));
 }
 
 // ---------------------------------------------------------------- handwriting
@@ -213,11 +211,11 @@ void ScreenWindowViewModel::onToHandwritingButton() {
         if (!ok) return;
     }
     checkIfToHandwritingForSuperviewBounds(noteInkSuperviewBounds(),
-                                           EdgeInsets::all(kNoteInkInset));
+                                           StrokeEdgeInsets::all(kNoteInkInset));
 }
 
 void ScreenWindowViewModel::checkIfToHandwritingForSuperviewBounds(
-    const Rect& superViewBounds, const EdgeInsets& edgeInsets,
+    const Rect& superViewBounds, const StrokeEdgeInsets& edgeInsets,
     const std::function<void(double, double)>& completion) {
     auto noteInk = std::dynamic_pointer_cast<SXImageInkShapeLayer>(focusedShapeLayer());
     const auto content = contentLayer();
@@ -262,7 +260,7 @@ void ScreenWindowViewModel::editImageInkToHandwritingWithCompletion(
     const auto content = contentLayer();
     if (!content) return;
     checkIfToHandwritingForSuperviewBounds(
-        Rect(0, 0, content->bounds().width(), content->bounds().height()), EdgeInsets(),
+        Rect(0, 0, content->bounds().width(), content->bounds().height()), StrokeEdgeInsets(),
         completion);
 }
 

@@ -243,6 +243,8 @@ public:
     // Where a board lays note ink out: its strokes mapped onto half the
     // content layer, 10 points in from the object's edges.
     static constexpr double kNoteInkInset = 10;
+    // The post-it pen colour that leaves every stroke of a note its own colour.
+    static constexpr uint64_t kNoteInkOwnColors = 23;
     Rect noteInkSuperviewBounds() const;
 
     // Where a dropped note of the frame's size lands: its grab point under
@@ -259,20 +261,20 @@ public:
     // ink, every stroke recoloured to `strokeColor` unless it is 23; rendered,
     // recorded as one undo step, selected; then `completion`.
     void addPostItNoteWithImage(const QImage& image, Point mouseUpPoint,
-                                const Rect& superViewBounds, const EdgeInsets& edgeInsets,
+                                const Rect& superViewBounds, const StrokeEdgeInsets& edgeInsets,
                                 const VXCustomDragModel& customDragModel,
                                 const StrokeModelList& strokes, uint64_t strokeColor,
                                 Completion completion = {});
     // The focused note ink rendered again at its present size; nothing for
     // anything else.
     void redrawPageInkImageInSuperviewBounds(const Rect& superViewBounds,
-                                             const EdgeInsets& edgeInsets,
+                                             const StrokeEdgeInsets& edgeInsets,
                                              Completion completion = {});
     // The focused note ink turned into strokes of the page's handwriting,
     // where it showed them; one undo takes the whole change back.
     // `completion` receives the translation the strokes were moved by.
     void checkIfToHandwritingForSuperviewBounds(
-        const Rect& superViewBounds, const EdgeInsets& edgeInsets,
+        const Rect& superViewBounds, const StrokeEdgeInsets& edgeInsets,
         const std::function<void(double, double)>& completion = {});
     void editImageInkToHandwritingWithCompletion(
         const std::function<void(double, double)>& completion);

@@ -66,7 +66,7 @@ TEST(BoardUnits, FetchedStrokesLandAtShiftPlusInsetsAndReportTheirTranslation) {
 
     const StrokeModelList strokes = {strokeOf({{0, 0}, {42000, 29600}})};
     Point translation{-1, -1};
-    const EdgeInsets insets{5, 7, 0, 0};
+    const StrokeEdgeInsets insets{5, 7, 0, 0};
     const auto out = Units::fetchCurStrokeModels(strokes, *root, Rect(0, 0, 420, 296), *target,
                                                  insets, {3, 4}, true, [&](double dx, double dy) {
                                                      translation = {dx, dy};
@@ -93,7 +93,7 @@ TEST(BoardUnits, StrokeFramesCoverEveryPointAndCentreInTheBounds) {
 
     const StrokeModelList whole = {strokeOf({{0, 0}, {42000, 29600}})};
     EXPECT_EQ(Units::estimateStrokeFrameFromStrokeModels(whole, Rect(0, 0, 640, 400),
-                                                         EdgeInsets::all(10)),
+                                                         StrokeEdgeInsets::all(10)),
               Rect(-10, -10, 660, 420));
 
     // No point at all: a zero frame, not the extremes a search starts from.

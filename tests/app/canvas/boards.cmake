@@ -6,6 +6,8 @@ sx_test(test_canvas_boards
         ${CMAKE_CURRENT_LIST_DIR}/BoardPagesTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/BoardSelectionTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/BoardWindowControllerTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/BoardPicturesTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/BoardNoteDropTest.cpp
     LIBS sx_canvas sx_shell_testing)
 
 # Board windows end to end on the test display: strokes drawn with
