@@ -15,3 +15,8 @@ sx_test(test_canvas_boards
 sx_x11_test(test_canvas_board_windows
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/BoardWindowsX11Test.cpp
     LIBS sx_canvas)
+
+# Notes dragged from another window onto a whiteboard on the test display.
+sx_x11_test(test_canvas_note_drop
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/NoteDropX11Test.cpp
+    LIBS sx_canvas)
