@@ -24,6 +24,8 @@
 // (mouse dispatch, ink, shapes, recording), +Selection (hit tests, moving,
 // resizing, rotating, deleting, hover), +Pages (pages, clearing, undo, board
 // image). Main thread only.
+// +Pictures: dropped notes as pictures and note ink, note ink rendered and
+// turned into handwriting.
 
 #include <QImage>
 #include <QPointer>
