@@ -8,6 +8,7 @@
 
 #include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/canvas/StrokeModel.h"
+#include "app/canvas/VXCustomDragModel.h"
 #include "app/foundation/Extension/Image+Exif.h"
 #include "app/foundation/Extension/Image+ExifMetadata.h"
 #include "fuzz/FuzzNote.h"
@@ -118,6 +119,21 @@ int main(int argc, char** argv) {
     write(models, "picture", KeyedArchiver::archivedData(*pic));
     write(models, "strokes",
           KeyedArchiver::archivedData(EncodeItem::List{stroke.get(), stroke.get()}));
+
+    // Dropped notes: a picture note, a note with strokes and a video note.
+    const auto payloads = root / "fuzz_note_payload";
+    VXCustomDragModel pictureNote;
+    pictureNote.imageData = pngRepresentation(picture);
+    pictureNote.xPositionRatio = 0.5;
+    pictureNote.yPositionRatio = 0.25;
+    write(payloads, "picture-note", pictureNote.archivedData());
+    VXCustomDragModel inkNote = pictureNote;
+    inkNote.strokePointData =
+        VXCustomDragModel::strokePointDataForStrokeModels({stroke, stroke->copyStrokeModel()});
+    write(payloads, "ink-note", inkNote.archivedData());
+    VXCustomDragModel videoNote = pictureNote;
+    videoNote.movieFolderPath = "file:///home/user/.local/share/ScribbixDocuments/note-1";
+    write(payloads, "video-note", videoNote.archivedData());
 
     // Images: a plain PNG and one that carries a description.
     const auto images = root / "fuzz_image_metadata";

@@ -450,6 +450,20 @@ std::shared_ptr<Archivable> ScreenWindowDrawingModel::initWithCoder(KeyedUnarchi
     }
     model->pageIndex = widenInt32(coder.decodeInt32("pageIndex"));
     model->displayStringFontSize = coder.decodeFloat("displayStringFontSize");
+    // Note ink is scaled by how its outline compares with the outline it
+    // was placed with. Without that first outline there is nothing to
+    // compare with: the object counts as placed as it is now, so it shows
+    // unscaled instead of scaled by a division by zero.
+    const Rect placed = model->coverFrameBetweenInitPoins();
+    if (model->drawingObjectType == DrawingObjectType::NoteInk && !coder.failed() &&
+        (model->initEdgePoints.size() != model->edgePoints.size() || !(placed.width() > 0) ||
+         !(placed.height() > 0))) {
+        qWarning(
+            "Drawing model: note ink %s was stored without the outline it was placed with; "
+            "its present outline stands in",
+            model->guid.c_str());
+        model->initEdgePoints = model->edgePoints;
+    }
     return model;
 }
 

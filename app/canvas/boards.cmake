@@ -15,3 +15,6 @@ target_sources(sx_canvas PRIVATE
 target_sources(sx_canvas PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/BoardMenus.cpp
     "${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel+Menus.cpp")
+# Boards: dropped notes as pictures and note ink.
+target_sources(sx_canvas PRIVATE
+    "${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel+Pictures.cpp")

@@ -6,6 +6,8 @@
 
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
+#include "app/foundation/SXMatomoController.h"
+#include "app/foundation/SXToolController/SXToolController.h"
 #include "app/shell/AlertController/AlertController.h"
 #include "app/shell/SXAlertMsgWindowController/SXAlertMsgWindowController.h"
 #include "platform/MainLoop.h"
@@ -19,6 +21,10 @@ namespace {
 Rect deepestVisibleFrame() {
     return Screens::shared().deepestScreen().visibleFrame;
 }
+
+// Note ink dropped on the blackboard is drawn in white, whatever the
+// post-it pen colour.
+constexpr uint64_t kBlackboardNoteInkColor = 19;
 
 bool isEmpty(Size s) {
     return !(s.width > 0 && s.height > 0);
@@ -340,10 +346,74 @@ void ScreenWindowController::screenWindowViewRightMouseClickAtPoint(Point point)
     viewModel_->rightMouseClickForPoint(point);
 }
 
-void ScreenWindowController::screenWindowViewDropNotePayload(const QByteArray&, Point) {
-    // Notes become pictures or note ink on a board once both can be placed;
-    // until then a note is refused as anything else is.
-    screenWindowViewNoSupportMsg();
+void ScreenWindowController::screenWindowViewDropNotePayload(const QByteArray& payload,
+                                                             Point point) {
+    // The payload is read in bounded stages, cheapest first, so that a note
+    // that will be refused is never decoded further (VXCustomDragModel.h).
+    Error error;
+    auto note = VXCustomDragModel::customDragModelWithData(
+        std::span(reinterpret_cast<const uint8_t*>(payload.constData()), size_t(payload.size())),
+        &error);
+    if (!note) {
+        qWarning("Board: a dropped note was refused: %s", error.failureReason().c_str());
+        AlertController::showAlertWithMessage(localized("MLS_NotSupportControlAction"));
+        return;
+    }
+    if (note->imageData.empty()) {
+        qInfo("Board: a dropped note without a picture leaves the board as it is");
+        return;
+    }
+    // A folder outside the working folder is not the note's: no movie.
+    Error folderError;
+    const std::string folder =
+        note->validMovieFolderPath(SXToolController::workingFolder(), &folderError);
+    if (!folderError.domain.empty())
+        qWarning("Board: %s; the note counts as one without a movie",
+                 folderError.failureReason().c_str());
+    if (VXCustomDragModel::hasMovieInFolder(folder)) {
+        qInfo("Board: a video note cannot be dropped on a board");
+        AlertController::showAlertWithMessage(localized("MLS_NotSupportControlAction"));
+        return;
+    }
+    const QImage image = note->image(&error);
+    std::optional<StrokeModelList> strokes;
+    if (!image.isNull()) strokes = note->strokeDataToStrokeModels(&error);
+    if (image.isNull() || !strokes) {
+        qWarning("Board: a dropped note was refused: %s", error.failureReason().c_str());
+        AlertController::showAlertWithMessage(localized("MLS_NotSupportControlAction"));
+        return;
+    }
+
+    if (delegate_) delegate_->screenWindowControllerReceivePostItNote(*this);
+    switch (PreferenceController::nowUseBoardType()) {
+        case kWhiteboard:
+            SXMatomoController::sendLogWithFeature(SXMatomoFeatureDragNoteToWhiteboard);
+            break;
+        case kBlackboard:
+            SXMatomoController::sendLogWithFeature(SXMatomoFeatureDragNoteToBlackboard);
+            break;
+        case kDiscussionBoard:
+            SXMatomoController::sendLogWithFeature(SXMatomoFeatureDragNoteToDiscussionBoard);
+            break;
+        default:
+            break;
+    }
+    if (strokes->empty()) {
+        viewModel_->insertImageShapeLayer(image, *note, point);
+    } else {
+        const QSize content = window_->contentView()->size();
+        // A setting that is missing counts as its default: every stroke
+        // keeps its own colour.
+        const uint64_t setting = PreferenceController::postItNotePenColor();
+        const uint64_t color = style_.boardType == kBlackboard ? kBlackboardNoteInkColor
+                               : setting == PreferenceController::kMissingInteger
+                                   ? ScreenWindowViewModel::kNoteInkOwnColors
+                                   : setting;
+        viewModel_->addPostItNoteWithImage(
+            image, point, Rect(0, 0, content.width() / 2.0, content.height() / 2.0),
+            StrokeEdgeInsets::all(ScreenWindowViewModel::kNoteInkInset), *note, *strokes, color);
+    }
+    checkCanReceiveMouseEvent();
 }
 
 void ScreenWindowController::screenWindowViewNoSupportMsg() {

@@ -79,6 +79,12 @@ void ScreenWindowView::dropEvent(QDropEvent* event) {
     if (!delegate_) return;
     const QMimeData* data = event->mimeData();
     if (data && data->hasFormat(QString::fromLatin1(kNotePayloadType))) {
+        // The board the note was let go on comes to the front, as its
+        // source window had it.
+        if (QWidget* board = window()) {
+            board->raise();
+            board->activateWindow();
+        }
         delegate_->screenWindowViewDropNotePayload(
             data->data(QString::fromLatin1(kNotePayloadType)), pointFromView(event->position()));
         return;

@@ -114,6 +114,7 @@ void ScreenWindowViewModel::onMouseUpForPoint(Point point, int clickCount) {
         }
     } else {
         if (drawsInk(state)) doHandwritingOnMouseUpWithPoint(point);
+        redrawNoteInkIfChanged();
         requestRecordMementoIfNeed();
     }
     endEraserGesture();

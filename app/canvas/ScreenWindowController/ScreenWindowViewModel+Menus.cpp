@@ -437,17 +437,22 @@ void ScreenWindowViewModel::onClickCheckBoxAnymoreButton(bool checked) {
     }
 }
 
-// Note ink's conversion and rendering belong to the note-ink object; until it
-// brings them the board says what it did not do.
+// Both act on the focused note ink, which the layer given is.
 void ScreenWindowViewModel::convertImageInkToHandwriting(
     const std::shared_ptr<SXImageInkShapeLayer>& layer) {
-    if (layer) qWarning("Board: note ink cannot be turned into handwriting in this build");
+    if (!layer || layer != focusedShapeLayer()) return;
+    checkIfToHandwritingForSuperviewBounds(noteInkSuperviewBounds(),
+                                           StrokeEdgeInsets::all(kNoteInkInset));
 }
 
 void ScreenWindowViewModel::redrawImageInk(const std::shared_ptr<SXImageInkShapeLayer>& layer,
                                            Completion completion) {
-    (void)layer;
-    if (completion) completion();
+    if (!layer || layer != focusedShapeLayer()) {
+        if (completion) completion();
+        return;
+    }
+    redrawPageInkImageInSuperviewBounds(
+        noteInkSuperviewBounds(), StrokeEdgeInsets::all(kNoteInkInset), std::move(completion));
 }
 
 // ---------------------------------------------------------------- tooltip

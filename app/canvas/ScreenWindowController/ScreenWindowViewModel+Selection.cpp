@@ -174,7 +174,7 @@ void ScreenWindowViewModel::onCursorForMouseDownPoint(Point point) {
         case FocusObjectState::ToHandwriting:
         case FocusObjectState::PenSize:
         case FocusObjectState::PenColor:
-            break;  // note ink's own controls
+            break;  // note ink's own controls, after the press (+Menus)
         default: {
             auto handle = focused->pointShapeLayerHitEdgeNodesForTouchPoint(point);
             hitPointShapeLayerIndex =
@@ -260,7 +260,11 @@ void ScreenWindowViewModel::updateFocusShapeLayerSizeForDx(double dx, double dy)
         const std::vector<Point> before = model.edgePoints;
         const Rect frame = model.coverFrameBetweenPoins();
         Point step{dx, dy};
-        if (keepsRatio(model.drawingObjectType)) {
+        if (model.drawingObjectType == DrawingObjectType::Image ||
+            model.drawingObjectType == DrawingObjectType::NoteInk) {
+            SXToolControllerBoardUnits::scaleRatioForDx(step.x, step.y, frame.width(),
+                                                        frame.height(), corner);
+        } else if (keepsRatio(model.drawingObjectType)) {
             step = ratioKeepingStep(dx, dy, frame.width(), frame.height(), corner);
         }
         const uint64_t sides = model.edgePoints.size();

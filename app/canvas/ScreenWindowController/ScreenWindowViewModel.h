@@ -24,7 +24,9 @@
 // (mouse dispatch, ink, shapes, recording), +Selection (hit tests, moving,
 // resizing, rotating, deleting, hover), +Pages (pages, clearing, undo, board
 // image), +Menus (context and object menus, note-ink controls, tooltips),
-// +Text (text rectangles and their editor). Main thread only.
+// +Text (text rectangles and their editor), +Pictures (dropped notes as
+// pictures and note ink, note ink rendered and turned into handwriting).
+// Main thread only.
 
 #include <QImage>
 #include <QLabel>
@@ -44,12 +46,14 @@
 #include "app/canvas/Layers/SXCommonShapeLayer.h"
 #include "app/canvas/Layers/SXHandwritingShaperLayer.h"
 #include "app/canvas/Layers/SXImageInkShapeLayer.h"
+#include "app/canvas/SXToolController+BoardUnits.h"
 #include "app/canvas/ScreenWindowController/BoardMenuCommand.h"
 #include "app/canvas/ScreenWindowController/BoardMenus.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/canvas/StrokeDrawingService.h"
 #include "app/canvas/TextEditRectangleTextView/TextEditRectangleTextView.h"
 #include "app/canvas/Undo/MementoController.h"
+#include "app/canvas/VXCustomDragModel.h"
 #include "app/shell/MenuWindowController/MenuWindowController.h"
 #include "platform/Geometry.h"
 #include "platform/ModifierWatcher.h"
@@ -269,6 +273,52 @@ public:
     void requestTextMemento();
     // The editor's text into the model, the object grown to fit it.
     void textViewDidChangeSelection();
+    // ---- Pictures and note ink (+Pictures) ---------------------------------
+
+    // Where a board lays note ink out: its strokes mapped onto half the
+    // content layer, 10 points in from the object's edges.
+    static constexpr double kNoteInkInset = 10;
+    // The post-it pen colour that leaves every stroke of a note its own colour.
+    static constexpr uint64_t kNoteInkOwnColors = 23;
+    Rect noteInkSuperviewBounds() const;
+
+    // Where a dropped note of the frame's size lands: its grab point under
+    // the pointer, then moved wholly onto the board (a note larger than the
+    // board flush with its left and top edges).
+    Rect rectForPostItNoteWithMouseUpPoint(Point mouseUpPoint,
+                                           const VXCustomDragModel& customDragModel,
+                                           const Rect& imageFrame) const;
+    // A note without strokes placed as a picture at its own size, selected,
+    // one undo step.
+    void insertImageShapeLayer(const QImage& image, const VXCustomDragModel& customDragModel,
+                               Point mouseUpPoint);
+    // A note's strokes (board units, checked by the caller) placed as note
+    // ink, every stroke recoloured to `strokeColor` unless it is 23; rendered,
+    // recorded as one undo step, selected; then `completion`.
+    void addPostItNoteWithImage(const QImage& image, Point mouseUpPoint,
+                                const Rect& superViewBounds, const StrokeEdgeInsets& edgeInsets,
+                                const VXCustomDragModel& customDragModel,
+                                const StrokeModelList& strokes, uint64_t strokeColor,
+                                Completion completion = {});
+    // The focused note ink rendered again at its present size; nothing for
+    // anything else.
+    void redrawPageInkImageInSuperviewBounds(const Rect& superViewBounds,
+                                             const StrokeEdgeInsets& edgeInsets,
+                                             Completion completion = {});
+    // The focused note ink turned into strokes of the page's handwriting,
+    // where it showed them; one undo takes the whole change back.
+    // `completion` receives the translation the strokes were moved by.
+    void checkIfToHandwritingForSuperviewBounds(
+        const Rect& superViewBounds, const StrokeEdgeInsets& edgeInsets,
+        const std::function<void(double, double)>& completion = {});
+    void editImageInkToHandwritingWithCompletion(
+        const std::function<void(double, double)>& completion);
+    void doHandwritingFromImageInk();
+    // The page's handwriting in board units, the shift added first; nothing
+    // when the page has no ink layer.
+    std::optional<StrokeModelList> convertToHardwaretPointsWithShiftPoint(Point shift) const;
+
+    // ---- Hooks of objects that are not on boards yet -----------------------
 
     // The toolbar's colour and width applied to the selected object.
     void changeFocusObjectColorAndPenSize();
@@ -342,6 +392,10 @@ private:
     void renumberLayers();
     // The selection follows `layer` to wherever it now is in the list.
     void reselect(const LayerPtr& layer);
+
+    // +Pictures
+    // Mouse-up on note ink that was resized: its strokes follow the size.
+    void redrawNoteInkIfChanged();
 
     // +Pages
     void performUndo();

@@ -617,8 +617,6 @@ TEST_F(BoardMenus, ColourMenuRecolorsTheNoteInkAlone) {
 TEST_F(BoardMenus, ToHandwritingAsksFirstAndRemembersTheCheckBox) {
     auto alerts = std::make_shared<ScriptedAlertPresenter>();
     AlertController::setPresenterForTesting(alerts);
-    page({Type::NoteInk});
-    select(0);
     const auto tick = [](const AlertDescription& a) {
         if (a.checkBox && a.checkBox->onClick) a.checkBox->onClick(true);
     };
@@ -637,11 +635,20 @@ TEST_F(BoardMenus, ToHandwritingAsksFirstAndRemembersTheCheckBox) {
          false, true},
         {"not asked any more", false, std::nullopt, false, true},
     };
+    const auto noteInkCount = [this] {
+        return std::count_if(board->commonShapeLayers.begin(), board->commonShapeLayers.end(),
+                             [](const auto& layer) {
+                                 return std::dynamic_pointer_cast<SXImageInkShapeLayer>(layer) !=
+                                        nullptr;
+                             });
+    };
     for (const Case& c : cases) {
+        page({Type::NoteInk});
+        select(0);
+        ASSERT_EQ(noteInkCount(), 1) << c.name;
         ASSERT_TRUE(PreferenceController::setQueryImageinkToHandwriting(c.askBefore));
         const size_t shownBefore = alerts->shown().size();
         if (c.answer) alerts->script(*c.answer);
-        WarningCapture warnings;
         board->onClickToHandwritingButton();
         ASSERT_EQ(alerts->shown().size(), shownBefore + (c.answer ? 1 : 0)) << c.name;
         if (c.answer) {
@@ -653,8 +660,7 @@ TEST_F(BoardMenus, ToHandwritingAsksFirstAndRemembersTheCheckBox) {
             EXPECT_TRUE(a.checkBox.has_value());
         }
         EXPECT_EQ(PreferenceController::queryImageinkToHandwriting(), c.askAfter) << c.name;
-        // Until note ink converts, the attempt says so.
-        EXPECT_EQ(warnings.contains("cannot be turned into handwriting"), c.converts) << c.name;
+        EXPECT_EQ(noteInkCount(), c.converts ? 0 : 1) << c.name << ": note ink turned to ink";
     }
 }
 

@@ -6,6 +6,8 @@ sx_test(test_canvas_boards
         ${CMAKE_CURRENT_LIST_DIR}/BoardPagesTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/BoardSelectionTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/BoardWindowControllerTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/BoardPicturesTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/BoardNoteDropTest.cpp
     LIBS sx_canvas sx_shell_testing)
 
 # Board windows end to end on the test display: strokes drawn with
@@ -24,4 +26,9 @@ sx_test(test_canvas_menus
 # and a clicked row reaches the board's delegate; note ink's controls.
 sx_x11_test(test_canvas_board_menus
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/BoardMenusX11Test.cpp
+    LIBS sx_canvas)
+
+# Notes dragged from another window onto a whiteboard on the test display.
+sx_x11_test(test_canvas_note_drop
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/NoteDropX11Test.cpp
     LIBS sx_canvas)

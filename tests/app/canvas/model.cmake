@@ -2,6 +2,8 @@
 sx_test(test_canvas_model
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/DrawingModelArchiveTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/BoardUnitsTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/NotePayloadTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/OutlineGeometryTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/StrokeModelTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/SXImageCacheControllerTest.cpp
