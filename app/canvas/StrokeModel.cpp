@@ -124,4 +124,20 @@ std::optional<std::string> stickyNoteJsonForStrokeModels(const StrokeModelList& 
     return SXToolController::strokeJsonStringForStrokeModels(notes);
 }
 
+StrokeModelList strokesWithPen(const StrokeModelList& strokes, uint64_t penColor, double penSize) {
+    StrokeModelList out;
+    out.reserve(strokes.size());
+    for (const auto& stroke : strokes) {
+        if (!stroke || (stroke->penColor == penColor && stroke->penSize == penSize)) {
+            out.push_back(stroke);
+            continue;
+        }
+        auto copy = std::make_shared<StrokeModel>(*stroke);
+        copy->penColor = penColor;
+        copy->penSize = penSize;
+        out.push_back(std::move(copy));
+    }
+    return out;
+}
+
 }  // namespace sx

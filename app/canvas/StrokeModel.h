@@ -82,6 +82,11 @@ public:
 
 using StrokeModelList = std::vector<std::shared_ptr<StrokeModel>>;
 
+// The strokes in the given colour and width: those that have them already as
+// they are, the others as changed copies (stored strokes are shared with undo
+// records and never change).
+StrokeModelList strokesWithPen(const StrokeModelList& strokes, uint64_t penColor, double penSize);
+
 // The scaled copies of one screen change. Every page model and undo memento
 // scaled with the same cache gets the same copy of a stroke they shared, so
 // strokes shared before the change stay shared after it, and each stroke's

@@ -124,23 +124,6 @@ std::optional<Point> screenPointOfViewPoint(QWidget* view, Point point) {
     return toScreenSpace(global, primaryHeight);
 }
 
-StrokeModelList strokesWithPen(const StrokeModelList& strokes, uint64_t penColor, double penSize) {
-    StrokeModelList out;
-    out.reserve(strokes.size());
-    for (const auto& stroke : strokes) {
-        if (!stroke || (stroke->penColor == penColor && stroke->penSize == penSize)) {
-            out.push_back(stroke);
-            continue;
-        }
-        // Strokes are shared with undo snapshots: a changed one is a copy.
-        auto copy = std::make_shared<StrokeModel>(*stroke);
-        copy->penColor = penColor;
-        copy->penSize = penSize;
-        out.push_back(std::move(copy));
-    }
-    return out;
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------- menus

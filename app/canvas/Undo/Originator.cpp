@@ -10,6 +10,7 @@
 #include "app/canvas/Layers/SXHandwritingShaperLayer.h"
 #include "app/canvas/Layers/SXImageInkShapeLayer.h"
 #include "app/canvas/Layers/ShapeLayerFactory.h"
+#include "app/canvas/SXToolController+BoardUnits.h"
 #include "app/canvas/Undo/DrawCommand.h"
 #include "app/canvas/Undo/DrawCommandController.h"
 #include "platform/layers/LayerHostWidget.h"
@@ -20,10 +21,8 @@ namespace {
 // Stored angles are reduced by this, keeping the dividend's sign.
 constexpr double kTwoPi = 6.283185307179586;
 
-// The writing board's space, which note strokes are stored in: 42000 by
-// 29600 units, y growing downward.
-constexpr double kBoardUnitsWide = 42000;
-constexpr double kBoardUnitsHigh = 29600;
+using Units = SXToolControllerBoardUnits;
+
 // Note ink is rendered this far in from every edge of its object.
 constexpr double kNoteInkInset = 10;
 
@@ -34,77 +33,6 @@ Originator::TextLayerFactory& textLayerFactory() {
 
 void run(const std::shared_ptr<DrawCommand>& command) {
     DrawCommandController::sharedCommadController().saveAndRunCommand(command);
-}
-
-// The strokes in the given colour and width: the ones that already have them
-// as they are, the others as changed copies (a stored stroke never changes).
-StrokeModelList recoloured(const StrokeModelList& strokes, uint64_t penColor, double penSize) {
-    StrokeModelList out;
-    out.reserve(strokes.size());
-    for (const auto& stroke : strokes) {
-        if (!stroke || (stroke->penColor == penColor && stroke->penSize == penSize)) {
-            out.push_back(stroke);
-            continue;
-        }
-        auto copy = std::make_shared<StrokeModel>(*stroke);
-        copy->penColor = penColor;
-        copy->penSize = penSize;
-        out.push_back(std::move(copy));
-    }
-    return out;
-}
-
-// Copies of board-unit strokes mapped onto `fromBounds` (its size; the
-// vertical axis turned over), converted from `from` into `to`, and moved so
-// that their smallest corner lands at the inset plus `shift`.
-StrokeModelList fetchCurStrokeModels(const StrokeModelList& strokes, const Layer& from,
-                                     const Rect& fromBounds, const Layer& to, double inset,
-                                     Point shift) {
-    StrokeModelList out;
-    out.reserve(strokes.size());
-    double minX = std::numeric_limits<double>::max();
-    double minY = std::numeric_limits<double>::max();
-    for (const auto& stroke : strokes) {
-        if (!stroke) continue;
-        auto copy = stroke->copyStrokeModel();
-        for (Point& p : copy->strokePoints) {
-            const Point mapped{p.x / kBoardUnitsWide * fromBounds.width(),
-                               (1 - p.y / kBoardUnitsHigh) * fromBounds.height()};
-            p = to.convertPointFrom(mapped, &from);
-            minX = std::min(minX, p.x);
-            minY = std::min(minY, p.y);
-        }
-        out.push_back(std::move(copy));
-    }
-    const Point d{minX - shift.x - inset, minY - shift.y - inset};
-    for (const auto& stroke : out)
-        for (Point& p : stroke->strokePoints) p = {p.x - d.x, p.y - d.y};
-    return out;
-}
-
-// Copies with every point measured from the strokes' smallest corner, scaled
-// and placed from `origin`.
-StrokeModelList scaleStrokeModels(const StrokeModelList& strokes, double sx, double sy,
-                                  Point origin) {
-    double minX = std::numeric_limits<double>::max();
-    double minY = std::numeric_limits<double>::max();
-    for (const auto& stroke : strokes) {
-        if (!stroke) continue;
-        for (const Point& p : stroke->strokePoints) {
-            minX = std::min(minX, p.x);
-            minY = std::min(minY, p.y);
-        }
-    }
-    StrokeModelList out;
-    out.reserve(strokes.size());
-    for (const auto& stroke : strokes) {
-        if (!stroke) continue;
-        auto copy = stroke->copyStrokeModel();
-        for (Point& p : copy->strokePoints)
-            p = {(p.x - minX) * sx + origin.x, (p.y - minY) * sy + origin.y};
-        out.push_back(std::move(copy));
-    }
-    return out;
 }
 
 uint64_t stateValue(MementoState state) {
@@ -244,7 +172,7 @@ void Originator::restoreNoteInk(const Memento& m,
         QImage(), false, 0);
     inkModel->penColor = m.lastPenColor;
     inkModel->penSize = m.lastPenSize;
-    inkModel->strokeModels = recoloured(m.strokeModels, m.lastPenColor, m.lastPenSize);
+    inkModel->strokeModels = strokesWithPen(m.strokeModels, m.lastPenColor, m.lastPenSize);
     auto ink = SXHandwritingShaperLayer::shapeLayerForDrawingModel(inkModel, service_,
                                                                    InkStyle::penInForce());
     ink->setSuperContentView(&scratch);
@@ -258,8 +186,9 @@ void Originator::restoreNoteInk(const Memento& m,
     const double sx = atInsertion.width() > 0 ? now.width() / atInsertion.width() : 1;
     const double sy = atInsertion.height() > 0 ? now.height() / atInsertion.height() : 1;
     const Rect from(0, 0, area.width() / 2, area.height() / 2);
-    inkModel->strokeModels = scaleStrokeModels(
-        fetchCurStrokeModels(inkModel->strokeModels, *boardLayer, from, *ink, kNoteInkInset, {}),
+    inkModel->strokeModels = Units::scaleStrokeModels(
+        Units::fetchCurStrokeModels(inkModel->strokeModels, *boardLayer, from, *ink,
+                                    StrokeEdgeInsets::all(kNoteInkInset), {}),
         sx, sy, {kNoteInkInset * sx, kNoteInkInset * sy});
     auto draw = HandwritingDrawCommand::commadForCommonShapeLayer(ink);
     draw->completedDraw = true;
@@ -274,7 +203,7 @@ void Originator::restoreNoteInk(const Memento& m,
     noteModel->penColor = inkModel->penColor;
     noteModel->penSize = inkModel->penSize;
     noteModel->strokeModels =
-        recoloured(noteModel->strokeModels, noteModel->penColor, noteModel->penSize);
+        strokesWithPen(noteModel->strokeModels, noteModel->penColor, noteModel->penSize);
     if (completion) completion(kRestoreFinished, noteInk);
 }
 
@@ -310,7 +239,7 @@ std::shared_ptr<ScreenWindowDrawingModel> Originator::restoreMementoToDrawingMod
             model->penColor = m.lastPenColor;
             if (model->drawingObjectType == DrawingObjectType::NoteInk)
                 model->strokeModels =
-                    recoloured(model->strokeModels, m.lastPenColor, m.lastPenSize);
+                    strokesWithPen(model->strokeModels, m.lastPenColor, m.lastPenSize);
             break;
         default:
             break;
