@@ -81,12 +81,15 @@ TEST_F(StatusItem, DocksInTheTrayAndOpensItsMenuOnARightClick) {
     QSystemTrayIcon* item = delegate->statusItem();
     ASSERT_NE(item, nullptr);
     EXPECT_TRUE(item->isVisible());
-    // Docked: the tray gives the item a place of its own.
+    // Docked: the tray gives the item a place of its own, and may move it
+    // while it lays its items out; the place counts once it holds still.
     QRect place;
     ASSERT_TRUE(waitUntil(
         [&] {
+            const QRect before = item->geometry();
+            waitKeepingLoop(0.2);
             place = item->geometry();
-            return place.isValid() && !place.isEmpty();
+            return place.isValid() && !place.isEmpty() && place == before;
         },
         10))
         << "the item did not dock";
@@ -97,7 +100,8 @@ TEST_F(StatusItem, DocksInTheTrayAndOpensItsMenuOnARightClick) {
     const Point centre = toScreenSpace(QPointF(place.center()), primaryHeight);
     ASSERT_TRUE(driver.click(centre, 3));
     EXPECT_TRUE(waitUntil([&] { return delegate->statusItemMenu()->isVisible(); }, 10))
-        << "a right click on the item did not open its menu";
+        << "a right click on the item at " << centre.x << ", " << centre.y
+        << " did not open its menu";
     delegate->statusItemMenu()->hide();
 }
 
