@@ -1,0 +1,6 @@
+# The Settings window's view model against a settings domain in memory.
+sx_test(test_shell_settings
+    SOURCES
+        SettingsWindowViewModelTest.cpp
+    LIBS sx_shell
+    TIMEOUT 120)
