@@ -60,7 +60,6 @@ private:
     class Dialog;
     void build();
     void reloadHotkeys();
-    void readControls();
 
     SettingsWindowViewModel model_;
     HotkeyEditorOpener openHotkeyEditor_;
