@@ -1,6 +1,7 @@
 #include <QApplication>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "app/shell/MainToolbarViewController/MainToolbarCommands.h"
 #include "app/shell/MainToolbarWindowController/MainToolbarWindowController.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
+#include "app/shell/ProgramWindowFactories/ProgramWindowFactories.h"
 #include "platform/MainLoop.h"
 #include "platform/UnixSignals.h"
 
@@ -52,6 +54,7 @@ int main(int argc, char** argv) {
     // before anything reads a setting.
     sx::PreferenceController::setDefaultPreference();
     auto& coordinator = sx::MainWindowCoordinator::shareCoordinator();
+    coordinator.setWindowFactories(std::make_shared<sx::ProgramWindowFactories>());
     // The boards ask the coordinator whether a recording runs.
     coordinator.installCanvasShellDelegate();
 

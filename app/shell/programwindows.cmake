@@ -1,0 +1,3 @@
+# The windows of this build, handed to the coordinator at start-up.
+target_sources(sx_shell PRIVATE
+    ProgramWindowFactories/ProgramWindowFactories.cpp)
