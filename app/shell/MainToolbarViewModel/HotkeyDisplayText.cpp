@@ -1,5 +1,6 @@
 #include "app/shell/MainToolbarViewModel/HotkeyDisplayText.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -19,8 +20,44 @@ constexpr FunctionKeyRow kFunctionKeys[] = {
     {114, "Ins"}, {115, "Home"}, {116, "PageUp"}, {117, "Del"}, {119, "End"}, {121, "PageDown"},
 };
 
+// The display order of the modifiers, whatever order the list was stored in.
+struct ModifierName {
+    std::string_view glyph;
+    const char* name;
+};
+constexpr ModifierName kModifierNames[] = {
+    {"\u2318", "Ctrl"}, {"\u2325", "Alt"}, {"\u21E7", "Shift"}, {"\u2303", "Meta"}};
+
 bool isModifierGlyph(std::string_view key) {
-    return key == "⌃" || key == "⌥" || key == "⇧" || key == "⌘";
+    for (const ModifierName& m : kModifierNames) {
+        if (m.glyph == key) return true;
+    }
+    return false;
+}
+
+// The key's own name: a function-key code when the list says so, else the
+// last entry as typed, a single letter shown as printed on the key.
+std::string keyName(const std::vector<std::string>& keys, bool function) {
+    const std::string& last = keys.back();
+    if (function) {
+        uint64_t code = 0;
+        const auto [end, error] = std::from_chars(last.data(), last.data() + last.size(), code);
+        const bool number = error == std::errc() && end == last.data() + last.size();
+        // A code without a name leaves the modifiers alone rather than show digits.
+        return number && code >= 96 && code <= 122 ? functionKeyCharactersForCode(code)
+                                                   : std::string();
+    }
+    if (isModifierGlyph(last)) return {};
+    // Board keys are stored as a bare code; a digit is never one (the number
+    // row stores single digits), so only a code that names a key reads as one.
+    if (last.size() > 1) {
+        const std::string name = keyName(keys, true);
+        if (!name.empty()) return name;
+    }
+    if (last.size() == 1 && last[0] >= 'a' && last[0] <= 'z') {
+        return std::string(1, static_cast<char>(last[0] - 'a' + 'A'));
+    }
+    return last;
 }
 
 }  // namespace
@@ -33,29 +70,16 @@ std::string functionKeyCharactersForCode(uint64_t code) {
 }
 
 std::string valueStringForHotkeys(const std::vector<std::string>& keys) {
+    if (keys.empty()) return {};
+    const bool function = std::find(keys.begin(), keys.end(), "Function") != keys.end();
     std::string text;
-    for (const std::string& key : keys) {
-        if (isModifierGlyph(key)) {
-            if (!text.empty()) text += ' ';
-            text += key;
-            continue;
-        }
-        if (key == "Function") {
-            // The code is whatever the list ends with; a code without a name
-            // leaves the modifiers alone rather than show digits.
-            const std::string& last = keys.back();
-            uint64_t code = 0;
-            const auto [end, error] = std::from_chars(last.data(), last.data() + last.size(), code);
-            if (error == std::errc() && end == last.data() + last.size() && code >= 96 &&
-                code <= 122) {
-                const std::string name = functionKeyCharactersForCode(code);
-                if (!name.empty()) text += ' ' + name;
-            }
-            return text;
-        }
-        // Stored lists end with their key, whatever order the editor kept.
-        text += ' ' + keys.back();
+    for (const ModifierName& m : kModifierNames) {
+        if (std::find(keys.begin(), keys.end(), m.glyph) == keys.end()) continue;
+        if (!text.empty()) text += '+';
+        text += m.name;
     }
+    const std::string key = keyName(keys, function);
+    if (!key.empty()) text += text.empty() ? key : '+' + key;
     return text;
 }
 

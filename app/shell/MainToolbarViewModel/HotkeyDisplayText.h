@@ -1,15 +1,16 @@
 #pragma once
-// The text a stored hot-key list shows in tooltips and menus: its modifier
-// glyphs, then its key, separated by blanks ("⌥ 1", "⇧ F5"); a key that is
-// not a modifier always takes a blank before it, so a list without modifiers
-// reads " a". Only what the
-// toolbar's tooltips need lives here; the hot-key monitor and the editor
-// bring the rest of the key tables.
+// The text a stored hot-key list shows in tooltips and menus, in the names
+// Linux users read on their keys: the modifiers in a fixed order (Ctrl, Alt,
+// Shift, Meta), then the key, joined by "+" ("Alt+1", "Ctrl+Shift+F5"). The
+// stored glyphs keep their stored form and are named as the key translator
+// reads them: "⌘" Ctrl, "⌃" Meta, "⌥" Alt, "⇧" Shift. A letter shows in upper
+// case, as it is printed on the key.
 //
 // A list that holds "Function" shows its last entry as a function-key code:
 // a code from 96 to 122 with a name shows that name, any other code shows
-// nothing after the modifiers. Any other key shows the list's last entry. An
-// empty or missing list shows the empty text.
+// only the modifiers. A list without "Function" shows its last entry as the
+// key, or, when that entry is a named function-key code (the board keys are
+// stored so), its name. An empty or missing list shows the empty text.
 
 #include <cstdint>
 #include <string>

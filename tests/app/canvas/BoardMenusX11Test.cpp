@@ -154,7 +154,7 @@ TEST_F(BoardMenusX11, RightClickMenuChoosesTheRowsCommand) {
         QAction* row = actionTitled(menu, c.row);
         ASSERT_NE(row, nullptr) << c.row;
         if (c.want == BoardMenuCommand::PenVeryThick) {
-            EXPECT_TRUE(row->text().endsWith(QString::fromUtf8("\t⌥ 9")))
+            EXPECT_TRUE(row->text().endsWith(QString::fromUtf8("\tAlt+9")))
                 << "the stored key shows: " << row->text().toStdString();
         }
         ASSERT_TRUE(driver.click(centreOf(menu, menu->actionGeometry(row))));

@@ -96,24 +96,31 @@ TEST(ToolbarGeometry, SizesInsetsAndMenuColumns) {
 
 // ---- Hot-key texts -------------------------------------------------------------
 
-TEST(HotkeyDisplayText, ModifiersThenTheKey) {
+TEST(HotkeyDisplayText, LinuxNamesJoinedByPlus) {
     struct Case {
         std::vector<std::string> keys;
         std::string text;
     };
     const std::vector<Case> cases = {
         {{}, ""},
-        {{"⌥", "1"}, "⌥ 1"},
-        {{"⌃", "⇧", "a"}, "⌃ ⇧ a"},
-        {{"⇧", "Function", "96"}, "⇧ F5"},
-        {{"⌥", "Function", "109"}, "⌥ F10"},
-        {{"Function", "117"}, " Del"},
+        {{"⌥", "1"}, "Alt+1"},
+        // Glyphs name the keys the translator reads: ⌘ Ctrl, ⌃ Meta.
+        {{"⌘", "z"}, "Ctrl+Z"},
+        {{"⌃", "⇧", "a"}, "Shift+Meta+A"},
+        // The display order is fixed, whatever order the list was stored in.
+        {{"⇧", "⌘", "Function", "96"}, "Ctrl+Shift+F5"},
+        {{"⇧", "Function", "96"}, "Shift+F5"},
+        {{"⌥", "Function", "109"}, "Alt+F10"},
+        {{"Function", "117"}, "Del"},
         // A code without a name shows only the modifiers.
-        {{"⌘", "Function", "110"}, "⌘"},
-        {{"⌘", "Function", "200"}, "⌘"},
-        {{"⌘", "Function", "x"}, "⌘"},
-        // Without a modifier the key still stands after a blank.
-        {{"q"}, " q"},
+        {{"⌘", "Function", "110"}, "Ctrl"},
+        {{"⌘", "Function", "200"}, "Ctrl"},
+        {{"⌘", "Function", "x"}, "Ctrl"},
+        // Board keys are stored as a bare code and still show its name.
+        {{"⇧", "96"}, "Shift+F5"},
+        {{"⇧", "102"}, "Shift+102"},
+        {{"q"}, "Q"},
+        {{"⌥", ","}, "Alt+,"},
     };
     for (const Case& c : cases) EXPECT_EQ(valueStringForHotkeys(c.keys), c.text);
     EXPECT_EQ(functionKeyCharactersForCode(122), "F1");
@@ -160,24 +167,24 @@ INSTANTIATE_TEST_SUITE_P(
                   [] {
                       P::setPenType(2), keysFor(100005, {"⌃", "⇧", "m"});
                   },
-                  4, 3, [] { return line("MLS_Marker", "⌃ ⇧ m"); }},
+                  4, 3, [] { return line("MLS_Marker", "Shift+Meta+M"); }},
         TitleCase{"EraserMedium",
                   [] {
                       P::setEraserSize(1), keysFor(100010, {"⌥", "e"});
                   },
-                  5, 4, [] { return line("MLS_EraserMedium", "⌥ e"); }},
+                  5, 4, [] { return line("MLS_EraserMedium", "Alt+E"); }},
         TitleCase{"ShapeRectangleTakesItsOwnHotKey",
                   [] {
                       P::setInsertObjectType(4), keysFor(100014, {"⌥", "r"});
                   },
-                  6, 4, [] { return line("MLS_Rectangle", "⌥ r"); }},
+                  6, 4, [] { return line("MLS_Rectangle", "Alt+R"); }},
         TitleCase{"PenSizeFourHasNoTitle", [] { P::setPenSize(4); }, 8, 4,
                   [] { return std::string("NotFoud"); }},
         TitleCase{"PenSizeNineWithAFunctionKey",
                   [] {
                       P::setPenSize(9), keysFor(100033, {"⇧", "Function", "96"});
                   },
-                  8, 4, [] { return line("MLS_PenVeryThick", "⇧ F5"); }},
+                  8, 4, [] { return line("MLS_PenVeryThick", "Shift+F5"); }},
         TitleCase{"EmptyHotKeyLeavesOneLine", [] { keysFor(100002, {}); }, 3, 4,
                   [] { return localized("MLS_Cursor"); }},
         TitleCase{"CloseBlackBoardAlwaysSaysEsc",
@@ -189,22 +196,22 @@ INSTANTIATE_TEST_SUITE_P(
                   [] {
                       M::setLastToolbarType(3), keysFor(100001, {"⌥", "0"});
                   },
-                  1, 0, [] { return line("MLS_HideMainToolbar", "⌥ 0"); }},
+                  1, 0, [] { return line("MLS_HideMainToolbar", "Alt+0"); }},
         TitleCase{"HideToolbarFromABoard",
                   [] {
                       M::setLastToolbarType(5), keysFor(100001, {"⌥", "0"});
                   },
-                  1, 0, [] { return line("MLS_HideToolbar", "⌥ 0"); }},
+                  1, 0, [] { return line("MLS_HideToolbar", "Alt+0"); }},
         TitleCase{"ShowMainToolbarForTheMainBar",
                   [] {
                       keysFor(100001, {"⌥", "0"});
                   },
-                  2, 3, [] { return line("MLS_ShowMainToolbar", "⌥ 0"); }},
+                  2, 3, [] { return line("MLS_ShowMainToolbar", "Alt+0"); }},
         TitleCase{"ShowToolbarOtherwise",
                   [] {
                       keysFor(100001, {"⌥", "0"});
                   },
-                  2, 4, [] { return line("MLS_ShowToolbar", "⌥ 0"); }},
+                  2, 4, [] { return line("MLS_ShowToolbar", "Alt+0"); }},
         TitleCase{"AddNoteWithoutTheBoardIsAlwaysMedia",
                   [] { connectBoard(false), P::setToolBarPostItNoteType(1); }, 28, 3,
                   [] { return localized("MLS_AddMediaPostItNote"); }},

@@ -184,10 +184,11 @@ TEST_F(Menus, TooltipsNameTheChoiceAndItsHotKey) {
     ASSERT_TRUE(P::setHotkeys(std::vector<std::string>{"⌃", "Function", "101"}, 100035));
     MenuWindowController& shapes = open(6);
     EXPECT_EQ(shapes.menuButtons()[0]->toolTip().toStdString(), localized("MLS_Line"));
-    EXPECT_EQ(shapes.menuButtons()[1]->toolTip().toStdString(), localized("MLS_Circle") + "\n⌥ c");
+    EXPECT_EQ(shapes.menuButtons()[1]->toolTip().toStdString(),
+              localized("MLS_Circle") + "\nAlt+C");
     MenuWindowController& boards = open(11);
     EXPECT_EQ(boards.menuButtons()[0]->toolTip().toStdString(),
-              localized("MLS_CloudBoard") + "\n⌃ F9");
+              localized("MLS_CloudBoard") + "\nMeta+F9");
     MenuWindowController& colors = open(19);
     EXPECT_TRUE(colors.menuButtons()[0]->toolTip().isEmpty());
     EXPECT_EQ(colors.menuButtons()[8]->image().pixelColor(10, 10), QColor("#FF0000"));
