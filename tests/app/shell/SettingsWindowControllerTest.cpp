@@ -52,7 +52,7 @@ TEST_F(SettingsWindowTest, DoubleClickingTheUndoRowEditsItsHotKeyAndTheTableFoll
     ASSERT_EQ(edited, std::vector<int64_t>{100019});
     ASSERT_TRUE(P::setHotkeys(P::HotkeyKeys{"⌥", "u"}, 100019));
     completion();
-    EXPECT_EQ(window->hotkeyTable().item(11, 1)->text(), QString::fromUtf8("⌥ u"));
+    EXPECT_EQ(window->hotkeyTable().item(11, 1)->text(), QStringLiteral("Alt+U"));
 }
 
 TEST_F(SettingsWindowTest, ClosingTheWindowGivesTheHotKeysBack) {
