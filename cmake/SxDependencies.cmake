@@ -4,6 +4,8 @@
 
 find_package(Threads REQUIRED)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus Network Test)
+# The cameras the webcam settings offer.
+find_package(Qt6 6.4 REQUIRED COMPONENTS Multimedia)
 find_package(Qt6Keychain 0.13 REQUIRED)
 find_package(OpenSSL 3.0 REQUIRED)
 find_package(nlohmann_json 3.10 REQUIRED)

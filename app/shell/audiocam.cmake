@@ -5,3 +5,8 @@ target_sources(sx_shell_widgets PRIVATE
     SXAudioSettingWindowController/SXAudioSettingWindowViewModel.cpp
     WebcamSettingsWindowController/WebcamSettingsWindowViewModel.cpp)
 target_link_libraries(sx_shell_widgets PUBLIC sx_platform_audio)
+# The windows themselves are run by the coordinator, in the program library.
+target_sources(sx_shell PRIVATE
+    SXAudioSettingWindowController/SXAudioSettingWindowController.cpp
+    WebcamSettingsWindowController/WebcamSettingsWindowController.cpp)
+target_link_libraries(sx_shell PUBLIC sx_platform_cameras)

@@ -44,6 +44,8 @@ public:
 class WebcamSettingsWindowDelegate {
 public:
     virtual ~WebcamSettingsWindowDelegate() = default;
+    // Done in the webcam settings: the camera may open with the new settings.
+    virtual void webcamSettingsWindowControllerDidOpenCamera() {}
 };
 // A post-it note dragged onto the ink editor.
 class NoteDragPayload {

@@ -1,16 +1,57 @@
 #include "app/shell/ProgramWindowFactories/ProgramWindowFactories.h"
 
+#include <QtGlobal>
+
+#include "app/foundation/PreferenceController.h"
+#include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
+#include "app/shell/SXAudioSettingWindowController/SXAudioSettingWindowController.h"
 #include "app/shell/SettingsWindowController/SettingsWindowController.h"
+#include "app/shell/WebcamSettingsWindowController/WebcamSettingsWindowController.h"
 
 namespace sx {
+
+ProgramWindowFactories::ProgramWindowFactories(AudioDevices* audioDevices)
+    : audioDevices_(audioDevices) {}
+
+ProgramWindowFactories::~ProgramWindowFactories() = default;
+
+void ProgramWindowFactories::setVideoInputs(std::unique_ptr<VideoInputs> videoInputs) {
+    videoInputs_ = std::move(videoInputs);
+}
 
 std::unique_ptr<CoordinatedWindow> ProgramWindowFactories::makeWindow(CoordinatedWindowKind kind) {
     switch (kind) {
         case CoordinatedWindowKind::Settings:
             return makeSettingsWindow();
+        case CoordinatedWindowKind::AudioSettings:
+            if (!audioDevices_) {
+                qWarning(
+                    "The audio settings need the system's sound devices, and none were "
+                    "handed in");
+                return nullptr;
+            }
+            return makeAudioSettingWindow(*audioDevices_);
         default:
             return CoordinatorWindowFactories::makeWindow(kind);
     }
+}
+
+std::unique_ptr<CoordinatedWindow> ProgramWindowFactories::makeWebcamSettingsWindow(
+    WebcamSettingsWindowDelegate* delegate) {
+    if (!videoInputs_) videoInputs_ = makeSystemVideoInputs();
+    // A room keeps a quality of its own while its window is up.
+    WebcamSettingsWindowController::QualityStore quality{
+        [] {
+            return MainWindowCoordinator::shareCoordinator().cloudBoardWorkingWindowIsVisible()
+                       ? PreferenceController::movieQualityInCloudBoard()
+                       : PreferenceController::movieQuality();
+        },
+        [](uint64_t value) {
+            return MainWindowCoordinator::shareCoordinator().cloudBoardWorkingWindowIsVisible()
+                       ? PreferenceController::setMovieQualityInCloudBoard(value)
+                       : PreferenceController::setMovieQuality(value);
+        }};
+    return sx::makeWebcamSettingsWindow(*videoInputs_, std::move(quality), delegate);
 }
 
 }  // namespace sx

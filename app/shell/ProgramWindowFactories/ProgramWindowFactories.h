@@ -2,16 +2,37 @@
 // The windows this build has, handed to the coordinator at start-up. Kinds a
 // later subsystem brings stay with the coordinator's defaults, which make
 // nothing and say so. Main thread only.
+//
+// The audio settings window needs the system's sound devices, which the
+// program hands in; without them that window is not made, with a warning.
+// The webcam settings window reads the system's cameras, asked for when it
+// first opens.
 
 #include <memory>
 
 #include "app/shell/MainWindowCoordinator/CoordinatorWindowFactories.h"
+#include "platform/audio/AudioDevices.h"
+#include "platform/cameras/VideoInputs.h"
 
 namespace sx {
 
 class ProgramWindowFactories final : public CoordinatorWindowFactories {
 public:
+    // `audioDevices`, when given, must outlive the factories.
+    explicit ProgramWindowFactories(AudioDevices* audioDevices = nullptr);
+    ~ProgramWindowFactories() override;
+
+    void setAudioDevices(AudioDevices* audioDevices) { audioDevices_ = audioDevices; }
+    // The cameras the webcam window lists, instead of the system's.
+    void setVideoInputs(std::unique_ptr<VideoInputs> videoInputs);
+
     std::unique_ptr<CoordinatedWindow> makeWindow(CoordinatedWindowKind kind) override;
+    std::unique_ptr<CoordinatedWindow> makeWebcamSettingsWindow(
+        WebcamSettingsWindowDelegate* delegate) override;
+
+private:
+    AudioDevices* audioDevices_;  // not owned
+    std::unique_ptr<VideoInputs> videoInputs_;
 };
 
 }  // namespace sx

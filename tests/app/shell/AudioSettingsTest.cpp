@@ -12,6 +12,7 @@
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
 #include "platform/SettingsDomain.h"
+#include "tests/support/FakeAudioDevices.h"
 #include "tests/support/WarningCapture.h"
 
 namespace sx {
@@ -19,66 +20,7 @@ namespace {
 
 using P = PreferenceController;
 
-// The system's devices as a table the test sets; every write is recorded.
-class FakeAudioDevices : public AudioDevices {
-public:
-    struct Controls {
-        AudioControlState volume{true, true};
-        AudioControlState mute{true, true};
-        float value = 0.5f;
-        bool muted = false;
-        bool readFails = false;
-        bool writeFails = false;
-    };
-
-    std::optional<std::vector<AudioDeviceInfo>> inputs = std::vector<AudioDeviceInfo>{};
-    std::optional<std::vector<AudioDeviceInfo>> outputs = std::vector<AudioDeviceInfo>{};
-    std::map<uint32_t, Controls> controls;
-    bool meterOpens = true;
-    bool meterRunning = false;
-    std::string meterUid;
-    double meterGain = -1;
-    std::function<void(double)> onLevel;
-
-    std::optional<std::vector<AudioDeviceInfo>> devices(AudioScope scope) override {
-        return scope == AudioScope::Input ? inputs : outputs;
-    }
-    AudioControlState volumeControl(uint32_t id, AudioScope) override {
-        return controls.count(id) ? controls[id].volume : AudioControlState{};
-    }
-    AudioControlState muteControl(uint32_t id, AudioScope) override {
-        return controls.count(id) ? controls[id].mute : AudioControlState{};
-    }
-    std::optional<float> volume(uint32_t id, AudioScope) override {
-        if (!controls.count(id) || controls[id].readFails) return std::nullopt;
-        return controls[id].value;
-    }
-    bool setVolume(uint32_t id, AudioScope, float v) override {
-        if (!controls.count(id) || controls[id].writeFails) return false;
-        controls[id].value = v;
-        return true;
-    }
-    bool setMute(uint32_t id, AudioScope, bool muted) override {
-        if (!controls.count(id) || controls[id].writeFails) return false;
-        controls[id].muted = muted;
-        return true;
-    }
-    bool startLevelMeter(const std::string& uid, double gain,
-                         std::function<void(double)> callback) override {
-        if (!meterOpens) return false;
-        meterRunning = true;
-        meterUid = uid;
-        meterGain = gain;
-        onLevel = std::move(callback);
-        return true;
-    }
-    void setLevelMeterGain(double gain) override { meterGain = gain; }
-    void stopLevelMeter() override {
-        meterRunning = false;
-        onLevel = nullptr;
-    }
-    bool levelMeterRunning() const override { return meterRunning; }
-};
+using test::FakeAudioDevices;
 
 const AudioDeviceInfo kBuiltIn{11, "mic-builtin", "Built-in Microphone", false};
 const AudioDeviceInfo kHeadset{12, "mic-headset", "Headset", false};

@@ -1,6 +1,17 @@
 # The audio and webcam settings: device tables, defaults, volumes, the level
-# meter and Cancel, over a fake system.
+# meter and Cancel over a fake system, and both windows offscreen with the
+# program's factories that make them.
 sx_test(test_shell_audiocam
-    SOURCES AudioSettingsTest.cpp WebcamSettingsTest.cpp
-    LIBS sx_shell_widgets sx_shell_testing
-    TIMEOUT 60)
+    SOURCES
+        AudioSettingsTest.cpp
+        AudioSettingsWindowTest.cpp
+        WebcamSettingsTest.cpp
+        WebcamSettingsWindowTest.cpp
+    LIBS sx_shell sx_shell_testing Qt6::Test
+    TIMEOUT 120)
+# Both windows on the test display, driven by synthesized pointer input and
+# read back from the screen.
+sx_x11_test(test_shell_audiocam_x11
+    SOURCES AudiocamX11Test.cpp
+    LIBS sx_shell
+    TIMEOUT 180)
