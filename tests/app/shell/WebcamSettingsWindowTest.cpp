@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QPushButton>
 
 #include <memory>
 #include <optional>
@@ -16,6 +18,7 @@
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
+#include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
 #include "app/shell/ProgramWindowFactories/ProgramWindowFactories.h"
 #include "app/shell/SXAudioSettingWindowController/SXAudioSettingWindowController.h"
 #include "platform/MainLoop.h"
@@ -215,6 +218,62 @@ TEST(ProgramWindowFactories, MakeBothSettingsWindowsWhenTheirDevicesAreThere) {
         EXPECT_EQ(P::movieQuality(), 2u);
         EXPECT_EQ(delegate.opened, 1);
     }
+    VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
+}
+
+// The window the coordinator shows, found as a person would: the one
+// visible dialog.
+QDialog* shownDialog() {
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible())
+            return dialog;
+    return nullptr;
+}
+
+// Presses the shown dialog's button with that title; ends the run when there
+// is none, so that a missing window fails instead of waiting.
+void pressInShownDialog(const char* titleKey, QString* title) {
+    QDialog* dialog = shownDialog();
+    if (dialog) *title = dialog->windowTitle();
+    for (auto* button : dialog ? dialog->findChildren<QPushButton*>() : QList<QPushButton*>{})
+        if (button->text() == QString::fromStdString(localized(titleKey))) return button->click();
+    ModalRunner::shared().stopModal();
+}
+
+TEST(ProgramWindowFactories, TheCoordinatorRunsBothWindowsUntilTheyClose) {
+    VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
+    P::setDefaultPreference();
+    test::FakeAudioDevices audio;
+    audio.inputs = std::vector{AudioDeviceInfo{11, "mic", "Microphone", false}};
+    auto factories = std::make_shared<ProgramWindowFactories>(&audio);
+    auto inputs = std::make_unique<test::FakeVideoInputs>();
+    test::FakeVideoInputs& cameras = *inputs;
+    factories->setVideoInputs(std::move(inputs));
+    MainWindowCoordinator coordinator(factories);
+
+    QString title;
+    bool meterRanWhileOpen = false;
+    runLater([&] {
+        meterRanWhileOpen = audio.meterRunning;
+        pressInShownDialog("MLS_Done", &title);
+    });
+    coordinator.openAudioSettingWindow();
+    EXPECT_EQ(title, QString::fromStdString(localized("MLS_AudioSetting")));
+    EXPECT_TRUE(meterRanWhileOpen);
+    EXPECT_FALSE(audio.meterRunning);
+    EXPECT_EQ(shownDialog(), nullptr);
+
+    Delegate delegate;
+    title.clear();
+    runLater([&] {
+        EXPECT_TRUE(coordinator.webcamSettingWindowIsVisible());
+        pressInShownDialog("MLS_Start", &title);
+    });
+    coordinator.openWebcamSettingWindowWithDelegate(&delegate);
+    EXPECT_EQ(title, QString::fromStdString(localized("MLS_CameraSetting")));
+    EXPECT_EQ(delegate.opened, 1);
+    EXPECT_FALSE(coordinator.webcamSettingWindowIsVisible());
+    EXPECT_FALSE(cameras.onChange) << "the coordinator let the window go";
     VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
 }
 
