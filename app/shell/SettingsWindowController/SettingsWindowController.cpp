@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPixmap>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabWidget>
@@ -77,6 +78,15 @@ QIcon penColorSwatch(uint64_t penColor) {
         imageWithColor(color.value_or(Qt::transparent), Size{kSwatchSide, kSwatchSide});
     return QIcon(QPixmap::fromImage(image));
 }
+
+class SwatchMenuStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                    const QWidget* widget) const override {
+        if (metric == PM_SmallIconSize) return kSwatchSide;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 QString versionText() {
     QString version = QCoreApplication::applicationVersion();
@@ -263,8 +273,10 @@ QWidget* SettingsWindowController::buildNotesTab() {
         QObject::connect(item, &QAction::triggered, penColorMenu_,
                          [this, tag] { onClickPenColorMenu(tag); });
     }
-    penColorMenu_->setStyleSheet(
-        QStringLiteral("QMenu::icon { width: %1px; height: %1px; }").arg(kSwatchSide));
+    // Menus draw icons at the small-icon size; the swatches are bigger.
+    auto* swatchStyle = new SwatchMenuStyle;
+    swatchStyle->setParent(penColorMenu_);
+    penColorMenu_->setStyle(swatchStyle);
 
     const bool boardSeen =
         VM::showsWritingBoardControls(SXToolController::sharedInstance().connectQ9Board());

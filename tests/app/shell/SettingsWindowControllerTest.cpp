@@ -168,9 +168,11 @@ TEST_F(SettingsWindowTest, PenColourMenuOffersFourSwatchesAndStoresTheChoiceOnly
         ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }, 5));
         const auto items = menu.actions();
         ASSERT_EQ(items.size(), 4);
-        for (const auto* item : items) {
+        for (auto* item : items) {
             EXPECT_TRUE(item->text().isEmpty());
             EXPECT_FALSE(item->icon().isNull());
+            // Drawn at the swatch's size, not shrunk to a small icon.
+            EXPECT_GE(menu.actionGeometry(item).height(), 32);
         }
         // Each item is a swatch of its own colour.
         EXPECT_NE(items[0]->icon().pixmap(32, 32).toImage().pixelColor(16, 16),

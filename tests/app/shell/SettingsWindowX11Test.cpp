@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QHeaderView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabBar>
 #include <QTabWidget>
@@ -210,6 +211,20 @@ TEST_F(SettingsWindowX11, EveryTabOnScreen) {
             ASSERT_TRUE(
                 root.copy(qt).save(folder + QStringLiteral("/settings-tab-%1.png").arg(tab)));
         }
+        // The note pen colour's menu of swatches.
+        clickTab(window, 2);
+        clickControl(window, Control::PenColorButton);
+        QMenu& menu = window.penColorMenu();
+        ASSERT_TRUE(waitUntil([&] { return menu.isVisible(); }, 5));
+        ASSERT_TRUE(waitKeepingLoop(0.2));
+        const QImage root = driver.grabRootWindow();
+        ASSERT_FALSE(root.isNull());
+        const QRect around = menu.frameGeometry().united(
+            QRect(window.control(Control::PenColorButton).mapToGlobal(QPoint()),
+                  window.control(Control::PenColorButton).size()));
+        ASSERT_TRUE(root.copy(around.adjusted(-20, -20, 20, 20))
+                        .save(folder + QStringLiteral("/settings-pen-colours.png")));
+        menu.hide();
         clickControl(window, Control::CancelButton);
     }));
 }
