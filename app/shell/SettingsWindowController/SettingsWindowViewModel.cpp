@@ -3,6 +3,9 @@
 #include <QUrl>
 #include <QtGlobal>
 
+#include "app/foundation/Extension/String+Additions.h"
+#include "app/foundation/SXToolController/SXToolController.h"
+#include "app/foundation/VXSystemInfoController/VXSystemInfoController.h"
 #include "app/shell/MainToolbarViewModel/HotkeyDisplayText.h"
 #include "platform/NotificationCenter.h"
 
@@ -203,6 +206,53 @@ SettingsWindowViewModel::DialogResult SettingsWindowViewModel::applyLefnibFormat
     sample.replace(sample.size() - kTail.size(), kTail.size(), "/en/leafnib");
     if (auto why = httpsProblem(sample); !why.empty()) return refused("Leafnib", why);
     return stored(P::setLefnibURLLink(text), "the Leafnib page");
+}
+
+// ---- Texts and what the window shows ----------------------------------------
+
+std::string SettingsWindowViewModel::formatted(std::string format,
+                                               const std::vector<std::string>& arguments) {
+    size_t at = 0;
+    for (const auto& argument : arguments) {
+        at = format.find("%@", at);
+        if (at == std::string::npos) break;
+        format.replace(at, 2, argument);
+        // Past the argument, so that a "%@" inside it stays text.
+        at += argument.size();
+    }
+    return format;
+}
+
+std::string SettingsWindowViewModel::versionText(const std::string& name,
+                                                 const std::string& shortVersion,
+                                                 const std::string& build) {
+    return formatted("%@ v%@(%@)", {name, shortVersion, build});
+}
+
+std::string SettingsWindowViewModel::noteCountLabel() {
+    return formatted(localized("MLS_MaximumCountForPostItNote"),
+                     {localized("MLS_WhiteBoard"), localized("MLS_StickyNote")});
+}
+
+std::string SettingsWindowViewModel::queryBeforeCloseLabel() {
+    return formatted(localized("MLS_QueryBeforeDeletePostNote"),
+                     {localized("MLS_WhiteBoard"), localized("MLS_StickyNote")});
+}
+
+bool SettingsWindowViewModel::showsWritingBoardControls(int64_t connectQ9BoardState) {
+    return connectQ9BoardState != SXToolController::kQ9BoardNotSeen;
+}
+
+int SettingsWindowViewModel::extraWidthForLanguage(int language) {
+    switch (language) {
+        case VXSystemLanguageSpanish:
+        case VXSystemLanguageGerman:
+        case VXSystemLanguageItalian:
+        case VXSystemLanguageFrench:
+            return 70;
+        default:
+            return 0;
+    }
 }
 
 }  // namespace sx

@@ -121,6 +121,25 @@ public:
     // Why `text` is not an https address with a host; empty when it is.
     static std::string httpsProblem(const std::string& text);
 
+    // ---- Texts and what the window shows ------------------------------------
+
+    // The format with each "%@" taking the next argument in turn; a "%@"
+    // without an argument stays as it is, and so does an argument without a
+    // "%@". Arguments are never read as formats.
+    static std::string formatted(std::string format, const std::vector<std::string>& arguments);
+    // "<name> v<short version>(<build>)".
+    static std::string versionText(const std::string& name, const std::string& shortVersion,
+                                   const std::string& build);
+    // The note-count and ask-before-closing labels: their formats filled with
+    // the localized board and note names.
+    static std::string noteCountLabel();
+    static std::string queryBeforeCloseLabel();
+    // The pen-colour and wizard controls serve the writing board only: they
+    // show once a board has been seen since launch (connected or not now).
+    static bool showsWritingBoardControls(int64_t connectQ9BoardState);
+    // The languages whose texts run long get a wider window.
+    static int extraWidthForLanguage(int language);
+
 private:
     Values values_;
     std::map<uint64_t, PreferenceController::HotkeyKeys> openedHotkeys_;

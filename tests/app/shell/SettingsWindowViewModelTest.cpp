@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
@@ -272,6 +273,35 @@ TEST_F(SettingsViewModelTest, LefnibSwitchAlternatesBetweenTheTwoPages) {
     ASSERT_TRUE(P::setLefnibURLLink(std::string("https://custom.example/%@/leafnib")));
     EXPECT_TRUE(VM::switchLefnibFormat().stored);
     EXPECT_EQ(P::lefnibURLLink(), VM::kProductionLefnibFormat);
+}
+
+// ---- Texts --------------------------------------------------------------------
+
+TEST(SettingsViewModelTexts, FormatsTakeTheirArgumentsInTurnAndNeverReadThemAsFormats) {
+    const struct {
+        std::string format;
+        std::vector<std::string> arguments;
+        std::string expected;
+    } cases[] = {
+        {"%@ v%@(%@)", {"Scribbix", "1.2.3", "45"}, "Scribbix v1.2.3(45)"},
+        // A name holding "%@" stays as it is, and the next argument goes to
+        // the next placeholder of the format.
+        {"%@ and %@", {"50%@", "notes"}, "50%@ and notes"},
+        {"%@ and %@", {"one"}, "one and %@"},
+        {"no placeholder", {"spare"}, "no placeholder"},
+        {"", {}, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(VM::formatted(c.format, c.arguments), c.expected);
+    EXPECT_EQ(VM::versionText("Scribbix", "1.0.0", "7"), "Scribbix v1.0.0(7)");
+}
+
+TEST(SettingsViewModelTexts, LongTextLanguagesGetSeventyPointsMore) {
+    const struct {
+        int language;
+        int extra;
+    } cases[] = {{0, 0}, {1, 0}, {4, 70}, {5, 70}, {6, 0}, {7, 70}, {10, 70}, {32, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(VM::extraWidthForLanguage(c.language), c.extra) << c.language;
 }
 
 }  // namespace
