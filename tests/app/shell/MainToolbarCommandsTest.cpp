@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <any>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -820,6 +821,24 @@ TEST_F(Commands, TheAddNoteButtonFollowsTheBoardsConnection) {
     EXPECT_TRUE(addNote->hasEnterAndExitAction());
     addNote->click();
     EXPECT_EQ(trace, Trace{"addVideoNote"});
+}
+
+// Pictures of the bar as the board drives it, to look at: the note bar with
+// key B held, and the main bar with the board gone. Runs only when
+// SX_SCREENSHOT_DIR names a folder.
+TEST_F(Commands, Q9ScreenshotsOfTheBar) {
+    const char* dir = std::getenv("SX_SCREENSHOT_DIR");
+    if (!dir || !*dir) GTEST_SKIP() << "set SX_SCREENSHOT_DIR to write the screenshots";
+    const QString folder = QString::fromUtf8(dir);
+    MainToolbarViewController& noteBar = make(ToolbarTypePostItNotesMinibar);
+    postQ9Keys(0x200);
+    postQ9Keys(0x200);
+    ASSERT_TRUE(noteBar.view()->grab().save(folder + "/q9-key-b-held.png"));
+    SXToolController::sharedInstance().setConnectQ9Board(SXToolController::kQ9BoardConnected);
+    MainToolbarViewController& mainBar = make(ToolbarTypeMain);
+    NotificationCenter::defaultCenter().post("SX_NotificationKey_NotConnectQ9");
+    ASSERT_TRUE(mainBar.view()->grab().save(folder + "/q9-board-gone.png"));
+    postQ9Keys(0);
 }
 
 TEST_F(Commands, LeafnibButtonOpensItsPage) {
