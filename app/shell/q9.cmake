@@ -3,7 +3,9 @@
 target_sources(sx_shell PRIVATE
     Q9HardwareService/DataHandler.cpp
     Q9HardwareService/OSXEvents.cpp
+    Q9HardwareService/Q9EventSinks.cpp
     Q9HardwareService/Q9BoardReport.cpp)
+target_link_libraries(sx_shell PUBLIC sx_platform_input)
 
 # Lets the logged-in user open the board; the number orders it before the
 # seat rules (73-seat-late) that turn the uaccess tag into access.

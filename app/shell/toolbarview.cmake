@@ -6,5 +6,7 @@ target_sources(sx_shell PRIVATE
     MainToolbarViewController/MainToolbarCommands.cpp
     MainToolbarViewController/MainToolbarCommands+Boards.cpp
     MainToolbarViewController/MainToolbarCommands+Notes.cpp
+    MainToolbarViewController/MainToolbarCommands+Q9.cpp
     MainToolbarViewController/MainToolbarView.cpp
-    MainToolbarViewController/MainToolbarViewController.cpp)
+    MainToolbarViewController/MainToolbarViewController.cpp
+    MainToolbarViewController/MainToolbarViewController+Q9.cpp)

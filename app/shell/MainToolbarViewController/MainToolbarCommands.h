@@ -89,6 +89,11 @@ public:
     void onClickSettingMenuItem(MainToolbarViewController*, SettingMenuItemTag item) override;
     void onChooseBoardMenuCommand(MainToolbarViewController*,
                                   const BoardMenuChoice& choice) override;
+    // The writing board's keys (MainToolbarCommands+Q9.cpp): with the note
+    // ink editor up they save (A), switch pen and eraser (B) and clear it;
+    // otherwise A starts or ends note writing (or says why it cannot start),
+    // B sends the note from the note bar, and clear forgets the strokes.
+    void onReleaseQ9Key(MainToolbarViewController*, uint32_t key) override;
 
     // The press of a tag, as a hot key makes it.
     void onClickButtonTag(uint64_t tag);

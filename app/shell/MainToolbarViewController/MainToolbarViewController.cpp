@@ -100,6 +100,7 @@ MainToolbarViewController::MainToolbarViewController()
                            [this](const Notification&) { setUndoButtonEable(true); }));
     observers_.push_back(center.addObserver(
         kNoMementosNotification, [this](const Notification&) { setUndoButtonEable(false); }));
+    registerQ9Observers();
 }
 
 MainToolbarViewController::~MainToolbarViewController() {

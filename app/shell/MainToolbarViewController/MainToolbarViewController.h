@@ -139,6 +139,22 @@ public:
     // The one entry of every press, whatever made it.
     void onClickButtonTag(uint64_t tag);
 
+    // ---- The writing board (MainToolbarViewController+Q9.cpp) -----------------
+    // A key report ("btnIndex", "currIndex" = the mask of held keys): while a
+    // key stays held its button is lit and the other two unlit; when the mask
+    // changes, the key held before was let go and its command runs through
+    // the command handler; every change unlights the three buttons a second
+    // later.
+    void receiveQ9KeyPressNotification(const Notification& notification);
+    // The pen touched (1) or left (2) the board while a note is written: the
+    // note-mode reminder shows it.
+    void receiveQ9PenActionNotification(const Notification& notification);
+    // The board came or went: the add-note button works only while it is
+    // there.
+    void receiveQ9ConnectionNotification();
+    void receiveQ9NotConnectionNotification();
+    static constexpr int kQ9UnhoverDelayMs = 1000;
+
     // ---- Popup menus ------------------------------------------------------------
     void openMenuWindowWithType(uint64_t tag);
     // Where the menu of the tag opens: beside the bar's right edge, or left
@@ -171,6 +187,9 @@ private:
     void menuDidChoose(uint64_t menuTag, uint64_t choice);
     bool noteButtonsEnabled() const;
     static bool q9Connected();
+    void registerQ9Observers();
+    // Lights the button of a board key and unlights the other two.
+    void lightQ9ButtonForKey(uint32_t key);
 
     std::unique_ptr<MainToolbarView> view_;
     MainToolbarViewControllerDelegate* delegate_ = nullptr;  // not owned
@@ -190,6 +209,9 @@ private:
     QWidget* centerBgView_ = nullptr;  // child of the centre
     Point lastDefaultWindowOrigin_;
     std::vector<ObserverToken> observers_;
+    // The mask of the last key report; a change means the keys held before
+    // were let go. One bar reads the board at a time.
+    uint32_t lastQ9KeyMask_ = 0;
     // Queued calls check it, since the controller may go before they run.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

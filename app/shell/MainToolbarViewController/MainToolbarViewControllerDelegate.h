@@ -114,6 +114,8 @@ public:
     virtual void onClickSettingMenuItem(MainToolbarViewController*, SettingMenuItemTag item) {
         (void)item;
     }
+    // A key of the writing board was let go (key: its Q9BoardKey mask bit).
+    virtual void onReleaseQ9Key(MainToolbarViewController*, uint32_t key) { (void)key; }
     // A command chosen in a board's context menu.
     virtual void onChooseBoardMenuCommand(MainToolbarViewController*,
                                           const BoardMenuChoice& choice) {

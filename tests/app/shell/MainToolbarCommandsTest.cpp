@@ -9,12 +9,14 @@
 
 #include <algorithm>
 #include <any>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
 
+#include "app/foundation/Extension/Image+Exif.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
@@ -28,6 +30,7 @@
 #include "app/shell/Neighbours/CaptureServices.h"
 #include "app/shell/Neighbours/CloudBoardServices.h"
 #include "app/shell/Neighbours/NoteServices.h"
+#include "app/shell/Q9HardwareService/DataHandler.h"
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screens.h"
@@ -227,6 +230,42 @@ public:
     bool isVisible() const override { return true; }
 };
 
+// The note ink editor, up for as long as its run lasts: `whileShown` runs
+// while it is visible, then the user closes it.
+class FakeInkEditor final : public ImageInkEditWindow {
+public:
+    FakeInkEditor(ModalRunner& runner, Trace& trace, std::function<void()> whileShown)
+        : runner_(runner), trace_(trace), whileShown_(std::move(whileShown)) {}
+    void showWindow() override {
+        visible_ = true;
+        if (whileShown_) whileShown_();
+        visible_ = false;
+        runner_.stopModal(*this);
+    }
+    bool isVisible() const override { return visible_; }
+    void requestSave() override { trace_.push_back("editor:save"); }
+    void requestToggle() override { trace_.push_back("editor:toggle"); }
+    void requestClear() override { trace_.push_back("editor:clear"); }
+
+private:
+    ModalRunner& runner_;
+    Trace& trace_;
+    std::function<void()> whileShown_;
+    bool visible_ = false;
+};
+
+// A cloud-board start window that stays on screen once shown: note writing
+// may not start meanwhile.
+class StayingRoomEntry final : public CloudBoardEntryWindow {
+public:
+    explicit StayingRoomEntry(ModalRunner& runner) : runner_(runner) {}
+    void showWindow() override { runner_.stopModal(*this); }
+    bool isVisible() const override { return true; }
+
+private:
+    ModalRunner& runner_;
+};
+
 class FakeFactories final : public CoordinatorWindowFactories {
 public:
     FakeFactories(ModalRunner& runner, Trace& trace) : runner_(runner), trace_(trace) {}
@@ -253,9 +292,18 @@ public:
         return true;
     }
     bool imageInkVideoSelectWindowIsVisible() const override { return wizardVisible; }
+    std::unique_ptr<ImageInkEditWindow> makeImageInkEditWindow(std::shared_ptr<NoteDragPayload>,
+                                                               const std::string&,
+                                                               std::function<void()>) override {
+        return std::make_unique<FakeInkEditor>(runner_, trace_, whileInkEditorShows);
+    }
+    std::unique_ptr<CloudBoardEntryWindow> makeCloudBoardEntryWindow() override {
+        return std::make_unique<StayingRoomEntry>(runner_);
+    }
 
     WebcamSettingsWindowDelegate* webcamDelegate = nullptr;
     bool wizardVisible = false;
+    std::function<void()> whileInkEditorShows;
 
 private:
     ModalRunner& runner_;
@@ -525,6 +573,272 @@ TEST_F(Commands, ClearNoteForgetsTheStrokesAndClearsTheWritingBoard) {
     button(ToolbarButtonTagClearPostItNote)->click();
     EXPECT_EQ(cleared, 1);
     EXPECT_EQ(notes->strokes, 0u);
+}
+
+// ---- The writing board ------------------------------------------------------------------
+
+// A key report as the board's reader posts it.
+void postQ9Keys(uint32_t mask) {
+    NotificationCenter::defaultCenter().post(kQ9KeyNotification, {},
+                                             {{"currIndex", std::any(mask)}});
+}
+
+// Pressing and letting go of a key.
+void pressQ9Key(uint32_t key) {
+    postQ9Keys(key);
+    postQ9Keys(0);
+}
+
+// What the board's commands did, without the bar's own repainting.
+Trace q9Effects(const Trace& trace) {
+    Trace effects;
+    for (const std::string& entry : trace) {
+        for (const char* prefix : {"enter:", "exit:", "send:", "editor:", "notes:resetStrokes"}) {
+            if (entry.rfind(prefix, 0) == 0) {
+                effects.push_back(entry);
+                break;
+            }
+        }
+    }
+    return effects;
+}
+
+struct Q9KeyCase {
+    const char* name;
+    uint64_t bar;
+    bool inkEditor;
+    bool roomEntryOpen;
+    uint32_t key;
+    Trace effects;
+    bool refusedForTheRoom;
+};
+
+void PrintTo(const Q9KeyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class Q9Key : public Commands, public ::testing::WithParamInterface<Q9KeyCase> {};
+
+TEST_P(Q9Key, LetGoRunsItsCommand) {
+    const Q9KeyCase& c = GetParam();
+    make(c.bar);
+    if (c.roomEntryOpen) coordinator.openCloudEntryBoardWindowWithAssignRoomID("room");
+    trace.clear();
+    if (c.inkEditor) {
+        factories->whileInkEditorShows = [&] { pressQ9Key(c.key); };
+        coordinator.openImageInkEditWindowWithCustomDragModel(nullptr, "note", {});
+    } else {
+        pressQ9Key(c.key);
+    }
+    EXPECT_EQ(q9Effects(trace), c.effects);
+    const std::string refusal = localized("MLS_UsePostItNoteAfterCloudBoard");
+    const std::vector<std::string> shown = alertsShown();
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), refusal), c.refusedForTheRoom ? 1 : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, Q9Key,
+    ::testing::Values(
+        Q9KeyCase{"A on the main bar writes a note",
+                  ToolbarTypeMain,
+                  false,
+                  false,
+                  0x100,
+                  {"enter:2"},
+                  false},
+        Q9KeyCase{"A on the note bar ends note writing",
+                  ToolbarTypePostItNotesMinibar,
+                  false,
+                  false,
+                  0x100,
+                  {"send:none", "exit:"},
+                  false},
+        Q9KeyCase{"A while a room is being entered says why",
+                  ToolbarTypeMain,
+                  false,
+                  true,
+                  0x100,
+                  {},
+                  true},
+        Q9KeyCase{"A in the ink editor saves",
+                  ToolbarTypeMain,
+                  true,
+                  false,
+                  0x100,
+                  {"editor:save"},
+                  false},
+        Q9KeyCase{"B on the note bar sends the note",
+                  ToolbarTypePostItNotesMinibar,
+                  false,
+                  false,
+                  0x200,
+                  {"send:completion"},
+                  false},
+        Q9KeyCase{
+            "B on the main bar does nothing", ToolbarTypeMain, false, false, 0x200, {}, false},
+        Q9KeyCase{"B in the ink editor switches pen and eraser",
+                  ToolbarTypePostItNotesMinibar,
+                  true,
+                  false,
+                  0x200,
+                  {"editor:toggle"},
+                  false},
+        Q9KeyCase{"clear forgets the strokes",
+                  ToolbarTypePostItNotesMinibar,
+                  false,
+                  false,
+                  0x1000,
+                  {"notes:resetStrokes"},
+                  false},
+        Q9KeyCase{"clear in the ink editor clears it too",
+                  ToolbarTypeMain,
+                  true,
+                  false,
+                  0x1000,
+                  {"notes:resetStrokes", "editor:clear"},
+                  false},
+        Q9KeyCase{"an unknown key does nothing",
+                  ToolbarTypePostItNotesMinibar,
+                  false,
+                  false,
+                  0x4,
+                  {},
+                  false}),
+    [](const auto& info) { return "case" + std::to_string(info.index); });
+
+// A key going down runs nothing; the command waits for the key to be let go,
+// and changing straight to another key lets the first one go.
+TEST_F(Commands, Q9KeyCommandRunsWhenTheKeyIsLetGo) {
+    make(ToolbarTypeMain);
+    postQ9Keys(0x100);
+    postQ9Keys(0x100);
+    EXPECT_TRUE(q9Effects(trace).empty());
+    postQ9Keys(0x200);
+    EXPECT_EQ(q9Effects(trace), Trace{"enter:2"});
+}
+
+struct Q9LightCase {
+    uint32_t key;
+    uint64_t lit;
+};
+
+class Q9KeyLight : public Commands, public ::testing::WithParamInterface<Q9LightCase> {};
+
+// Held, the key's button is lit and the other two are not; let go, it stays
+// lit for a second and then all three go out.
+TEST_P(Q9KeyLight, FollowsTheHeldKeyAndGoesOutASecondAfterTheLetGo) {
+    const auto [key, lit] = GetParam();
+    MainToolbarViewController& b = make(ToolbarTypePostItNotesMinibar);
+    // Nothing of the let-go command may rebuild the bar under the test.
+    delegate.sendCompletion = nullptr;
+    notes->room = true;
+    const uint64_t tags[] = {ToolbarButtonTagBackToMouseMode, ToolbarButtonTagSendPostItNote,
+                             ToolbarButtonTagClearPostItNote};
+    const QColor hover(MainToolbarViewController::kButtonHoverColor);
+    auto litTags = [&] {
+        std::vector<uint64_t> out;
+        for (uint64_t tag : tags) {
+            MainToolbarButton* button = b.buttonForTag(tag);
+            if (button && button->backgroundColor() == hover) out.push_back(tag);
+        }
+        return out;
+    };
+    for (uint64_t tag : tags) {
+        ASSERT_NE(b.buttonForTag(tag), nullptr) << "the note bar lacks button " << tag;
+        b.buttonForTag(tag)->showHoverColor();
+    }
+    postQ9Keys(key);
+    postQ9Keys(key);
+    EXPECT_EQ(litTags(), std::vector<uint64_t>{lit}) << "while held";
+    postQ9Keys(0);
+    if (key != 0x100) {
+        // Key A ends note writing and the note bar goes; the others stay.
+        EXPECT_EQ(litTags(), std::vector<uint64_t>{lit}) << "right after the let-go";
+    }
+    EXPECT_TRUE(waitUntil([&] { return litTags().empty(); }, kWait)) << "still lit";
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, Q9KeyLight,
+                         ::testing::Values(Q9LightCase{0x100, ToolbarButtonTagBackToMouseMode},
+                                           Q9LightCase{0x200, ToolbarButtonTagSendPostItNote},
+                                           Q9LightCase{0x1000, ToolbarButtonTagClearPostItNote}));
+
+TEST_F(Commands, Q9KeyReportsWithoutAMaskOrACommandHandlerAreReported) {
+    make(ToolbarTypeMain);
+    test::WarningCapture warnings;
+    NotificationCenter::defaultCenter().post(kQ9KeyNotification);
+    EXPECT_EQ(warnings.count("without a key mask"), 1u);
+    commands.reset();
+    pressQ9Key(0x100);
+    EXPECT_EQ(warnings.count("no command handler"), 1u);
+    EXPECT_TRUE(q9Effects(trace).empty());
+}
+
+// No bar of the tables shows the note-mode reminder; the guide button of the
+// note bar stands in for it.
+TEST_F(Commands, PenOnTheBoardLightsTheNoteModeReminder) {
+    MainToolbarViewController& b = make(ToolbarTypePostItNotesMinibar);
+    MainToolbarButton* reminder = b.buttonForTag(ToolbarButtonTagGuide);
+    ASSERT_NE(reminder, nullptr);
+    reminder->setTag(ToolbarButtonTagNoteModeReminder);
+    const QImage down = imageWithName("ic_menu_note-mode-reminder-Highlighted");
+    const QImage up = imageWithName("ic_menu_note-mode-reminder-Normal");
+    ASSERT_FALSE(down.isNull());
+    ASSERT_NE(down, up);
+    auto& center = NotificationCenter::defaultCenter();
+    center.post(kQ9PenActionNotification, {}, {{"mouseEvent", std::any(uint32_t{1})}});
+    EXPECT_EQ(reminder->image(), down);
+    center.post(kQ9PenActionNotification, {}, {{"mouseEvent", std::any(uint32_t{2})}});
+    EXPECT_EQ(reminder->image(), up);
+}
+
+// The add-note button works only while the board is there: gone, it shows
+// disabled and a click does nothing; back, one click is one command.
+TEST_F(Commands, TheAddNoteButtonFollowsTheBoardsConnection) {
+    SXToolController::sharedInstance().setConnectQ9Board(SXToolController::kQ9BoardConnected);
+    ASSERT_TRUE(P::setToolBarPostItNoteType(0));
+    MainToolbarViewController& b = make(ToolbarTypeMain);
+    MainToolbarButton* addNote = b.buttonForTag(ToolbarButtonTagAddPostItNote);
+    ASSERT_NE(addNote, nullptr);
+    const std::string name = addNote->imageName();
+    ASSERT_FALSE(imageWithName(name + "-Disabled").isNull());
+    ASSERT_FALSE(imageWithName(name + "-Normal").isNull());
+    auto& center = NotificationCenter::defaultCenter();
+
+    center.post("SX_NotificationKey_NotConnectQ9");
+    EXPECT_EQ(SXToolController::sharedInstance().connectQ9Board(),
+              SXToolController::kQ9BoardNotConnected);
+    EXPECT_EQ(addNote->image(), imageWithName(name + "-Disabled"));
+    EXPECT_FALSE(addNote->hasEnterAndExitAction());
+    addNote->click();
+    EXPECT_TRUE(trace.empty()) << trace.front();
+
+    center.post("SX_NotificationKey_ConnectQ9");
+    center.post("SX_NotificationKey_ConnectQ9");
+    EXPECT_EQ(SXToolController::sharedInstance().connectQ9Board(),
+              SXToolController::kQ9BoardConnected);
+    EXPECT_EQ(addNote->image(), imageWithName(name + "-Normal"));
+    EXPECT_TRUE(addNote->hasEnterAndExitAction());
+    addNote->click();
+    EXPECT_EQ(trace, Trace{"addVideoNote"});
+}
+
+// Pictures of the bar as the board drives it, to look at: the note bar with
+// key B held, and the main bar with the board gone. Runs only when
+// SX_SCREENSHOT_DIR names a folder.
+TEST_F(Commands, Q9ScreenshotsOfTheBar) {
+    const char* dir = std::getenv("SX_SCREENSHOT_DIR");
+    if (!dir || !*dir) GTEST_SKIP() << "set SX_SCREENSHOT_DIR to write the screenshots";
+    const QString folder = QString::fromUtf8(dir);
+    MainToolbarViewController& noteBar = make(ToolbarTypePostItNotesMinibar);
+    postQ9Keys(0x200);
+    postQ9Keys(0x200);
+    ASSERT_TRUE(noteBar.view()->grab().save(folder + "/q9-key-b-held.png"));
+    SXToolController::sharedInstance().setConnectQ9Board(SXToolController::kQ9BoardConnected);
+    MainToolbarViewController& mainBar = make(ToolbarTypeMain);
+    NotificationCenter::defaultCenter().post("SX_NotificationKey_NotConnectQ9");
+    ASSERT_TRUE(mainBar.view()->grab().save(folder + "/q9-board-gone.png"));
+    postQ9Keys(0);
 }
 
 TEST_F(Commands, LeafnibButtonOpensItsPage) {

@@ -3,3 +3,15 @@ sx_test(test_shell_q9
     SOURCES Q9HardwareServiceTest.cpp
     LIBS sx_shell sx_platform_testing
     TIMEOUT 60)
+
+# The system sink of the board's pointer events over a recording injector.
+sx_test(test_shell_q9_sinks
+    SOURCES Q9EventSinksTest.cpp
+    LIBS sx_shell
+    TIMEOUT 60)
+# The board's reports into a plain window through XTest on the private X
+# server.
+sx_x11_test(test_shell_q9_sinks_x11
+    SOURCES Q9EventSinksX11Test.cpp
+    LIBS sx_shell sx_platform_windows sx_platform_testing
+    TIMEOUT 60)
