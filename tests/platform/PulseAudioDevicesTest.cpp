@@ -2,8 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <QProcess>
+#include <QTemporaryDir>
 #include <chrono>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -11,6 +16,7 @@
 #include <vector>
 
 #include "platform/MainLoop.h"
+#include "tests/support/LevelLog.h"
 #include "tests/support/PrivatePulseServer.h"
 #include "tests/support/WarningCapture.h"
 
@@ -18,60 +24,30 @@ namespace sx {
 namespace {
 
 using Server = test::PrivatePulseServer;
-using Clock = std::chrono::steady_clock;
+using test::LevelLog;
 
 constexpr double kWait = 10;
+
+// A socket that takes connections and never says a word: a hung server.
+// Kept open until the process ends.
+std::string silentSocket() {
+    static const std::string path = [] {
+        static QTemporaryDir dir;
+        const std::string p = dir.filePath(QStringLiteral("silent")).toStdString();
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::memcpy(addr.sun_path, p.c_str(), std::min(p.size() + 1, sizeof addr.sun_path));
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr), 0);
+        EXPECT_EQ(::listen(fd, 16), 0);
+        return p;
+    }();
+    return path;
+}
 
 std::pair<bool, bool> both(AudioControlState s) {
     return {s.present, s.settable};
 }
-
-// The levels a meter delivered, with the thread and time they came at.
-class LevelLog {
-public:
-    std::function<void(double)> callback() {
-        return [this](double level) {
-            std::lock_guard lock(mutex_);
-            levels_.push_back(level);
-            times_.push_back(Clock::now());
-            threads_.push_back(std::this_thread::get_id());
-        };
-    }
-    size_t count() const {
-        std::lock_guard lock(mutex_);
-        return levels_.size();
-    }
-    double last() const {
-        std::lock_guard lock(mutex_);
-        return levels_.empty() ? -1 : levels_.back();
-    }
-    // True once `n` levels in a row, the latest, lie in [low, high].
-    bool settledIn(double low, double high, size_t n = 5) const {
-        std::lock_guard lock(mutex_);
-        if (levels_.size() < n) return false;
-        for (size_t i = levels_.size() - n; i < levels_.size(); ++i)
-            if (levels_[i] < low || levels_[i] > high) return false;
-        return true;
-    }
-    std::vector<double> levels() const {
-        std::lock_guard lock(mutex_);
-        return levels_;
-    }
-    std::vector<Clock::time_point> times() const {
-        std::lock_guard lock(mutex_);
-        return times_;
-    }
-    std::vector<std::thread::id> threads() const {
-        std::lock_guard lock(mutex_);
-        return threads_;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<double> levels_;
-    std::vector<Clock::time_point> times_;
-    std::vector<std::thread::id> threads_;
-};
 
 class PulseAudioDevicesTest : public ::testing::Test {
 protected:
@@ -276,6 +252,8 @@ TEST_F(PulseAudioDevicesTest, AnUnreachableServerAnswersNothingAndSaysSo) {
     const Case cases[] = {
         {"refused",
          [&] { return std::make_unique<PulseAudioDevices>("unix:/nonexistent/native"); }},
+        {"silent",
+         [&] { return std::make_unique<PulseAudioDevices>("unix:" + silentSocket(), 0.3); }},
         {"lost",
          [&] {
              auto d = std::make_unique<PulseAudioDevices>(server.address());
