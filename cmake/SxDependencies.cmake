@@ -24,6 +24,7 @@ pkg_check_modules(ICU REQUIRED IMPORTED_TARGET icu-uc>=72 icu-i18n>=72)
 pkg_check_modules(CURL REQUIRED IMPORTED_TARGET libcurl>=7.88)
 pkg_check_modules(LIBUSB REQUIRED IMPORTED_TARGET libusb-1.0>=1.0.26)
 pkg_check_modules(LIBEVDEV REQUIRED IMPORTED_TARGET libevdev>=1.13)
+pkg_check_modules(PULSE REQUIRED IMPORTED_TARGET libpulse>=16.1)
 
 # giflib ships neither a CMake package nor a pkg-config file.
 find_library(GIF_LIBRARY gif REQUIRED)

@@ -6,4 +6,8 @@ namespace sx {
 // by the fakes and the system's implementation.
 AudioDevices::~AudioDevices() = default;
 
+std::optional<bool> AudioDevices::muted(uint32_t, AudioScope) {
+    return std::nullopt;
+}
+
 }  // namespace sx

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -58,6 +59,8 @@ public:
     virtual AudioControlState muteControl(uint32_t id, AudioScope scope) = 0;
     // 0 to 1 (a volume beyond full scale reads as it is; callers clamp).
     virtual std::optional<float> volume(uint32_t id, AudioScope scope) = 0;
+    // Whether the device is muted; nothing where the system cannot say.
+    virtual std::optional<bool> muted(uint32_t id, AudioScope scope);
     virtual bool setVolume(uint32_t id, AudioScope scope, float volume) = 0;
     virtual bool setMute(uint32_t id, AudioScope scope, bool muted) = 0;
 
@@ -70,5 +73,8 @@ public:
     virtual void stopLevelMeter() = 0;
     virtual bool levelMeterRunning() const = 0;
 };
+
+// The system's own devices (the sound server of the user's session).
+std::unique_ptr<AudioDevices> makeSystemAudioDevices();
 
 }  // namespace sx

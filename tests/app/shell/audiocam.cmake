@@ -15,3 +15,10 @@ sx_x11_test(test_shell_audiocam_x11
     SOURCES AudiocamX11Test.cpp
     LIBS sx_shell
     TIMEOUT 180)
+
+# The audio settings over the real sound devices, on a private PulseAudio
+# server: the devices offered, the defaults, Cancel, volumes and the meter.
+sx_test(test_shell_audio_pulse
+    SOURCES AudioSettingsPulseTest.cpp
+    LIBS sx_shell_widgets
+    TIMEOUT 120)
