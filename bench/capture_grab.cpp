@@ -1,6 +1,6 @@
 // The capture engine's paths that run per picture: a full-screen grab that
-// leaves our own windows out (against the plain read of the root window it
-// builds on), and the hand-off of one camera frame to the main thread.
+// leaves our own windows out (beside a plain read of the root window through
+// the connection), and the hand-off of one camera frame to the main thread.
 //
 // The grabs need an X server with the Composite extension and Qt on xcb
 // (scripts/bench runs this program on its private display); elsewhere they
@@ -14,13 +14,14 @@
 
 #include <cstdlib>
 
-
 #include "platform/capture/FrameHandOff.h"
 #include "platform/capture/ScreenGrabber.h"
 
 #include <xcb/xcb.h>
 
 namespace {
+
+constexpr uint32_t kBackdrop = 0x3060c0;
 
 // A full-screen window of another program, so that the grab has a window's
 // contents to copy and not just the background.
@@ -32,7 +33,7 @@ public:
         xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
         root_ = screen->root;
         const xcb_window_t w = xcb_generate_id(c_);
-        const uint32_t values[] = {0x3060c0, 1};
+        const uint32_t values[] = {kBackdrop, 1};
         xcb_create_window(c_, XCB_COPY_FROM_PARENT, w, root_, 0, 0, screen->width_in_pixels,
                           screen->height_in_pixels, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
                           screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
@@ -42,8 +43,8 @@ public:
     }
     ~Backdrop() { xcb_disconnect(c_); }
 
-    // The root window as shown, 1920x1080 from the top-left corner: what a
-    // grab costs at the least.
+    // The root window as shown, 1920x1080 from the top-left corner, read
+    // through the connection: a plain grab's way, to compare with.
     bool readRoot() {
         auto* r = xcb_get_image_reply(
             c_, xcb_get_image(c_, XCB_IMAGE_FORMAT_Z_PIXMAP, root_, 0, 0, 1920, 1080, ~0u),
@@ -80,6 +81,10 @@ void BM_GrabScreenLeavingOurWindowsOut(benchmark::State& state) {
         }
         benchmark::DoNotOptimize(picture.constBits());
     }
+    // The time counts only if the grab holds the window's pixels.
+    const QImage check = grabber.grabScreen();
+    if ((check.pixel(check.width() / 2, check.height() / 2) & 0xffffff) != kBackdrop)
+        state.SkipWithError("the grab does not show the backdrop window");
     state.SetLabel("1918x1078 (1920x1080 inset by one)");
 }
 BENCHMARK(BM_GrabScreenLeavingOurWindowsOut)->Unit(benchmark::kMillisecond);
@@ -93,7 +98,7 @@ void BM_ReadRootWindow(benchmark::State& state) {
             return;
         }
     }
-    state.SetLabel("1920x1080, the floor of a grab");
+    state.SetLabel("1920x1080 through the connection, no shared memory");
 }
 BENCHMARK(BM_ReadRootWindow)->Unit(benchmark::kMillisecond);
 

@@ -50,6 +50,7 @@ foreach(lib Xext Xtst X11_xcb)
     endif()
 endforeach()
 # Cameras through libavdevice; screen grabs and the window list through xcb
-# and its Composite extension.
+# and its Composite and shared-memory extensions.
 pkg_check_modules(AVDEVICE REQUIRED IMPORTED_TARGET libavdevice>=59)
-pkg_check_modules(XCB_CAPTURE REQUIRED IMPORTED_TARGET xcb>=1.15 xcb-composite>=1.15)
+pkg_check_modules(XCB_CAPTURE REQUIRED IMPORTED_TARGET xcb>=1.15 xcb-composite>=1.15
+    xcb-shm>=1.15)

@@ -11,9 +11,12 @@
 #include <cstring>
 #include <optional>
 
+#include <sys/ipc.h>
+#include <sys/shm.h>
 #include <unistd.h>
 
 #include <xcb/composite.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 #include <xcb/xproto.h>
 
@@ -73,6 +76,7 @@ struct X11ScreenGrabber::Connection {
 
     ~Connection() {
         if (!c) return;
+        releaseShared();
         if (composite)
             xcb_composite_unredirect_subwindows(c, root, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
         xcb_disconnect(c);
@@ -148,35 +152,106 @@ struct X11ScreenGrabber::Connection {
         return 0;
     }
 
-    // A part of a drawable as an image: depth 32 as premultiplied ARGB (the
-    // X Render convention), 24 as opaque RGB. Null for other layouts.
-    QImage image(xcb_drawable_t drawable, const QRect& part, uint8_t depth) {
-        if (bitsPerPixel(depth) != 32 || !lsbFirst || (depth != 24 && depth != 32)) return {};
-        auto r = reply(xcb_get_image_reply(
-            c,
-            xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(part.x()),
-                          int16_t(part.y()), uint16_t(part.width()), uint16_t(part.height()), ~0u),
-            nullptr));
-        if (!r) return {};
-        const size_t stride = size_t(part.width()) * 4;
-        if (size_t(xcb_get_image_data_length(r.get())) < stride * size_t(part.height())) return {};
-        QImage out(part.size(),
-                   depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32);
-        const uint8_t* data = xcb_get_image_data(r.get());
-        for (int y = 0; y < part.height(); ++y) {
-            auto* line = reinterpret_cast<uint32_t*>(out.scanLine(y));
-            std::memcpy(line, data + size_t(y) * stride, stride);
-            // The padding byte of a 24-bit pixel is undefined; Qt wants it full.
-            if (depth == 24)
-                for (int x = 0; x < part.width(); ++x) line[x] |= 0xff000000u;
+    // Pixels come through a shared memory segment when the server offers
+    // one: no copy through the socket and no fresh buffer per grab, which is
+    // most of a full-screen grab's time otherwise.
+    struct Shared {
+        xcb_shm_seg_t segment = 0;
+        uint8_t* data = nullptr;
+        size_t size = 0;
+    };
+    std::optional<Shared> shared;
+    bool shmAvailable = false;
+
+    void releaseShared() {
+        if (!shared) return;
+        xcb_shm_detach(c, shared->segment);
+        shmdt(shared->data);
+        shared.reset();
+    }
+
+    // A segment of at least `size` bytes; nothing when the server refuses.
+    uint8_t* sharedBuffer(size_t size) {
+        if (!shmAvailable) return nullptr;
+        if (shared && shared->size >= size) return shared->data;
+        releaseShared();
+        const int id = shmget(IPC_PRIVATE, size, IPC_CREAT | 0600);
+        if (id < 0) return nullptr;
+        void* data = shmat(id, nullptr, 0);
+        const xcb_shm_seg_t segment = xcb_generate_id(c);
+        xcb_generic_error_t* error =
+            data == reinterpret_cast<void*>(-1)
+                ? nullptr
+                : xcb_request_check(c, xcb_shm_attach_checked(c, segment, uint32_t(id), 0));
+        // Marked for removal at once: it goes when both sides have let go,
+        // even if this process dies.
+        shmctl(id, IPC_RMID, nullptr);
+        if (data == reinterpret_cast<void*>(-1) || error) {
+            std::free(error);
+            if (data != reinterpret_cast<void*>(-1)) shmdt(data);
+            qWarning(
+                "screen grabber: shared memory with the X server failed; grabs go "
+                "through the connection");
+            shmAvailable = false;
+            return nullptr;
         }
-        return out;
+        shared = Shared{segment, static_cast<uint8_t*>(data), size};
+        return shared->data;
+    }
+
+    // Paints a part of a drawable (in its own coordinates) into the picture
+    // at `at`: depth 32 blended as premultiplied ARGB (the X Render
+    // convention), depth 24 copied as opaque RGB. False for other layouts or
+    // when the server could not read it.
+    bool paint(xcb_drawable_t drawable, const QRect& part, uint8_t depth, QImage& picture,
+               QPoint at) {
+        if (bitsPerPixel(depth) != 32 || !lsbFirst || (depth != 24 && depth != 32)) return false;
+        const size_t stride = size_t(part.width()) * 4;
+        const size_t bytes = stride * size_t(part.height());
+        const uint8_t* data = nullptr;
+        Reply<xcb_get_image_reply_t> plain(nullptr, &std::free);
+        if (uint8_t* buffer = sharedBuffer(bytes)) {
+            auto r = reply(xcb_shm_get_image_reply(
+                c,
+                xcb_shm_get_image(c, drawable, int16_t(part.x()), int16_t(part.y()),
+                                  uint16_t(part.width()), uint16_t(part.height()), ~0u,
+                                  XCB_IMAGE_FORMAT_Z_PIXMAP, shared->segment, 0),
+                nullptr));
+            if (r && r->size >= bytes) data = buffer;
+        }
+        if (!data) {
+            plain = reply(xcb_get_image_reply(
+                c,
+                xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, int16_t(part.x()),
+                              int16_t(part.y()), uint16_t(part.width()), uint16_t(part.height()),
+                              ~0u),
+                nullptr));
+            if (!plain || size_t(xcb_get_image_data_length(plain.get())) < bytes) return false;
+            data = xcb_get_image_data(plain.get());
+        }
+        if (depth == 32) {
+            // Over the data where it lies: no copy of its own.
+            const QImage over(data, part.width(), part.height(), qsizetype(stride),
+                              QImage::Format_ARGB32_Premultiplied);
+            QPainter painter(&picture);
+            painter.drawImage(at, over);
+            return true;
+        }
+        const QRect into = QRect(at, part.size()).intersected(picture.rect());
+        for (int y = into.top(); y <= into.bottom(); ++y) {
+            const auto* from = reinterpret_cast<const uint32_t*>(
+                data + size_t(y - at.y()) * stride + size_t(into.left() - at.x()) * 4);
+            auto* to = reinterpret_cast<uint32_t*>(picture.scanLine(y)) + into.left();
+            // The padding byte of a 24-bit pixel is undefined; Qt wants it full.
+            for (int x = 0; x < into.width(); ++x) to[x] = from[x] | 0xff000000u;
+        }
+        return true;
     }
 };
 
 ScreenGrabber::~ScreenGrabber() = default;
 
-X11ScreenGrabber::X11ScreenGrabber() : x_(std::make_unique<Connection>()) {
+X11ScreenGrabber::X11ScreenGrabber(bool sharedMemory) : x_(std::make_unique<Connection>()) {
     int screenNumber = 0;
     x_->c = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(x_->c)) {
@@ -198,6 +273,11 @@ X11ScreenGrabber::X11ScreenGrabber() : x_(std::make_unique<Connection>()) {
     x_->utf8Atom = x_->atom("UTF8_STRING");
     x_->wmStateAtom = x_->atom("WM_STATE");
     x_->rootPixmapAtom = x_->atom("_XROOTPMAP_ID");
+
+    if (sharedMemory) {
+        auto shm = reply(xcb_shm_query_version_reply(x_->c, xcb_shm_query_version(x_->c), nullptr));
+        x_->shmAvailable = shm != nullptr;
+    }
 
     auto version = reply(xcb_composite_query_version_reply(
         x_->c, xcb_composite_query_version(x_->c, 0, 2), nullptr));
@@ -271,7 +351,12 @@ QImage X11ScreenGrabber::grab(const Rect& rect, uint32_t belowWindow) {
         stack.erase(at, stack.end());
     }
 
-    QImage picture;
+    QImage picture(target.size(), QImage::Format_ARGB32_Premultiplied);
+    if (picture.isNull()) {
+        qWarning("screen grabber: no memory for a %dx%d picture", target.width(), target.height());
+        return {};
+    }
+    picture.setDevicePixelRatio(space.ratio);
     if (!x_->composite) {
         if (!warnedNoComposite_) {
             qWarning(
@@ -279,16 +364,12 @@ QImage X11ScreenGrabber::grab(const Rect& rect, uint32_t belowWindow) {
                 "screen as it is, our own windows included");
             warnedNoComposite_ = true;
         }
-        picture = x_->image(x_->root, target, x_->rootDepth);
-        if (picture.isNull()) qWarning("screen grabber: the screen could not be read");
-        picture.setDevicePixelRatio(space.ratio);
-        return picture;
+        if (x_->paint(x_->root, target, x_->rootDepth, picture, QPoint(0, 0))) return picture;
+        qWarning("screen grabber: the screen could not be read");
+        return {};
     }
 
-    picture = QImage(target.size(), QImage::Format_ARGB32_Premultiplied);
     picture.fill(Qt::black);
-    QPainter painter(&picture);
-    painter.translate(-target.topLeft());
     if (x_->rootPixmapAtom) {
         auto r = reply(xcb_get_property_reply(
             x_->c, xcb_get_property(x_->c, 0, x_->root, x_->rootPixmapAtom, XCB_ATOM_PIXMAP, 0, 1),
@@ -299,10 +380,8 @@ QImage X11ScreenGrabber::grab(const Rect& rect, uint32_t belowWindow) {
             auto g =
                 reply(xcb_get_geometry_reply(x_->c, xcb_get_geometry(x_->c, wallpaper), nullptr));
             const QRect part = g ? target.intersected(QRect(0, 0, g->width, g->height)) : QRect();
-            if (!part.isEmpty()) {
-                const QImage wall = x_->image(wallpaper, part, g->depth);
-                if (!wall.isNull()) painter.drawImage(part.topLeft(), wall);
-            }
+            if (!part.isEmpty())
+                x_->paint(wallpaper, part, g->depth, picture, part.topLeft() - target.topLeft());
         }
     }
 
@@ -327,17 +406,13 @@ QImage X11ScreenGrabber::grab(const Rect& rect, uint32_t belowWindow) {
             std::free(error);
             continue;  // unmapped meanwhile
         }
-        const QImage contents = x_->image(pixmap, part.translated(-outer.topLeft()), g->depth);
+        const bool painted = x_->paint(pixmap, part.translated(-outer.topLeft()), g->depth, picture,
+                                       part.topLeft() - target.topLeft());
         xcb_free_pixmap(x_->c, pixmap);
-        if (contents.isNull()) {
+        if (!painted)
             qWarning("screen grabber: window 0x%x (depth %d) could not be read; left out", window,
                      int(g->depth));
-            continue;
-        }
-        painter.drawImage(part.topLeft(), contents);
     }
-    painter.end();
-    picture.setDevicePixelRatio(space.ratio);
     return picture;
 }
 

@@ -27,6 +27,10 @@
 // the owner's process id (_NET_WM_PID, 0 when the window does not say), its
 // name (_NET_WM_NAME, else WM_NAME) and its bounds in screen space.
 //
+// While a grabber lives, the X server keeps every top-level window's
+// contents in a pixmap of its own (automatic redirection), which costs it
+// the memory of those windows once more.
+//
 // A grabber has its own connection to the X server. Main thread only (it
 // reads Qt's screens for the conversion to screen space).
 
@@ -68,7 +72,10 @@ public:
 // The X server named by DISPLAY.
 class X11ScreenGrabber final : public ScreenGrabber {
 public:
-    X11ScreenGrabber();
+    // Pixels travel through shared memory with the X server where it offers
+    // it (a local server), else through the connection; tests may ask for
+    // the connection to compare.
+    explicit X11ScreenGrabber(bool sharedMemory = true);
     ~X11ScreenGrabber() override;
     X11ScreenGrabber(const X11ScreenGrabber&) = delete;
     X11ScreenGrabber& operator=(const X11ScreenGrabber&) = delete;

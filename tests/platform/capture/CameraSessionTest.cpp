@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -214,6 +215,11 @@ TEST_F(CameraSessionTest, StillsAreJpegsRedrawnToTheMaximumLength) {
         EXPECT_EQ(uint8_t(still.jpeg[0]), 0xff);
         EXPECT_EQ(uint8_t(still.jpeg[1]), 0xd8);
         EXPECT_EQ(QImage::fromData(still.jpeg, "JPG").size(), QSize(1280, 720));
+        // A picture to look at, when SX_SCREENSHOT_DIR names a folder.
+        const char* dir = std::getenv("SX_SCREENSHOT_DIR");
+        if (dir && *dir && c.maxLength == 800) {
+            EXPECT_TRUE(still.image.save(QString(dir) + "/camera-still-800.png"));
+        }
     }
     EXPECT_EQ(idleCalls, 0);
 }

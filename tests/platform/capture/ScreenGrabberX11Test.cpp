@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QWindow>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -86,6 +87,14 @@ QRgb colourAt(const QImage& grab, const Rect& rect, Point p) {
     return grab.valid(x, y) ? grab.pixel(x, y) & 0xffffff : 0x1000000;
 }
 
+// Pictures to look at, when SX_SCREENSHOT_DIR names a folder.
+void saveForLooking(const QImage& picture, const char* name) {
+    const char* dir = std::getenv("SX_SCREENSHOT_DIR");
+    if (dir && *dir) {
+        EXPECT_TRUE(picture.save(QString(dir) + "/" + name));
+    }
+}
+
 // A pid that is not ours, as another program's would be.
 const uint32_t kOtherPid = uint32_t(getpid()) + 1;
 
@@ -119,9 +128,6 @@ TEST_F(ScreenGrabberX11, GrabShowsAWindowWhereScreenSpacePutsIt) {
     // Away from the origin and taller below the window than above it, so
     // that a y axis read downward puts the window elsewhere.
     const Rect rect{250, 120, 500, 420};
-    const QImage picture = grabShowing(rect, frame.center(), kRed);
-    ASSERT_EQ(picture.size(), QSize(498, 418));
-
     struct Case {
         const char* where;
         Point p;
@@ -135,10 +141,23 @@ TEST_F(ScreenGrabberX11, GrabShowsAWindowWhereScreenSpacePutsIt) {
         {"just above", {500, 504}, false},
         {"just left", {296, 350}, false},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.where);
-        EXPECT_EQ(colourAt(picture, rect, c.p) == kRed, c.red)
-            << std::hex << colourAt(picture, rect, c.p);
+    // Through shared memory and through the connection alike.
+    X11ScreenGrabber throughConnection(false);
+    for (X11ScreenGrabber* g : {&grabber, &throughConnection}) {
+        SCOPED_TRACE(g == &grabber ? "shared memory" : "connection");
+        QImage picture;
+        waitUntil(
+            [&] {
+                picture = g->grab(rect);
+                return colourAt(picture, rect, frame.center()) == kRed;
+            },
+            kWait, 0.02);
+        ASSERT_EQ(picture.size(), QSize(498, 418));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.where);
+            EXPECT_EQ(colourAt(picture, rect, c.p) == kRed, c.red)
+                << std::hex << colourAt(picture, rect, c.p);
+        }
     }
 }
 
@@ -163,6 +182,8 @@ TEST_F(ScreenGrabberX11, OurOwnWindowOnTopIsLeftOut) {
     const QImage picture = grabShowing(rect, {500, 400}, kRed);
     EXPECT_EQ(colourAt(picture, rect, {500, 400}), kRed);
     EXPECT_EQ(colourAt(picture, rect, {650, 450}), kRed);
+    saveForLooking(driver.grabRootWindow(), "grab-screen-as-shown.png");
+    saveForLooking(picture, "grab-without-our-window.png");
 }
 
 TEST_F(ScreenGrabberX11, GrabBelowAWindowLeavesOutItAndWhatIsAbove) {
@@ -186,6 +207,39 @@ TEST_F(ScreenGrabberX11, GrabBelowAWindowLeavesOutItAndWhatIsAbove) {
     // one again, since what lies below counts whoever owns it.
     picture = grabShowing(rect, {350, 350}, kGreen, uint32_t(ours.winId()));
     EXPECT_EQ(colourAt(picture, rect, {350, 350}), kGreen);
+}
+
+// Translucent windows keep their own alpha in their pixmaps; the grab must
+// blend them as the screen does, not paste them.
+TEST_F(ScreenGrabberX11, TranslucentWindowsBlendOverWhatLiesBeneath) {
+    const Rect frame{600, 300, 300, 200};
+    ForeignWindow red(frame, kRed, "beneath", kOtherPid);
+    const QColor tint(0, 0, 255, 128);
+    test::ClickRecorderWindow ours(tint);
+    makeOverlayWindow(&ours);
+    setWindowFrameInScreenSpace(&ours, Rect{650, 350, 100, 100});
+    ASSERT_TRUE(test::showAndWaitExposed(&ours));
+    ours.raise();
+    // Above everything, away from the rectangle: below it, ours counts too.
+    ForeignWindow top(Rect{1200, 800, 50, 50}, kGreen, "top", kOtherPid);
+
+    const double a = tint.alpha() / 255.0;
+    const QRgb blended = qRgb(int(std::lround(0xdc * (1 - a))), int(std::lround(0x1e * (1 - a))),
+                              int(std::lround(255 * a + 0x1e * (1 - a))));
+    auto near = [](QRgb x, QRgb y) {
+        return std::abs(qRed(x) - qRed(y)) <= 3 && std::abs(qGreen(x) - qGreen(y)) <= 3 &&
+               std::abs(qBlue(x) - qBlue(y)) <= 3;
+    };
+    QImage picture;
+    const bool shows = waitUntil(
+        [&] {
+            picture = grabber.grab(frame, top.id());
+            return near(colourAt(picture, frame, {700, 400}), blended);
+        },
+        kWait, 0.02);
+    EXPECT_TRUE(shows) << std::hex << colourAt(picture, frame, {700, 400}) << " instead of "
+                       << (blended & 0xffffff);
+    EXPECT_EQ(colourAt(picture, frame, {850, 450}), kRed);
 }
 
 TEST_F(ScreenGrabberX11, SizesAndRefusals) {
