@@ -19,6 +19,7 @@
 #include "platform/capture/ScreenGrabber.h"
 #include "platform/windows/OverlayWindow.h"
 #include "tests/support/ClickRecorderWindow.h"
+#include "tests/support/FakeScreenGrabber.h"
 #include "tests/support/WarningCapture.h"
 #include "tests/support/X11Driver.h"
 
@@ -240,6 +241,27 @@ TEST_F(ScreenGrabberX11, TranslucentWindowsBlendOverWhatLiesBeneath) {
     EXPECT_TRUE(shows) << std::hex << colourAt(picture, frame, {700, 400}) << " instead of "
                        << (blended & 0xffffff);
     EXPECT_EQ(colourAt(picture, frame, {850, 450}), kRed);
+}
+
+// The fake that other subsystems' tests use cuts its screen as the real
+// grabber cuts the X server's.
+TEST_F(ScreenGrabberX11, FakeGrabberCutsTheSameRectangle) {
+    const Rect frame{900, 100, 200, 150};
+    ForeignWindow red(frame, kRed, "red", kOtherPid);
+    const Rect rect{880, 90, 300, 200};
+    const QImage real = grabShowing(rect, frame.center(), kRed);
+    test::X11Driver driver;
+    ASSERT_TRUE(driver.isOpen()) << driver.error();
+    test::FakeScreenGrabber fake;
+    fake.setScreen(driver.grabRootWindow());
+    const QImage cut = fake.grab(rect);
+    ASSERT_EQ(cut.size(), real.size());
+    for (const Point p : {frame.center(), Point{901, 101}, Point{1099, 249}, Point{899, 101},
+                          Point{901, 99}, Point{1101, 249}, Point{1099, 251}}) {
+        SCOPED_TRACE(toString(p));
+        EXPECT_EQ(colourAt(cut, rect, p) == kRed, colourAt(real, rect, p) == kRed);
+    }
+    EXPECT_EQ(fake.grabs().size(), 1u);
 }
 
 TEST_F(ScreenGrabberX11, SizesAndRefusals) {
