@@ -14,12 +14,13 @@
 // frames left to right; still images are never mirrored, as a photograph
 // should read the right way round.
 //
-// Still images: the next frame the camera takes is encoded as JPEG and given
-// back, with the image read from that JPEG redrawn to a maximum length:
-// 0 keeps the frame's own size; otherwise the longer side becomes the smaller
-// of the maximum and the frame's own longer side (a still is never
-// enlarged), keeping the aspect ratio. A still asked for while idle gives
-// nothing and calls nothing.
+// Still images: the latest frame the camera took (the next one, when it has
+// taken none yet since it started) is encoded as JPEG and given back, with
+// the image read from that JPEG redrawn to a maximum length: 0 keeps the
+// frame's own size; otherwise the longer side becomes the smaller of the
+// maximum and the frame's own longer side (a still is never enlarged),
+// keeping the aspect ratio. A still asked for while idle gives nothing and
+// calls nothing.
 //
 // A device that fails while previewing (unplugged, a read error) ends the
 // preview: the camera logs a warning, returns to idle and calls the error

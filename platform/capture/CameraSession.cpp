@@ -197,17 +197,21 @@ void CameraSession::run(Capture& capture) {
 void CameraSession::serveStills(const QImage& frame) {
     std::vector<StillRequest> requests;
     {
+        // A shallow copy: the pixels are shared until someone writes them.
         const std::lock_guard lock(stillMutex_);
+        latest_ = frame;
         requests.swap(stillRequests_);
     }
-    for (StillRequest& request : requests) {
-        stills_->async([frame, request = std::move(request), live = live_]() mutable {
-            StillImage still = makeStillImage(frame, request.maxLength);
-            runOnMain([still = std::move(still), done = std::move(request.done), live] {
-                if (*live && done) done(still);
-            });
+    for (StillRequest& request : requests) encodeStill(frame, std::move(request));
+}
+
+void CameraSession::encodeStill(const QImage& frame, StillRequest request) {
+    stills_->async([frame, request = std::move(request), live = live_]() mutable {
+        StillImage still = makeStillImage(frame, request.maxLength);
+        runOnMain([still = std::move(still), done = std::move(request.done), live] {
+            if (*live && done) done(still);
         });
-    }
+    });
 }
 
 void CameraSession::failed(const std::string& reason) {
@@ -231,6 +235,7 @@ void CameraSession::stop() {
             qInfo("camera: %zu still image(s) asked for were not taken before the stop",
                   stillRequests_.size());
         stillRequests_.clear();
+        latest_ = QImage();
     }
     capture_.reset();
     deviceName_.clear();
@@ -280,8 +285,17 @@ bool CameraSession::canCaptureStillImage() const {
 
 void CameraSession::captureStillImage(int maxLength, StillHandler done) {
     if (!isRunning()) return;
-    const std::lock_guard lock(stillMutex_);
-    stillRequests_.push_back({std::max(0, maxLength), std::move(done)});
+    StillRequest request{std::max(0, maxLength), std::move(done)};
+    QImage frame;
+    {
+        const std::lock_guard lock(stillMutex_);
+        if (latest_.isNull()) {
+            stillRequests_.push_back(std::move(request));
+            return;
+        }
+        frame = latest_;
+    }
+    encodeStill(frame, std::move(request));
 }
 
 uint64_t CameraSession::framesDecoded() const {

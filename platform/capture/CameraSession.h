@@ -68,6 +68,7 @@ private:
 
     void run(Capture& capture);
     void serveStills(const QImage& frame);
+    void encodeStill(const QImage& frame, StillRequest request);
     void failed(const std::string& reason);
 
     std::shared_ptr<CameraDevices> devices_;
@@ -83,8 +84,10 @@ private:
     std::atomic<bool> paused_{false};
     std::atomic<bool> mirrored_{false};
     std::atomic<uint64_t> decoded_{0};
-    // Stills wait here for the next frame; the capture thread takes them.
+    // The latest frame, for stills; before the first one, stills wait here
+    // and the capture thread takes them with that frame.
     std::mutex stillMutex_;
+    QImage latest_;
     std::vector<StillRequest> stillRequests_;
     // Tells queued still deliveries whether the preview they belong to still
     // runs; each start makes a new one.

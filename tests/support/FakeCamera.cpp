@@ -19,14 +19,20 @@ void FakeCamera::stop() {
     device_.clear();
     paused_ = false;
     stills_.clear();
+    latest_ = QImage();
 }
 
 void FakeCamera::captureStillImage(int maxLength, StillHandler done) {
-    if (isRunning()) stills_.emplace_back(std::max(0, maxLength), std::move(done));
+    if (!isRunning()) return;
+    if (latest_.isNull())
+        stills_.emplace_back(std::max(0, maxLength), std::move(done));
+    else if (done)
+        done(makeStillImage(latest_, std::max(0, maxLength)));
 }
 
 bool FakeCamera::pushFrame(const QImage& frame) {
     if (!isRunning()) return false;
+    latest_ = frame;
     auto stills = std::move(stills_);
     stills_.clear();
     for (auto& [maxLength, done] : stills)

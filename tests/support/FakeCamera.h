@@ -4,8 +4,9 @@
 // rules (platform/capture/Camera.h).
 //
 // Frames pushed while previewing and not paused reach the frame handler at
-// once, mirrored when mirroring is on; still images asked for wait for the
-// next pushed frame, as the real camera's wait for the next frame taken.
+// once, mirrored when mirroring is on. Still images are made of the latest
+// pushed frame, at once; before the first frame they wait for it, as the
+// real camera's do.
 
 #include "platform/capture/Camera.h"
 
@@ -50,6 +51,7 @@ private:
     FrameHandler frameHandler_;
     ErrorHandler errorHandler_;
     std::vector<std::pair<int, StillHandler>> stills_;
+    QImage latest_;
 };
 
 }  // namespace sx::test
