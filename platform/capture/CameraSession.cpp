@@ -148,6 +148,7 @@ bool CameraSession::start(const std::string& namePart) {
         return false;
     }
     decoded_ = 0;
+    undecodable_ = 0;
     live_ = std::make_shared<std::atomic<bool>>(true);
     handOff_ = std::make_unique<FrameHandOff>([this](const QImage& frame) {
         if (frameHandler_) frameHandler_(frame);
@@ -175,8 +176,17 @@ void CameraSession::run(Capture& capture) {
             if (!stopping_) failed(r == AVERROR_EOF ? "the device ended its stream" : avError(r));
             return;
         }
-        if (packet->stream_index == capture.stream &&
-            avcodec_send_packet(capture.codec, packet.get()) >= 0) {
+        if (packet->stream_index != capture.stream) {
+            av_packet_unref(packet.get());
+            continue;
+        }
+        if (const int sent = avcodec_send_packet(capture.codec, packet.get()); sent < 0) {
+            // Cameras send the odd damaged packet; one line says so, the count
+            // comes at the stop.
+            if (undecodable_++ == 0)
+                qWarning("camera: %s: a packet could not be decoded (%s); skipped",
+                         deviceName_.c_str(), avError(sent).c_str());
+        } else {
             while (avcodec_receive_frame(capture.codec, frame.get()) >= 0) {
                 QImage image = capture.convert(frame.get());
                 av_frame_unref(frame.get());
@@ -237,6 +247,9 @@ void CameraSession::stop() {
         stillRequests_.clear();
         latest_ = QImage();
     }
+    if (undecodable_ > 1)
+        qWarning("camera: %s: %llu packets could not be decoded", deviceName_.c_str(),
+                 static_cast<unsigned long long>(undecodable_));
     capture_.reset();
     deviceName_.clear();
     paused_ = false;

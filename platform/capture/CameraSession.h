@@ -84,6 +84,7 @@ private:
     std::atomic<bool> paused_{false};
     std::atomic<bool> mirrored_{false};
     std::atomic<uint64_t> decoded_{0};
+    uint64_t undecodable_ = 0;  // capture thread; read after it has ended
     // The latest frame, for stills; before the first one, stills wait here
     // and the capture thread takes them with that frame.
     std::mutex stillMutex_;

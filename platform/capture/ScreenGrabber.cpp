@@ -316,7 +316,9 @@ std::vector<ScreenWindow> X11ScreenGrabber::windows() {
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
         auto attributes = reply(
             xcb_get_window_attributes_reply(x_->c, xcb_get_window_attributes(x_->c, *it), nullptr));
-        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE) continue;
+        if (!attributes || attributes->map_state != XCB_MAP_STATE_VIEWABLE ||
+            attributes->_class != XCB_WINDOW_CLASS_INPUT_OUTPUT)
+            continue;  // input-only windows show nothing
         auto geometry = reply(xcb_get_geometry_reply(x_->c, xcb_get_geometry(x_->c, *it), nullptr));
         if (!geometry) continue;  // gone meanwhile
         const xcb_window_t client = x_->client(*it);

@@ -22,7 +22,8 @@
 // hiding our windows for the grab would make them flicker and would still
 // race the screen's repaint.
 //
-// The window list is the viewable top-level windows, front to back, each with
+// The window list is the viewable top-level windows that show something
+// (input-only windows do not), front to back, each with
 // the id of its top-level (the window manager's frame where there is one),
 // the owner's process id (_NET_WM_PID, 0 when the window does not say), its
 // name (_NET_WM_NAME, else WM_NAME) and its bounds in screen space.

@@ -1,11 +1,12 @@
 # The capture engine: the frame hand-off, cameras through generated sources
 # (and a real one where the machine has it), and the fake camera held to the
-# same promises, without a window system.
+# same promises, without a window system; the grabber without a display.
 sx_test(test_platform_capture
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/capture/CameraContractTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/capture/CameraSessionTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/capture/FrameHandOffTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/capture/ScreenGrabberTest.cpp
     LIBS sx_platform_capture sx_platform_capture_testing)
 
 # Screen grabs and the window list against the private X server, and the
