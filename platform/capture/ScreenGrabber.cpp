@@ -274,13 +274,21 @@ X11ScreenGrabber::X11ScreenGrabber(bool sharedMemory) : x_(std::make_unique<Conn
     x_->wmStateAtom = x_->atom("WM_STATE");
     x_->rootPixmapAtom = x_->atom("_XROOTPMAP_ID");
 
-    if (sharedMemory) {
+    // Asking an extension the server lacks closes xcb's connection for good:
+    // each one is looked up first.
+    auto present = [&](xcb_extension_t* extension) {
+        const xcb_query_extension_reply_t* data = xcb_get_extension_data(x_->c, extension);
+        return data && data->present;
+    };
+    if (sharedMemory && present(&xcb_shm_id)) {
         auto shm = reply(xcb_shm_query_version_reply(x_->c, xcb_shm_query_version(x_->c), nullptr));
         x_->shmAvailable = shm != nullptr;
     }
 
-    auto version = reply(xcb_composite_query_version_reply(
-        x_->c, xcb_composite_query_version(x_->c, 0, 2), nullptr));
+    auto version = present(&xcb_composite_id)
+                       ? reply(xcb_composite_query_version_reply(
+                             x_->c, xcb_composite_query_version(x_->c, 0, 2), nullptr))
+                       : Reply<xcb_composite_query_version_reply_t>(nullptr, &std::free);
     // Automatic redirection keeps each window's contents in its own pixmap
     // and still shows them as before; it lives alongside a compositing
     // manager's manual redirection.

@@ -12,7 +12,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/MainLoop.h"
@@ -20,6 +26,7 @@
 #include "platform/windows/OverlayWindow.h"
 #include "tests/support/ClickRecorderWindow.h"
 #include "tests/support/FakeScreenGrabber.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/WarningCapture.h"
 #include "tests/support/X11Driver.h"
 
@@ -79,6 +86,55 @@ private:
 
     xcb_connection_t* c_ = nullptr;
     xcb_window_t id_ = 0;
+};
+
+// A second X server without the Composite extension, for the grabber's
+// fallback; the same size as the test display, so that Qt's screens still
+// convert for it. Stopped (SIGTERM, then SIGKILL after 5 s) with the object.
+class PlainXServer {
+public:
+    PlainXServer() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], 3);
+            // Its notes on displays already taken are no news.
+            const int quiet = ::open("/dev/null", O_WRONLY);
+            ::dup2(quiet, 1);
+            ::dup2(quiet, 2);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten",
+                     "tcp", "-extension", "Composite", nullptr);
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string line;
+        pollfd ready{fds[0], POLLIN, 0};
+        char c = 0;
+        while (pid_ > 0 && ::poll(&ready, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n')
+            line += c;
+        ::close(fds[0]);
+        if (!line.empty()) display_ = ":" + line;
+    }
+    ~PlainXServer() {
+        if (pid_ <= 0) return;
+        // The server's end is awaited on a descriptor of the process itself.
+        const int exited = int(::syscall(SYS_pidfd_open, pid_, 0));
+        ::kill(pid_, SIGTERM);
+        pollfd gone{exited, POLLIN, 0};
+        if (exited < 0 || ::poll(&gone, 1, 5000) != 1) ::kill(pid_, SIGKILL);
+        if (exited >= 0) ::close(exited);
+        ::waitpid(pid_, nullptr, 0);
+    }
+    PlainXServer(const PlainXServer&) = delete;
+    PlainXServer& operator=(const PlainXServer&) = delete;
+
+    // ":N", or empty when the server did not come up within 10 s.
+    const std::string& display() const { return display_; }
+
+private:
+    pid_t pid_ = -1;
+    std::string display_;
 };
 
 // The colour at a point of screen space in a grab of `rect` (inset by one).
@@ -262,6 +318,33 @@ TEST_F(ScreenGrabberX11, FakeGrabberCutsTheSameRectangle) {
         EXPECT_EQ(colourAt(cut, rect, p) == kRed, colourAt(real, rect, p) == kRed);
     }
     EXPECT_EQ(fake.grabs().size(), 1u);
+}
+
+TEST_F(ScreenGrabberX11, WithoutCompositeTheGrabShowsTheScreenAsItIsAndSaysSo) {
+    PlainXServer server;
+    ASSERT_FALSE(server.display().empty()) << "the second X server did not start";
+    test::ScopedEnv display("DISPLAY", server.display());
+    const Rect frame{300, 200, 400, 300};
+    ForeignWindow red(frame, kRed, "red", kOtherPid);
+    ForeignWindow ownOnTop(Rect{400, 300, 100, 100}, kGreen, "ours", uint32_t(getpid()));
+    test::WarningCapture warnings;
+    X11ScreenGrabber plain;
+    ASSERT_TRUE(plain.isOpen());
+    EXPECT_FALSE(plain.hasComposite());
+
+    const Rect rect{250, 150, 500, 400};
+    QImage picture;
+    waitUntil(
+        [&] {
+            picture = plain.grab(rect);
+            return colourAt(picture, rect, {450, 350}) == kGreen;
+        },
+        kWait, 0.02);
+    // Our window is in the picture, and the log says why, once.
+    EXPECT_EQ(colourAt(picture, rect, {450, 350}), kGreen);
+    EXPECT_EQ(colourAt(picture, rect, {650, 450}), kRed);
+    EXPECT_EQ(picture.size(), QSize(498, 398));
+    EXPECT_EQ(warnings.count("no Composite extension"), 1u);
 }
 
 TEST_F(ScreenGrabberX11, SizesAndRefusals) {
