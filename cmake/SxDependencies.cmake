@@ -53,3 +53,8 @@ foreach(lib Xext Xtst X11_xcb)
         message(FATAL_ERROR "the X11 library ${lib} is missing (scripts/install-deps installs it)")
     endif()
 endforeach()
+# Cameras through libavdevice; screen grabs and the window list through xcb
+# and its Composite and shared-memory extensions.
+pkg_check_modules(AVDEVICE REQUIRED IMPORTED_TARGET libavdevice>=59)
+pkg_check_modules(XCB_CAPTURE REQUIRED IMPORTED_TARGET xcb>=1.15 xcb-composite>=1.15
+    xcb-shm>=1.15)
