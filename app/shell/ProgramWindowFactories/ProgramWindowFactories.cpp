@@ -1,5 +1,6 @@
 #include "app/shell/ProgramWindowFactories/ProgramWindowFactories.h"
 
+#include "app/shell/HotKeys/HotkeySettingWindowController.h"
 #include "app/shell/SettingsWindowController/SettingsWindowController.h"
 
 namespace sx {
@@ -11,6 +12,16 @@ std::unique_ptr<CoordinatedWindow> ProgramWindowFactories::makeWindow(Coordinate
         default:
             return CoordinatorWindowFactories::makeWindow(kind);
     }
+}
+
+bool ProgramWindowFactories::openHotKeyEditWindow(int64_t hotkeyDefine,
+                                                  std::function<void()> completion) {
+    if (hotkeyDefine <= 0) return false;
+    HotkeySettingWindowController::openWindowForHotkeyDefine(
+        static_cast<uint64_t>(hotkeyDefine), [completion = std::move(completion)](bool saved) {
+            if (saved && completion) completion();
+        });
+    return true;
 }
 
 }  // namespace sx

@@ -12,6 +12,9 @@ namespace sx {
 class ProgramWindowFactories final : public CoordinatorWindowFactories {
 public:
     std::unique_ptr<CoordinatedWindow> makeWindow(CoordinatedWindowKind kind) override;
+    // Runs the hot-key editor modally; the completion runs once the edit is
+    // stored, not when the editor is cancelled.
+    bool openHotKeyEditWindow(int64_t hotkeyDefine, std::function<void()> completion) override;
 };
 
 }  // namespace sx
