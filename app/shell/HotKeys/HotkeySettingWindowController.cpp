@@ -111,21 +111,27 @@ void HotkeySettingWindowController::build() {
     hotkeyLabel = new QLabel(QStringLiteral("  ") + text("MLS_HotKey"), customBgView);
     for (QLabel* label : {utilityToolLabel, hotkeyLabel}) {
         label->setStyleSheet(labelStyle());
-        label->setMinimumSize(120, 32);
+        label->setMinimumWidth(120);
     }
     hotkeyValueLabel = new QLabel(
         QStringLiteral("  ") + QString::fromStdString(hotkeyName(hotkeyDefine_)), customBgView);
     hotkeyValueLabel->setStyleSheet(
         QStringLiteral("QLabel { border: 1px solid %1; color: black; }").arg(kBorderColor));
-    hotkeyValueLabel->setMinimumSize(220, 32);
+    hotkeyValueLabel->setMinimumWidth(220);
     hotkeyButton = new QPushButton(customBgView);
     hotkeyButton->setFlat(true);
-    hotkeyButton->setMinimumSize(220, 32);
+    hotkeyButton->setMinimumWidth(220);
+    // Both rows alike, whatever height the window is given.
+    for (QWidget* cell : std::initializer_list<QWidget*>{utilityToolLabel, hotkeyLabel,
+                                                         hotkeyValueLabel, hotkeyButton}) {
+        cell->setFixedHeight(34);
+    }
     hotkeyButton->setAutoDefault(false);
     grid->addWidget(utilityToolLabel, 0, 0);
     grid->addWidget(hotkeyValueLabel, 0, 1);
     grid->addWidget(hotkeyLabel, 1, 0);
     grid->addWidget(hotkeyButton, 1, 1);
+    customBgView->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     root->addWidget(customBgView);
 
     statusButton = new QPushButton(text("MLS_PressHotKey"), window_.get());

@@ -14,7 +14,6 @@
 #include "app/shell/MainToolbarViewModel/MainToolbarViewModel.h"
 #include "app/shell/MainToolbarWindowController/MainToolbarWindowController.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
-#include "app/shell/MainWindowCoordinator/ModalRunner.h"
 #include "app/shell/Neighbours/NoteServices.h"
 #include "platform/NotificationCenter.h"
 
@@ -56,8 +55,9 @@ bool ToolbarHotkeyHandler::isPostItMinibar() const {
 }
 
 bool ToolbarHotkeyHandler::hotkeysPaused() const {
-    return QApplication::activeModalWidget() != nullptr ||
-           ModalRunner::shared().runningWindow() != nullptr;
+    // The Settings window edits the hot keys themselves; a modal dialog (the
+    // hot-key editor, an alert) answers the keys it is given.
+    return QApplication::activeModalWidget() != nullptr || coordinator().settingWindowIsVisible();
 }
 
 int64_t ToolbarHotkeyHandler::toolState() const {

@@ -5,8 +5,8 @@
 //
 // Rules:
 // - "On the main bar" is toolbar type 3; the post-it minibar is type 2.
-// - Hot keys rest while a modal window runs (the Settings window, the hot-key
-//   editor, an alert): the keys are that window's.
+// - Hot keys rest while the Settings window is up and while a modal dialog
+//   (the hot-key editor, an alert) has the keys: the keys are that window's.
 // - Delete reaches the board in use only; the watcher asks first whether a
 //   board window has the keyboard and no text editor has the focus.
 // - The shape and pen-size hot keys store their choice before the bar or the
