@@ -4,4 +4,8 @@
 target_sources(sx_shell PRIVATE
     HotKeys/HotkeyCommands.cpp
     HotKeys/HotkeyKeys.cpp
-    HotKeys/HotkeyWatcher.cpp)
+    HotKeys/HotkeyRecorder.cpp
+    HotKeys/HotkeySettingWindowController.cpp
+    HotKeys/HotkeySettingWindowViewModel.cpp
+    HotKeys/HotkeyWatcher.cpp
+    HotKeys/ToolbarHotkeyHandler.cpp)

@@ -11,6 +11,8 @@
 #include "app/shell/AppDelegate/AppDelegate.h"
 #include "app/shell/AppDelegate/ScribbixUrlHandler.h"
 #include "app/shell/AppDelegate/SingleInstance.h"
+#include "app/shell/HotKeys/HotkeyWatcher.h"
+#include "app/shell/HotKeys/ToolbarHotkeyHandler.h"
 #include "app/shell/MainToolbarViewController/MainToolbarCommands.h"
 #include "app/shell/MainToolbarWindowController/MainToolbarWindowController.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
@@ -61,6 +63,9 @@ int main(int argc, char** argv) {
     // The toolbar's window with its bar, and the four boards made and hidden.
     sx::MainToolbarWindowController toolbar;
     sx::MainToolbarCommands commands(*toolbar.toolBarViewController());
+    // Hot keys work while the program is active, on every window of it.
+    sx::ToolbarHotkeyHandler hotkeyHandler(toolbar, commands);
+    sx::HotkeyWatcher hotkeyWatcher(hotkeyHandler, sx::hotkeys::preferenceLookup());
     sx::AppDelegate delegate(toolbar);
     urls.setOpener(&delegate);
     delegate.applicationWillFinishLaunching();

@@ -1,6 +1,7 @@
 #include "app/shell/HotKeys/HotkeyKeys.h"
 
 #include <QKeyEvent>
+#include <QtDebug>
 
 #include <algorithm>
 
@@ -109,6 +110,19 @@ TranslatedKey translateKey(int qtKey, uint32_t nativeScanCode) {
 
 TranslatedKey translateKeyEvent(const QKeyEvent& event) {
     return translateKey(event.key(), event.nativeScanCode());
+}
+
+bool UnknownKeyLog::note(int qtKey, uint32_t nativeScanCode) {
+    const std::pair<int, uint32_t> key =
+        nativeScanCode != 0 ? std::pair<int, uint32_t>{0, nativeScanCode} : std::pair{qtKey, 0u};
+    if (!seen_.insert(key).second) return false;
+    qWarning("Hot keys: key 0x%x (key code %u) has no stored form; it can be in no hot key", qtKey,
+             nativeScanCode);
+    return true;
+}
+
+bool UnknownKeyLog::note(const QKeyEvent& event) {
+    return note(event.key(), event.nativeScanCode());
 }
 
 KeyList modifierGlyphs(Qt::KeyboardModifiers modifiers) {

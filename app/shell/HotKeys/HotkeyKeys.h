@@ -34,6 +34,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QKeyEvent;
@@ -64,6 +65,19 @@ struct TranslatedKey {
 // The key from its parts: Qt's key and the X11 key code (0 when unknown).
 TranslatedKey translateKey(int qtKey, uint32_t nativeScanCode);
 TranslatedKey translateKeyEvent(const QKeyEvent& event);
+
+// Keys without a stored form are worth one log line each: a key held down
+// repeats, and a line per press would bury everything else. Keys are told
+// apart by their X11 key code, or by Qt's key when an event carries none.
+class UnknownKeyLog {
+public:
+    // Logs the key the first time it is seen; true when it logged.
+    bool note(int qtKey, uint32_t nativeScanCode);
+    bool note(const QKeyEvent& event);
+
+private:
+    std::set<std::pair<int, uint32_t>> seen_;
+};
 
 // The glyphs of the held modifiers, in the order Ctrl, Alt, Shift, Meta.
 KeyList modifierGlyphs(Qt::KeyboardModifiers modifiers);

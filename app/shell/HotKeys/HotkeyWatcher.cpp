@@ -68,14 +68,16 @@ bool HotkeyWatcher::eventFilter(QObject* watched, QEvent* event) {
     if (!watched->isWindowType()) return false;
     switch (event->type()) {
         case QEvent::KeyPress:
-            if (!handler_.isPostItMinibar()) keyDown(static_cast<const QKeyEvent&>(*event));
+            if (!resting()) keyDown(static_cast<const QKeyEvent&>(*event));
             break;
         case QEvent::KeyRelease:
-            if (!handler_.isPostItMinibar()) keyUp(static_cast<const QKeyEvent&>(*event));
+            // Releases count while resting too: a key let go under a modal
+            // window (the hot key that opened it) must not stay held after.
+            keyUp(static_cast<const QKeyEvent&>(*event), !resting());
             break;
         case QEvent::MouseButtonPress: {
             const auto& mouse = static_cast<const QMouseEvent&>(*event);
-            if (mouse.button() == Qt::MiddleButton && !handler_.isPostItMinibar()) {
+            if (mouse.button() == Qt::MiddleButton && !resting()) {
                 otherMouseButton(mouse.globalPosition().toPoint());
             }
             break;
@@ -105,12 +107,13 @@ void HotkeyWatcher::keyDown(const QKeyEvent& event) {
             break;
         case TranslatedKey::Kind::Unknown:
             // Keys without a stored form (media keys, F13...) can be in no list.
+            unknownKeys_.note(event);
             return;
     }
     checkIfClickHotkey();
 }
 
-void HotkeyWatcher::keyUp(const QKeyEvent& event) {
+void HotkeyWatcher::keyUp(const QKeyEvent& event, bool match) {
     const TranslatedKey key = hotkeys::translateKeyEvent(event);
     switch (key.kind) {
         case TranslatedKey::Kind::Modifier: {
@@ -127,7 +130,7 @@ void HotkeyWatcher::keyUp(const QKeyEvent& event) {
         default:
             return;
     }
-    checkIfClickHotkey();
+    if (match) checkIfClickHotkey();
 }
 
 void HotkeyWatcher::checkIfClickHotkey() {
@@ -147,6 +150,10 @@ void HotkeyWatcher::checkIfClickHotkey() {
     const uint64_t board = hotkeys::matchBoardHotkey(held, lookup_);
     if (board == kNoBoardHotkey) return;
     handler_.performHotkeyCommand(board, hotkeys::commandForHotkey(board));
+}
+
+bool HotkeyWatcher::resting() const {
+    return handler_.isPostItMinibar() || handler_.hotkeysPaused();
 }
 
 bool HotkeyWatcher::deleteAllowed() const {

@@ -19,7 +19,10 @@
 //   object, but only while a board window has the keyboard and no text
 //   editor (a board's text rectangle, a line or text edit, a password field)
 //   has the focus: typing must never delete an object.
-// - While the handler reports the post-it minibar, nothing happens at all.
+// - While the handler reports the post-it minibar, or that the keys belong
+//   to a modal window (the Settings window, the hot-key editor, an alert),
+//   nothing happens at all: a combination being recorded must not also run.
+// - A key the translator does not know is logged once per key.
 //
 // Main thread only.
 
@@ -44,6 +47,8 @@ public:
 
     // Toolbar type 2: the post-it minibar, where hot keys rest.
     virtual bool isPostItMinibar() const { return false; }
+    // A modal window has the keys; hot keys rest as on the minibar.
+    virtual bool hotkeysPaused() const { return false; }
     // The current tool state (2 cursor, 5 eraser, ...).
     virtual int64_t toolState() const { return 0; }
     // A toolbar button press (MainToolbarCommands::onClickButtonTag).
@@ -87,14 +92,16 @@ protected:
 
 private:
     void keyDown(const QKeyEvent& event);
-    void keyUp(const QKeyEvent& event);
+    void keyUp(const QKeyEvent& event, bool match);
     void otherMouseButton(const QPoint& globalPosition);
     bool deleteAllowed() const;
+    bool resting() const;
 
     HotkeyWatcherHandler& handler_;
     hotkeys::HotkeyLookup lookup_;
     hotkeys::HeldKeys values_;
     hotkeys::HeldKeys flags_;
+    hotkeys::UnknownKeyLog unknownKeys_;
 };
 
 }  // namespace sx

@@ -48,6 +48,9 @@ std::string keyName(const std::vector<std::string>& keys, bool function) {
                                                    : std::string();
     }
     if (isModifierGlyph(last)) return {};
+    // Backspace is stored as its own code; shown as digits it would read as
+    // the keys "5" and "1".
+    if (last == "51") return "Backspace";
     // Board keys are stored as a bare code; a digit is never one (the number
     // row stores single digits), so only a code that names a key reads as one.
     if (last.size() > 1) {

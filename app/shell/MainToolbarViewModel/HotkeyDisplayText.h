@@ -10,7 +10,8 @@
 // a code from 96 to 122 with a name shows that name, any other code shows
 // only the modifiers. A list without "Function" shows its last entry as the
 // key, or, when that entry is a named function-key code (the board keys are
-// stored so), its name. An empty or missing list shows the empty text.
+// stored so), its name; Backspace, stored as "51", shows as "Backspace". An empty or missing list
+// shows the empty text.
 
 #include <cstdint>
 #include <string>

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include "app/foundation/PreferenceController.h"
+#include "app/shell/HotKeys/HotkeySettingWindowController.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
 #include "app/shell/SXAudioSettingWindowController/SXAudioSettingWindowController.h"
 #include "app/shell/SettingsWindowController/SettingsWindowController.h"
@@ -52,6 +53,16 @@ std::unique_ptr<CoordinatedWindow> ProgramWindowFactories::makeWebcamSettingsWin
                        : PreferenceController::setMovieQuality(value);
         }};
     return sx::makeWebcamSettingsWindow(*videoInputs_, std::move(quality), delegate);
+}
+
+bool ProgramWindowFactories::openHotKeyEditWindow(int64_t hotkeyDefine,
+                                                  std::function<void()> completion) {
+    if (hotkeyDefine <= 0) return false;
+    HotkeySettingWindowController::openWindowForHotkeyDefine(
+        static_cast<uint64_t>(hotkeyDefine), [completion = std::move(completion)](bool saved) {
+            if (saved && completion) completion();
+        });
+    return true;
 }
 
 }  // namespace sx

@@ -30,6 +30,10 @@ public:
     std::unique_ptr<CoordinatedWindow> makeWebcamSettingsWindow(
         WebcamSettingsWindowDelegate* delegate) override;
 
+    // Runs the hot-key editor modally; the completion runs once the edit is
+    // stored, not when the editor is cancelled.
+    bool openHotKeyEditWindow(int64_t hotkeyDefine, std::function<void()> completion) override;
+
 private:
     AudioDevices* audioDevices_;  // not owned
     std::unique_ptr<VideoInputs> videoInputs_;

@@ -16,6 +16,7 @@
 #include "app/canvas/TextEditRectangleTextView/TextEditRectangleTextView.h"
 #include "app/shell/HotKeys/HotkeyWatcher.h"
 #include "platform/MainLoop.h"
+#include "tests/support/WarningCapture.h"
 
 namespace sx {
 namespace {
@@ -25,6 +26,7 @@ using hotkeys::KeyList;
 
 struct FakeHandler : HotkeyWatcherHandler {
     bool minibar = false;
+    bool paused = false;
     int64_t state = 4;
     const QWidget* board = nullptr;
     bool onToolbar = false;
@@ -35,6 +37,7 @@ struct FakeHandler : HotkeyWatcherHandler {
     int deletes = 0;
 
     bool isPostItMinibar() const override { return minibar; }
+    bool hotkeysPaused() const override { return paused; }
     int64_t toolState() const override { return state; }
     void clickButtonTag(uint64_t tag) override { tags.push_back(tag); }
     void refreshBoardCursorAt(const QPoint&) override { ++cursorRefreshes; }
@@ -123,6 +126,35 @@ TEST_F(Watcher, OnThePostItMinibarNothingHappens) {
     EXPECT_TRUE(handler.commands.empty());
     EXPECT_EQ(handler.escapes, 0);
     EXPECT_TRUE(handler.tags.empty());
+}
+
+TEST_F(Watcher, UnderAModalWindowKeysRunNothingButReleasesStillCount) {
+    // The hot key that opens a modal window is let go while it runs.
+    QTest::keyPress(handle(), Qt::Key_Alt);
+    QTest::keyPress(handle(), Qt::Key_1, Qt::AltModifier);
+    ASSERT_EQ(handler.commands.size(), 1u);
+    handler.paused = true;
+    QTest::keyRelease(handle(), Qt::Key_1, Qt::AltModifier);
+    QTest::keyRelease(handle(), Qt::Key_Alt, Qt::AltModifier);
+    click(Qt::Key_1, Qt::AltModifier);
+    click(Qt::Key_Escape);
+    QTest::mouseClick(handle(), Qt::MiddleButton, {}, {10, 10});
+    EXPECT_EQ(handler.commands.size(), 1u);
+    EXPECT_EQ(handler.escapes, 0);
+    EXPECT_TRUE(handler.tags.empty());
+    EXPECT_TRUE(watcher->heldKeys().empty()) << "a key let go meanwhile stayed held";
+    // Back in the program the same keys work at once.
+    handler.paused = false;
+    click(Qt::Key_1, Qt::AltModifier);
+    EXPECT_EQ(handler.commands.size(), 2u);
+}
+
+TEST_F(Watcher, AKeyWithoutAStoredFormIsLoggedOncePerKey) {
+    test::WarningCapture warnings;
+    for (int i = 0; i < 3; ++i) click(Qt::Key_VolumeUp);
+    click(Qt::Key_LaunchMail, Qt::AltModifier);
+    EXPECT_EQ(warnings.count("has no stored form"), 2u);
+    EXPECT_TRUE(handler.commands.empty());
 }
 
 TEST_F(Watcher, TheMiddleButtonSwitchesPenAndEraser) {

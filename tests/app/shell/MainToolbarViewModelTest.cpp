@@ -121,6 +121,9 @@ TEST(HotkeyDisplayText, LinuxNamesJoinedByPlus) {
         {{"⇧", "102"}, "Shift+102"},
         {{"q"}, "Q"},
         {{"⌥", ","}, "Alt+,"},
+        // Backspace has its own code, never the keys "5" and "1".
+        {{"⌘", "51"}, "Ctrl+Backspace"},
+        {{"51"}, "Backspace"},
     };
     for (const Case& c : cases) EXPECT_EQ(valueStringForHotkeys(c.keys), c.text);
     EXPECT_EQ(functionKeyCharactersForCode(122), "F1");
