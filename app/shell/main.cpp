@@ -19,6 +19,7 @@
 #include "app/shell/ProgramWindowFactories/ProgramWindowFactories.h"
 #include "platform/MainLoop.h"
 #include "platform/UnixSignals.h"
+#include "platform/audio/AudioDevices.h"
 
 #ifndef SX_PROGRAM_VERSION
 #error "SX_PROGRAM_VERSION names the program's version"
@@ -56,7 +57,11 @@ int main(int argc, char** argv) {
     // before anything reads a setting.
     sx::PreferenceController::setDefaultPreference();
     auto& coordinator = sx::MainWindowCoordinator::shareCoordinator();
-    coordinator.setWindowFactories(std::make_shared<sx::ProgramWindowFactories>());
+    // The sound devices outlive every window made from them: the windows go
+    // with the quit steps, before main returns.
+    const auto audioDevices = sx::makeSystemAudioDevices();
+    coordinator.setWindowFactories(
+        std::make_shared<sx::ProgramWindowFactories>(audioDevices.get()));
     // The boards ask the coordinator whether a recording runs.
     coordinator.installCanvasShellDelegate();
 
