@@ -4,12 +4,17 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
+#include <QPushButton>
+#include <QSlider>
+
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
+#include "app/shell/SXAudioSettingWindowController/SXAudioSettingWindowController.h"
 #include "app/shell/SXAudioSettingWindowController/SXAudioSettingWindowViewModel.h"
 #include "platform/MainLoop.h"
 #include "platform/SettingsDomain.h"
@@ -45,6 +50,13 @@ protected:
                 if (d.uid == uid) return d.id;
         ADD_FAILURE() << uid << " is not listed";
         return 0;
+    }
+    std::string nameOf(AudioScope scope, const std::string& uid) {
+        auto listed = devices->devices(scope);
+        if (listed)
+            for (const auto& d : *listed)
+                if (d.uid == uid) return d.name;
+        return {};
     }
 
     Server server;
@@ -134,6 +146,46 @@ TEST_F(AudioSettingsPulseTest, TheMeterHearsTheStoredMicrophoneAtTheRecordingVol
 
     model.unMonitorDb();
     EXPECT_FALSE(devices->levelMeterRunning());
+}
+
+// The window itself over the real server: the microphone picked in its
+// pop-up is the one metered, its bar rises for a tone played into that
+// microphone and falls when the volume button mutes it, the output's mute
+// reaches the server, and Cancel gives back what was stored at opening.
+TEST_F(AudioSettingsPulseTest, TheWindowMetersThePickedMicrophoneAndCancelGivesBack) {
+    P::setAudioInputUniqueID(Server::kNullSource);
+    P::setAudioInputVolume(1.0);
+    P::setAudioOutputUniqueID(Server::kSpeakers);
+    const uint32_t speakers = idOf(AudioScope::Output, Server::kSpeakers);
+    ASSERT_TRUE(devices->setVolume(speakers, AudioScope::Output, 0.7f));
+    ASSERT_TRUE(
+        devices->setVolume(idOf(AudioScope::Input, Server::kMicrophone), AudioScope::Input, 1.0f));
+    ASSERT_TRUE(server.playTone(Server::kSpeakers, 0.8, 20)) << server.failure();
+
+    ModalRunner runner;
+    SXAudioSettingWindowController window(*devices, runner);
+    QComboBox& mics = window.systemMicButton();
+    const int picked =
+        mics.findText(QString::fromStdString(nameOf(AudioScope::Input, Server::kMicrophone)));
+    ASSERT_GE(picked, 0) << "the microphone over the speakers is offered";
+    mics.setCurrentIndex(picked);
+    emit mics.activated(picked);
+    EXPECT_EQ(P::audioInputUniqueID(), Server::kMicrophone);
+    EXPECT_TRUE(waitUntil([&] { return window.levelIndicatorValue() >= 5; }, kWait))
+        << "bar at " << window.levelIndicatorValue();
+
+    window.systemMicVolumeButton().click();
+    EXPECT_EQ(P::audioInputVolume(), 0.0);
+    EXPECT_TRUE(waitUntil([&] { return window.levelIndicatorValue() == 0; }, kWait))
+        << "a muted microphone reads silent, bar at " << window.levelIndicatorValue();
+
+    window.systemAudioVolumeButton().click();
+    EXPECT_EQ(devices->muted(speakers, AudioScope::Output), true);
+
+    window.onClickCancelButton();
+    EXPECT_FALSE(devices->levelMeterRunning());
+    EXPECT_EQ(P::audioInputUniqueID(), Server::kNullSource);
+    EXPECT_NEAR(P::audioInputVolume(), 1.0, 1e-6);
 }
 
 }  // namespace

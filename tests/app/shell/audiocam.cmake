@@ -20,5 +20,5 @@ sx_x11_test(test_shell_audiocam_x11
 # server: the devices offered, the defaults, Cancel, volumes and the meter.
 sx_test(test_shell_audio_pulse
     SOURCES AudioSettingsPulseTest.cpp
-    LIBS sx_shell_widgets
+    LIBS sx_shell
     TIMEOUT 120)
