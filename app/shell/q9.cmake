@@ -2,8 +2,11 @@
 # events it synthesizes (program library).
 target_sources(sx_shell PRIVATE
     Q9HardwareService/DataHandler.cpp
+    Q9HardwareService/DeviceManager.cpp
     Q9HardwareService/OSXEvents.cpp
-    Q9HardwareService/Q9BoardReport.cpp)
+    Q9HardwareService/Q9BoardReport.cpp
+    Q9HardwareService/Q9HardwareService.cpp
+    Q9HardwareService/TabletParameters.cpp)
 
 # Lets the logged-in user open the board; the number orders it before the
 # seat rules (73-seat-late) that turn the uaccess tag into access.
