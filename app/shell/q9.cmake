@@ -2,9 +2,12 @@
 # events it synthesizes (program library).
 target_sources(sx_shell PRIVATE
     Q9HardwareService/DataHandler.cpp
+    Q9HardwareService/DeviceManager.cpp
     Q9HardwareService/OSXEvents.cpp
     Q9HardwareService/Q9EventSinks.cpp
-    Q9HardwareService/Q9BoardReport.cpp)
+    Q9HardwareService/Q9BoardReport.cpp
+    Q9HardwareService/Q9HardwareService.cpp
+    Q9HardwareService/TabletParameters.cpp)
 target_link_libraries(sx_shell PUBLIC sx_platform_input)
 
 # Lets the logged-in user open the board; the number orders it before the

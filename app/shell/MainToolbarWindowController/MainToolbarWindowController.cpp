@@ -16,6 +16,7 @@
 #include "app/shell/MainToolbarWindowController/ProgramQuitParts.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
 #include "app/shell/Neighbours/NoteServices.h"
+#include "app/shell/Q9HardwareService/Q9HardwareService.h"
 #include "platform/MainLoop.h"
 #include "platform/Screens.h"
 #include "platform/usb/UsbDevices.h"
@@ -254,12 +255,15 @@ void MainToolbarWindowController::checkHandwareConnectWithCompletion(
     if (!completion) return;
     const bool attached = usbProbe_ ? usbProbe_(kQ9VendorID, kQ9ProductID)
                                     : usbDeviceAttached(kQ9VendorID, kQ9ProductID);
+    // A board that is there but cannot be taken leaves the bar as it was:
+    // the service has said why, and start-up goes on without the board.
     if (attached) {
-        // The board stays as it was seen before: nothing reads it, so the
-        // bar must not offer the board's own buttons.
-        qWarning(
-            "toolbar: the writing board is attached, but this build has no reader for it; "
-            "it is not read");
+        Q9HardwareService& service = q9Service_ ? *q9Service_ : Q9HardwareService::sharedService();
+        if (service.listenQ9()) {
+            SXToolController::sharedInstance().setConnectQ9Board(
+                SXToolController::kQ9BoardConnected);
+            toolBar_->updateToolBarWithType(ToolbarTypeMain);
+        }
     }
     completion(true);
 }

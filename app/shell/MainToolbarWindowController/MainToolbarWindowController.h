@@ -29,7 +29,7 @@
 // - With no board in use (nowUseBoardType 0 or 5) board requests reach no
 //   board: they do nothing and questions answer no.
 // - Nothing is dropped silently: a request whose window is not in this build
-//   (notes' windows, writing-board reader) says so in the log.
+//   (notes' windows) says so in the log.
 
 #include <QImage>
 #include <QObject>
@@ -58,6 +58,8 @@
 class QWidget;
 
 namespace sx {
+
+class Q9HardwareService;
 
 class MagnifierWindowController;
 class MainToolbarWindow;
@@ -186,6 +188,8 @@ public:
     // Tests answer the USB question; null asks the system.
     using UsbProbe = std::function<bool(uint16_t vendor, uint16_t product)>;
     void setUsbProbeForTesting(UsbProbe probe) { usbProbe_ = std::move(probe); }
+    // Tests hand in the writing board's service; null uses the shared one.
+    void setQ9ServiceForTesting(Q9HardwareService* service) { q9Service_ = service; }
 
     // ---- MainToolbarViewControllerDelegate ------------------------------------------
 
@@ -288,6 +292,7 @@ private:
     QuitApplication* quitApplicationForTesting_ = nullptr;  // not owned
     QuitTimings quitTimings_;
     UsbProbe usbProbe_;
+    Q9HardwareService* q9Service_ = nullptr;  // not owned; null: the shared service
     // Queued calls check it, since the controller may go before they run.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -33,12 +33,14 @@
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
 #include "app/shell/Neighbours/CloudBoardServices.h"
 #include "app/shell/Neighbours/NoteServices.h"
+#include "app/shell/Q9HardwareService/Q9HardwareService.h"
 #include "app/shell/SXAlertMsgWindowController/SXAlertMsgWindowController.h"
 #include "app/shell/WindowController+Additions.h"
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screens.h"
 #include "platform/SettingsDomain.h"
+#include "tests/support/FakeUsbBoard.h"
 #include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/support/WarningCapture.h"
 
@@ -333,20 +335,44 @@ TEST_F(ToolbarWindow, StartsWithTheBoardsHiddenAndTheBarAgainstTheRightEdge) {
     for (ScreenWindowController* board : permanentBoards()) EXPECT_FALSE(board->isVisible());
 }
 
-TEST_F(ToolbarWindow, AnAttachedWritingBoardIsReportedAndNotRead) {
-    WarningCapture warnings;
-    controller->setUsbProbeForTesting([](uint16_t, uint16_t) { return true; });
-    int completions = 0;
-    bool answer = false;
-    controller->checkHandwareConnectWithCompletion([&](bool ok) {
-        ++completions;
-        answer = ok;
-    });
-    EXPECT_EQ(completions, 1);
-    EXPECT_TRUE(answer) << "start-up goes on in every case";
-    EXPECT_TRUE(warnings.contains("it is not read"));
-    EXPECT_EQ(SXToolController::sharedInstance().connectQ9Board(),
-              SXToolController::kQ9BoardNotSeen);
+TEST_F(ToolbarWindow, AnAttachedWritingBoardIsListenedToAndMarksTheBarConnectedOnlyWhenTaken) {
+    struct Case {
+        const char* name;
+        bool attached;
+        test::FakeUsbBoard::Faults faults;
+        int64_t connected;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"taken", true, {}, SXToolController::kQ9BoardConnected, true},
+        {"interface busy", true, {.claim = true}, SXToolController::kQ9BoardNotSeen, false},
+        {"node not opened", true, {.open = true}, SXToolController::kQ9BoardNotSeen, false},
+        {"not attached", false, {}, SXToolController::kQ9BoardNotSeen, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SXToolController::sharedInstance().setConnectQ9Board(SXToolController::kQ9BoardNotSeen);
+        auto backend = std::make_unique<test::FakeUsbBoard>();
+        test::FakeUsbBoard& board = *backend;
+        board.attach(0x0105, test::FakeUsbBoard::kBoard, c.faults);
+        Q9HardwareService service({std::move(backend)});
+        controller->setQ9ServiceForTesting(&service);
+        controller->setUsbProbeForTesting([&](uint16_t, uint16_t) { return c.attached; });
+        controller->toolBarViewController()->updateToolBarWithType(ToolbarTypeCollapsed);
+        int completions = 0;
+        bool answer = false;
+        controller->checkHandwareConnectWithCompletion([&](bool ok) {
+            ++completions;
+            answer = ok;
+        });
+        EXPECT_EQ(completions, 1);
+        EXPECT_TRUE(answer) << "start-up goes on in every case";
+        EXPECT_EQ(SXToolController::sharedInstance().connectQ9Board(), c.connected);
+        EXPECT_EQ(controller->curToolbarType(), c.rebuilt ? ToolbarTypeMain : ToolbarTypeCollapsed);
+        EXPECT_EQ(board.calls().empty(), !c.attached) << "no board, no listener";
+        controller->setQ9ServiceForTesting(nullptr);
+    }
+    SXToolController::sharedInstance().setConnectQ9Board(SXToolController::kQ9BoardNotSeen);
 }
 
 // ---- The board in use ---------------------------------------------------------------

@@ -15,14 +15,17 @@
 #include "app/canvas/ScreenWindowController/ScreenWindowControllerKinds.h"
 #include "app/canvas/Undo/UndoImageStore.h"
 #include "app/foundation/PreferenceController.h"
+#include "app/foundation/SXToolController/SXToolController.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
 #include "app/shell/MainToolbarViewController/MainToolbarButton.h"
 #include "app/shell/MainToolbarViewModel/MainToolbarViewModel.h"
 #include "app/shell/MainToolbarWindowController/MainToolbarWindowController.h"
+#include "app/shell/Q9HardwareService/Q9HardwareService.h"
 #include "platform/MainLoop.h"
 #include "platform/Screens.h"
 #include "platform/SettingsDomain.h"
 #include "platform/windows/OverlayWindow.h"
+#include "tests/support/FakeUsbBoard.h"
 #include "tests/support/X11Driver.h"
 
 namespace sx::test {
@@ -242,6 +245,41 @@ TEST_F(ToolbarWindowX11, TheRoundedEndsShowTheDesktopInEveryType) {
                 << "corner " << corner.x << ", " << corner.y << " is " << c.name().toStdString();
         }
     }
+}
+
+TEST_F(ToolbarWindowX11, AWritingBoardAttachedAtStartUpIsTakenAndTheBarStaysCentred) {
+    controller.reset();
+    SXToolController::sharedInstance().setConnectQ9Board(SXToolController::kQ9BoardNotSeen);
+    auto backend = std::make_unique<FakeUsbBoard>();
+    FakeUsbBoard& board = *backend;
+    board.attach(0x0105);
+    Q9HardwareService service({std::move(backend)});
+    controller = std::make_unique<MainToolbarWindowController>();
+    controller->setUsbProbeForTesting([](uint16_t, uint16_t) { return true; });
+    controller->setQ9ServiceForTesting(&service);
+    controller->windowDidLoad();
+    ASSERT_TRUE(waitUntil([&] { return board.isClaimed(0x0105); }, 5)) << "the deferred step ran";
+    ASSERT_TRUE(waitUntil([&] { return bar()->centerContentView() != nullptr; }, 5));
+    EXPECT_EQ(SXToolController::sharedInstance().connectQ9Board(),
+              SXToolController::kQ9BoardConnected);
+    EXPECT_EQ(controller->curToolbarType(), ToolbarTypeMain);
+    // Placed again with the board known: the bar's own height, centred.
+    const Rect f = frame();
+    EXPECT_EQ(f.maxX(), screen.maxX());
+    EXPECT_NEAR(f.midY(), screen.midY(), 1);
+
+    QImage root;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            root = driver.grabRootWindow();
+            return !root.isNull() &&
+                   !nearBackdrop(X11Driver::colorAt(root, {f.midX(), f.minY() + 15}));
+        },
+        5))
+        << "the bar is drawn";
+    keepScreenshot(root, "toolbar-writing-board-taken");
+    controller.reset();
+    SXToolController::sharedInstance().setConnectQ9Board(SXToolController::kQ9BoardNotSeen);
 }
 
 }  // namespace

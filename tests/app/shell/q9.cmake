@@ -15,3 +15,10 @@ sx_x11_test(test_shell_q9_sinks_x11
     SOURCES Q9EventSinksX11Test.cpp
     LIBS sx_shell sx_platform_windows sx_platform_testing
     TIMEOUT 60)
+# The writing board over USB, on a fake back end.
+sx_test(test_shell_q9_usb
+    SOURCES Q9UsbTest.cpp
+    LIBS sx_shell sx_platform_testing
+    TIMEOUT 60)
+target_compile_definitions(test_shell_q9_usb PRIVATE
+    SX_UDEV_RULE="${PROJECT_SOURCE_DIR}/resources/udev/70-scribbix-writing-board.rules")
