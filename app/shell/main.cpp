@@ -17,6 +17,8 @@
 #include "app/shell/MainToolbarWindowController/MainToolbarWindowController.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
 #include "app/shell/ProgramWindowFactories/ProgramWindowFactories.h"
+#include "app/shell/Q9HardwareService/Q9EventSinks.h"
+#include "app/shell/Q9HardwareService/Q9HardwareService.h"
 #include "platform/MainLoop.h"
 #include "platform/UnixSignals.h"
 #include "platform/audio/AudioDevices.h"
@@ -71,6 +73,12 @@ int main(int argc, char** argv) {
     // Hot keys work while the program is active, on every window of it.
     sx::ToolbarHotkeyHandler hotkeyHandler(toolbar, commands);
     sx::HotkeyWatcher hotkeyWatcher(hotkeyHandler, sx::hotkeys::preferenceLookup());
+    // The writing board's pen moves the system's pointer; its clear key and
+    // the bar's bin clear the board's own screen.
+    const auto boardEvents = sx::SystemQ9Events::makeSystem();
+    auto& board = sx::Q9HardwareService::sharedService();
+    board.setEvents(boardEvents.get());
+    commands.clearWritingBoard = [&board] { board.clearBoard(); };
     sx::AppDelegate delegate(toolbar);
     urls.setOpener(&delegate);
     delegate.applicationWillFinishLaunching();
@@ -88,6 +96,7 @@ int main(int argc, char** argv) {
     const int status = sx::runMainLoop();
     delegate.applicationWillTerminate();
     urls.setOpener(nullptr);
+    board.setEvents(nullptr);
     // Undo images are worth nothing once the program is gone.
     sx::UndoImageStore::shared().removeAll();
     return status;

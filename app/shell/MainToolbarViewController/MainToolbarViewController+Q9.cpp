@@ -14,14 +14,13 @@
 #include "app/shell/MainToolbarViewController/MainToolbarViewController.h"
 #include "app/shell/MainToolbarViewModel/MainToolbarViewModel.h"
 #include "app/shell/Q9HardwareService/DataHandler.h"
+#include "app/shell/Q9HardwareService/DeviceManager.h"
 #include "app/shell/Q9HardwareService/Q9BoardReport.h"
 
 namespace sx {
 
 namespace {
 
-constexpr const char* kQ9Connected = "SX_NotificationKey_ConnectQ9";
-constexpr const char* kQ9Disconnected = "SX_NotificationKey_NotConnectQ9";
 constexpr const char* kNoteModeReminderImage = "ic_menu_note-mode-reminder";
 
 // The button each board key lights.
@@ -59,10 +58,12 @@ void MainToolbarViewController::registerQ9Observers() {
     observers_.push_back(
         center.addObserver(kQ9PenActionNotification,
                            [this](const Notification& n) { receiveQ9PenActionNotification(n); }));
-    observers_.push_back(center.addObserver(
-        kQ9Connected, [this](const Notification&) { receiveQ9ConnectionNotification(); }));
-    observers_.push_back(center.addObserver(
-        kQ9Disconnected, [this](const Notification&) { receiveQ9NotConnectionNotification(); }));
+    observers_.push_back(center.addObserver(kQ9ConnectNotification, [this](const Notification&) {
+        receiveQ9ConnectionNotification();
+    }));
+    observers_.push_back(center.addObserver(kQ9NotConnectNotification, [this](const Notification&) {
+        receiveQ9NotConnectionNotification();
+    }));
 }
 
 void MainToolbarViewController::lightQ9ButtonForKey(uint32_t key) {

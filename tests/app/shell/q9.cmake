@@ -22,3 +22,11 @@ sx_test(test_shell_q9_usb
     TIMEOUT 60)
 target_compile_definitions(test_shell_q9_usb PRIVATE
     SX_UDEV_RULE="${PROJECT_SOURCE_DIR}/resources/udev/70-scribbix-writing-board.rules")
+# A recorded board stroke played through a fake USB back end into the
+# system's pointer on the private X server, drawn by a whiteboard.
+sx_x11_test(test_shell_q9_replay_x11
+    SOURCES Q9ReplayX11Test.cpp
+    LIBS sx_shell sx_platform_testing
+    TIMEOUT 60)
+target_compile_definitions(test_shell_q9_replay_x11 PRIVATE
+    SX_Q9_RECORDING="${CMAKE_CURRENT_SOURCE_DIR}/data/q9-stroke.txt")
