@@ -1,0 +1,1 @@
+// The capture library gathers its sources from the group files.
