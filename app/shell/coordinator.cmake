@@ -1,6 +1,9 @@
-# The window coordinator, its modal runner and the factories through which
-# the subsystems hand it their windows, in the shell's program library.
-target_sources(sx_shell PRIVATE
+# The window coordinator in the shell's program library. The windows'
+# interfaces, their factories and the modal runner lie in the widget
+# library, so that every subsystem's windows implement them directly and
+# the coordinator alone decides which to open.
+target_sources(sx_shell_widgets PRIVATE
     MainWindowCoordinator/CoordinatorWindowFactories.cpp
-    MainWindowCoordinator/MainWindowCoordinator.cpp
     MainWindowCoordinator/ModalRunner.cpp)
+target_sources(sx_shell PRIVATE
+    MainWindowCoordinator/MainWindowCoordinator.cpp)
