@@ -2,10 +2,12 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 extern "C" {
@@ -26,6 +28,7 @@ constexpr const char* kDomain = "MovieWriter";
 constexpr const char* kPreset = "veryfast";
 constexpr const char* kCrf = "23";
 constexpr int kAudioBitRate = 128000;
+constexpr unsigned kEncoderThreads = 4;
 }  // namespace
 
 std::string avErrorText(int code) {
@@ -167,6 +170,11 @@ std::unique_ptr<MovieWriter> MovieWriter::open(const std::string& path, int widt
     v->color_primaries = AVCOL_PRI_BT709;
     v->color_trc = AVCOL_TRC_BT709;
     if (d->oc->oformat->flags & AVFMT_GLOBALHEADER) v->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    // Every x264 frame thread keeps its own set of full-size pictures, which
+    // the kernel has to clear page by page: with x264's own choice (one and
+    // a half threads a core) that cost alone passed the whole budget of a
+    // still screen. Four threads keep up with 1920 by 1080 at 30 frames.
+    v->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, kEncoderThreads));
     av_opt_set(v->priv_data, "preset", kPreset, 0);
     av_opt_set(v->priv_data, "crf", kCrf, 0);
     if ((ret = avcodec_open2(v, h264, nullptr)) < 0)

@@ -11,10 +11,13 @@
 // shape; High keeps the grabbed size. A picture is never enlarged, and its
 // sides are made even, as H.264 with 4:2:0 colour needs.
 //
-// Time: the file runs at a constant 30 frames a second. A frame that could
-// not be grabbed in time is counted as dropped and logged, and the last
-// picture stands in for it. A paused span leaves nothing in the file: video
-// and sound continue from where they paused.
+// Time: pictures are taken 30 times a second and stamped with their frame
+// time. A screen that did not change is not encoded again: the picture
+// before it lasts longer (written again twice a second, and once at the
+// stop, so that the file is as long as the time recorded). A frame that
+// could not be grabbed in time is counted as dropped and logged. A paused
+// span leaves nothing in the file: video and sound continue from where
+// they paused.
 //
 // Failures: start() answers with the error when nothing was started (a
 // display that cannot be opened, a file that cannot be written, a crop off

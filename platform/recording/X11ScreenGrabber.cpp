@@ -78,8 +78,12 @@ struct X11ScreenGrabber::State {
     XShmSegmentInfo shm{};
     XImage* image = nullptr;
     bool useShm = false;
-    QImage grabbed;   // over the XImage's pixels
-    QImage composed;  // grab with the cursor and rings; the same as grabbed without them
+    // Over the XImage's pixels; the cursor and rings are drawn into it, and
+    // what they cover is kept aside, so that moving them needs no new grab
+    // and no copy of the whole picture.
+    QImage grabbed;
+    QImage under;
+    QRect underRect;
     long grabs = 0;
 
     bool hasDamage = false;
@@ -206,9 +210,29 @@ struct X11ScreenGrabber::State {
         return changed;
     }
 
-    void compose(std::chrono::steady_clock::time_point now) {
-        std::memcpy(composed.bits(), grabbed.constBits(), size_t(grabbed.sizeInBytes()));
-        QPainter p(&composed);
+    // Draws the cursor and rings over the picture; a fresh grab has none of
+    // the old ones, any other picture gets back what they covered first.
+    void drawOverlays(std::chrono::steady_clock::time_point now, bool freshGrab) {
+        if (!freshGrab && !under.isNull()) {
+            QPainter restore(&grabbed);
+            restore.setCompositionMode(QPainter::CompositionMode_Source);
+            restore.drawImage(underRect.topLeft(), under);
+        }
+        under = QImage();
+        QRect bounds;
+        const bool showCursor = drawCursor && !cursorImage.isNull();
+        const QPoint cursorTopLeft = cursorAt - area.topLeft() - cursorHot;
+        if (showCursor) bounds = QRect(cursorTopLeft, cursorImage.size());
+        const int reach = kRingRadius + 3;
+        if (drawClicks)
+            for (const Ring& ring : rings)
+                bounds |=
+                    QRect(ring.at - QPoint(reach, reach), QSize(2 * reach + 1, 2 * reach + 1));
+        bounds &= grabbed.rect();
+        if (bounds.isEmpty()) return;
+        under = grabbed.copy(bounds);
+        underRect = bounds;
+        QPainter p(&grabbed);
         if (drawClicks && !rings.empty()) {
             p.setRenderHint(QPainter::Antialiasing);
             p.setBrush(Qt::NoBrush);
@@ -220,8 +244,7 @@ struct X11ScreenGrabber::State {
                 p.drawEllipse(ring.at, kRingRadius, kRingRadius);
             }
         }
-        if (drawCursor && !cursorImage.isNull())
-            p.drawImage(cursorAt - area.topLeft() - cursorHot, cursorImage);
+        if (showCursor) p.drawImage(cursorTopLeft, cursorImage);
     }
 };
 
@@ -331,8 +354,6 @@ std::unique_ptr<X11ScreenGrabber> X11ScreenGrabber::open(const Options& options,
             d->drawClicks = false;
         }
     }
-    if (d->drawCursor || d->drawClicks)
-        d->composed = QImage(area.width(), area.height(), QImage::Format_RGB32);
     XSync(dpy, False);
     return std::unique_ptr<X11ScreenGrabber>(new X11ScreenGrabber(std::move(d)));
 }
@@ -348,7 +369,7 @@ long X11ScreenGrabber::grabCount() const {
 }
 
 const QImage& X11ScreenGrabber::picture() const {
-    return d_->composed.isNull() ? d_->grabbed : d_->composed;
+    return d_->grabbed;
 }
 
 bool X11ScreenGrabber::update(std::chrono::steady_clock::time_point now, Error* error) {
@@ -363,7 +384,7 @@ bool X11ScreenGrabber::update(std::chrono::steady_clock::time_point now, Error* 
         d.dirty = false;
         changed = true;
     }
-    if (d.composed.isNull()) return changed;
+    if (!d.drawCursor && !d.drawClicks) return changed;
 
     bool overlays = false;
     if (d.drawCursor) overlays = d.updateCursor();
@@ -377,7 +398,7 @@ bool X11ScreenGrabber::update(std::chrono::steady_clock::time_point now, Error* 
         d.ringsShown = shown;
     }
     if (changed || overlays) {
-        d.compose(now);
+        d.drawOverlays(now, changed);
         changed = true;
     }
     return changed;

@@ -26,6 +26,8 @@ constexpr const char* kDomain = "ScreenRecorder";
 constexpr auto kFramePeriod = std::chrono::duration<double>(1.0 / MovieWriter::kFrameRate);
 // About a second of pictures may wait for the encoder before grabbing waits.
 constexpr size_t kQueueLimit = MovieWriter::kFrameRate;
+// An unchanged screen is written again twice a second.
+constexpr int64_t kRepeatFrames = MovieWriter::kFrameRate / 2;
 
 struct FrameDeleter {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
@@ -90,11 +92,14 @@ struct Session {
         return frame;
     }
 
-    // Grabs at the frame rate until stopped. A frame whose time has passed
-    // before it could be grabbed repeats the last picture and counts as
-    // dropped; so the file keeps a constant rate whatever happens.
+    // Grabs at the frame rate until stopped. An unchanged screen is not
+    // encoded again: the next picture's time stamp carries it, with one
+    // repeat every kRepeatFrames so that no picture lasts long enough to
+    // trouble seeking. A frame whose time passed before it could be grabbed
+    // counts as dropped; the picture before it lasts until the late one.
     void grabLoop() {
-        int64_t next = 0;
+        int64_t next = 0;         // the first frame time not yet grabbed
+        int64_t lastPushed = -1;  // the frame time of the newest picture handed on
         FramePtr last;
         for (;;) {
             Clock::duration active{};
@@ -112,6 +117,11 @@ struct Session {
             }
             const auto index = int64_t(std::floor(active / kFramePeriod));
             if (index < next) continue;
+            if (index > next) {
+                framesDropped += index - next;
+                qWarning("ScreenRecorder: %lld frames late", static_cast<long long>(index - next));
+            }
+            next = index + 1;
             Error error;
             const bool fresh = grabber->update(Clock::now(), &error);
             if (!error.domain.empty()) {
@@ -127,27 +137,15 @@ struct Session {
                     grabError = Error(kDomain, 3, "out of memory for a picture");
                     break;
                 }
-                if (index > next) {
-                    // The late frames show what was on the screen before, or
-                    // at the very start the first picture.
-                    const FramePtr& standIn = last ? last : frame;
-                    framesDropped += index - next;
-                    qWarning("ScreenRecorder: %lld frames late; the last picture stands in",
-                             static_cast<long long>(index - next));
-                    for (; next < index; ++next) push(share(standIn), next);
-                }
                 last = std::move(frame);
-            } else if (index > next) {
-                framesDropped += index - next;
-                qWarning("ScreenRecorder: %lld frames late; the last picture stands in",
-                         static_cast<long long>(index - next));
-                for (; next < index; ++next) push(share(last), next);
+            } else if (index - lastPushed < kRepeatFrames) {
+                continue;
             }
             push(share(last), index);
-            next = index + 1;
+            lastPushed = index;
         }
-        // The last picture lasts until the stop, so the file is as long as
-        // the time recorded.
+        // A last picture at the stop, so that the file is as long as the
+        // time recorded.
         if (last) {
             Clock::duration active;
             {
@@ -155,7 +153,7 @@ struct Session {
                 active = stopTime - t0 - pausedTotal;
             }
             const auto end = int64_t(std::llround(active / kFramePeriod));
-            for (; next < end; ++next) push(share(last), next);
+            if (end - 1 > lastPushed) push(share(last), end - 1);
         }
         std::lock_guard lock(mutex);
         grabbingDone = true;

@@ -119,7 +119,6 @@ TEST_F(RecordingX11, RecordsTheDisplayWithSoundAtThePresetsSizeAndCopiesItToMpeg
     EXPECT_EQ(video->width, 1280);
     EXPECT_EQ(video->height, 720);
     EXPECT_NEAR(video->seconds, 2.0, 0.25);
-    EXPECT_NEAR(double(video->frames), 60, 8);
     EXPECT_EQ(done->framesWritten, video->frames);
     EXPECT_EQ(audio->codec, "aac");
     EXPECT_EQ(audio->sampleRate, 48000);
@@ -228,7 +227,8 @@ TEST_F(RecordingX11, AStillScreenIsGrabbedOnceAndStillFillsTheTime) {
     const auto mov = probeMovie(options.filePath);
     ASSERT_TRUE(mov && mov->first("video"));
     EXPECT_NEAR(mov->first("video")->seconds, 2.0, 0.25);
-    EXPECT_NEAR(double(mov->first("video")->frames), 60, 8);
+    // The time stamps carry the still screen: a few repeats, not 60 frames.
+    EXPECT_LE(mov->first("video")->frames, 8);
     EXPECT_EQ(done->framesWritten, mov->first("video")->frames);
 }
 
