@@ -13,8 +13,8 @@
 //
 // Time: pictures are taken 30 times a second and stamped with their frame
 // time. A screen that did not change is not encoded again: the picture
-// before it lasts longer (written again twice a second, and once at the
-// stop, so that the file is as long as the time recorded). A frame that
+// before it lasts longer (written again every two seconds, and once at
+// the stop, so that the file is as long as the time recorded). A frame that
 // could not be grabbed in time is counted as dropped and logged. A paused
 // span leaves nothing in the file: video and sound continue from where
 // they paused.
@@ -24,12 +24,15 @@
 // the screen); no finish report follows then. A microphone that cannot be
 // opened is skipped with a warning, and the recording goes on without it.
 // Once started, every recording ends with exactly one finish report, whose
-// error tells of any write that failed on the way.
+// error tells of any write that failed on the way. A recording whose
+// display goes away ends by itself and reports; isRecording() is then false.
 //
 // Threads: start() may be called from any thread, the other calls from that
 // thread or the main thread, one at a time. The recorder grabs, encodes and
 // writes on threads of its own; the finish report comes on the recorder's
-// writing thread, never on the caller's, after stop() has returned.
+// writing thread, never on the caller's, and may come before stop() has
+// returned. The recorder may be started again, or dropped, from within its
+// finish handler.
 
 #include "platform/Error.h"
 #include "platform/Geometry.h"

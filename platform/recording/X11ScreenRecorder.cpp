@@ -26,8 +26,10 @@ constexpr const char* kDomain = "ScreenRecorder";
 constexpr auto kFramePeriod = std::chrono::duration<double>(1.0 / MovieWriter::kFrameRate);
 // About a second of pictures may wait for the encoder before grabbing waits.
 constexpr size_t kQueueLimit = MovieWriter::kFrameRate;
-// An unchanged screen is written again twice a second.
-constexpr int64_t kRepeatFrames = MovieWriter::kFrameRate / 2;
+// An unchanged screen is written again every two seconds, the key-frame
+// interval. More often costs a still screen most of its budget: each
+// repeat early in a recording has x264 fill a new picture of its pool.
+constexpr int64_t kRepeatFrames = MovieWriter::kFrameRate * 2;
 
 struct FrameDeleter {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
@@ -67,6 +69,8 @@ struct Session {
     std::condition_variable queueChanged;
 
     std::optional<Error> grabError;
+    // Set once the file is finished, also when it ended by itself.
+    std::atomic<bool> ended{false};
     int64_t framesWritten = 0;
     int64_t framesDropped = 0;
 
@@ -190,6 +194,7 @@ struct Session {
         if (report.error)
             qWarning("ScreenRecorder: %s ended with an error: %s", options.filePath.c_str(),
                      report.error->failureReason().c_str());
+        ended = true;
         if (onFinish) onFinish(report);
     }
 };
@@ -211,7 +216,8 @@ public:
 
     std::optional<Error> start(const RecordingOptions& options) override {
         std::lock_guard lock(mutex_);
-        if (session_) return std::nullopt;
+        if (session_ && !session_->ended) return std::nullopt;
+        session_.reset();
         joinThreads();
 
         auto s = std::make_shared<Session>();
@@ -302,12 +308,12 @@ public:
 
     bool isRecording() const override {
         std::lock_guard lock(mutex_);
-        return session_ != nullptr;
+        return session_ && !session_->ended;
     }
 
     bool isPaused() const override {
         std::lock_guard lock(mutex_);
-        if (!session_) return false;
+        if (!session_ || session_->ended) return false;
         std::lock_guard sessionLock(session_->mutex);
         return session_->paused;
     }

@@ -265,6 +265,35 @@ TEST_F(RecordingX11, ThePointerAndAPressAreDrawnWhereTheyAre) {
         5));
 }
 
+TEST_F(RecordingX11, TheFinishHandlerCanStartTheNextRecording) {
+    RecordingOptions first;
+    first.filePath = path("first.mov");
+    first.cropFrame = kFrame;
+    RecordingOptions second = first;
+    second.filePath = path("second.mov");
+    std::atomic<bool> restarted{false};
+    std::atomic<int> finished{0};
+    recorder->setFinishHandler([&](const RecordingReport& r) {
+        ++finished;
+        // The handler runs on the recorder's own thread, which must not wait
+        // for itself.
+        if (r.filePath == first.filePath) restarted = !recorder->start(second);
+    });
+    ASSERT_FALSE(recorder->start(first));
+    waitKeepingLoop(0.5);
+    recorder->stop();
+    ASSERT_TRUE(waitUntil([&] { return restarted.load(); }, kReportWait));
+    EXPECT_TRUE(recorder->isRecording());
+    waitKeepingLoop(0.5);
+    recorder->stop();
+    ASSERT_TRUE(waitUntil([&] { return finished == 2; }, kReportWait));
+    for (const char* name : {"first.mov", "second.mov"}) {
+        const auto mov = probeMovie(path(name));
+        ASSERT_TRUE(mov && mov->first("video")) << name;
+        EXPECT_NEAR(mov->first("video")->seconds, 0.5, 0.2) << name;
+    }
+}
+
 TEST_F(RecordingX11, RefusedStartsSayWhyAndNeverReport) {
     struct Case {
         const char* name;
