@@ -30,7 +30,7 @@ int interruptWhenStopping(void* opaque) {
 }  // namespace
 
 struct AudioCapture::State {
-    AudioInputSpec spec;
+    AudioInput input;
     double gain = 0;
     AVFormatContext* ic = nullptr;
     AVCodecContext* dec = nullptr;
@@ -49,7 +49,8 @@ struct AudioCapture::State {
 
     void fail(int code, const std::string& what) {
         const std::string reason = what + ": " + avErrorText(code);
-        qWarning("AudioCapture: %s (%s %s)", reason.c_str(), spec.format.c_str(), spec.url.c_str());
+        qWarning("AudioCapture: %s (%s %s)", reason.c_str(), input.format.c_str(),
+                 input.url.c_str());
         std::lock_guard lock(mutex);
         if (!failure) failure = Error(kDomain, code, reason);
     }
@@ -96,7 +97,7 @@ struct AudioCapture::State {
                 const float* planes[2] = {left.data(), right.data()};
                 deliver(planes, n);
             }
-            if (spec.paced) {
+            if (input.paced) {
                 // A generated source runs ahead of the clock; a device never does.
                 const auto due = started + std::chrono::microseconds(samplesIn * 1000000 /
                                                                      std::max(dec->sample_rate, 1));
@@ -114,35 +115,36 @@ AudioCapture::~AudioCapture() {
     stop();
 }
 
-std::unique_ptr<AudioCapture> AudioCapture::open(const AudioInputSpec& spec, double gain,
+std::unique_ptr<AudioCapture> AudioCapture::open(const AudioInput& input, double gain,
                                                  Error* error) {
     static std::once_flag registered;
     std::call_once(registered, [] { avdevice_register_all(); });
 
     auto d = std::make_unique<State>();
-    d->spec = spec;
+    d->input = input;
     d->gain = std::clamp(gain, 0.0, 1.2);
     auto failWith = [&](int code, const std::string& what) {
         const std::string reason = what + (code < 0 ? ": " + avErrorText(code) : "");
-        qWarning("AudioCapture: %s (%s %s)", reason.c_str(), spec.format.c_str(), spec.url.c_str());
+        qWarning("AudioCapture: %s (%s %s)", reason.c_str(), input.format.c_str(),
+                 input.url.c_str());
         setError(error, Error(kDomain, code, reason));
         return nullptr;
     };
 
-    const AVInputFormat* format = av_find_input_format(spec.format.c_str());
-    if (!format) return failWith(0, "no sound input \"" + spec.format + "\" in this FFmpeg");
+    const AVInputFormat* format = av_find_input_format(input.format.c_str());
+    if (!format) return failWith(0, "no sound input \"" + input.format + "\" in this FFmpeg");
     d->ic = avformat_alloc_context();
     d->ic->interrupt_callback.callback = interruptWhenStopping;
     d->ic->interrupt_callback.opaque = &d->stopping;
     AVDictionary* options = nullptr;
-    if (spec.format == "pulse") {
+    if (input.format == "pulse") {
         av_dict_set(&options, "sample_rate", "48000", 0);
         av_dict_set(&options, "channels", "2", 0);
         // Small fragments keep the stop quick and the sound close to the picture.
         av_dict_set(&options, "fragment_size", "3840", 0);
         av_dict_set(&options, "name", "Scribbix recording", 0);
     }
-    int ret = avformat_open_input(&d->ic, spec.url.c_str(), format, &options);
+    int ret = avformat_open_input(&d->ic, input.url.c_str(), format, &options);
     av_dict_free(&options);
     if (ret < 0) return failWith(ret, "cannot open the sound source");
     for (unsigned i = 0; i < d->ic->nb_streams; ++i) {

@@ -21,8 +21,7 @@ public:
     using Deliver = std::function<void(const float* const* planes, int count)>;
 
     // None, with the reason in `error`, when the source cannot be opened.
-    static std::unique_ptr<AudioCapture> open(const AudioInputSpec& spec, double gain,
-                                              Error* error);
+    static std::unique_ptr<AudioCapture> open(const AudioInput& input, double gain, Error* error);
     ~AudioCapture();
     AudioCapture(const AudioCapture&) = delete;
     AudioCapture& operator=(const AudioCapture&) = delete;

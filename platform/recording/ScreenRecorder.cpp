@@ -31,9 +31,9 @@ PixelSize outputSize(PixelSize source, RecordingPreset preset) {
     return {even(source.width * scale), even(source.height * scale)};
 }
 
-std::optional<AudioInputSpec> pulseAudioInput(const std::string& uid) {
+std::optional<AudioInput> pulseAudioInput(const std::string& uid) {
     if (uid.empty()) return std::nullopt;
-    return AudioInputSpec{"pulse", uid, false};
+    return AudioInput{"pulse", uid, false};
 }
 
 }  // namespace sx

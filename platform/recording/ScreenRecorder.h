@@ -95,18 +95,19 @@ struct PixelSize {
 };
 PixelSize outputSize(PixelSize source, RecordingPreset preset);
 
-// Where the recorder finds its microphones: the default opens PulseAudio
-// sources by their name, which is the uid AudioDevices reports. Tests hand
+// Where the recorder finds its microphones: the default opens the PulseAudio
+// source whose name is the uid, so the PulseAudio AudioDevices reports each
+// source's name as its uid (a name stays the same across runs). Tests hand
 // in FFmpeg's lavfi sources instead. `format` and `url` are what
 // libavdevice opens; `paced` holds reading to real time for sources that
 // would otherwise deliver as fast as they are read.
-struct AudioInputSpec {
+struct AudioInput {
     std::string format;
     std::string url;
     bool paced = false;
 };
-using AudioInputResolver = std::function<std::optional<AudioInputSpec>(const std::string& uid)>;
-std::optional<AudioInputSpec> pulseAudioInput(const std::string& uid);
+using AudioInputResolver = std::function<std::optional<AudioInput>(const std::string& uid)>;
+std::optional<AudioInput> pulseAudioInput(const std::string& uid);
 
 // The recorder for the X display named by `displayName` (empty: $DISPLAY).
 std::unique_ptr<ScreenRecorder> makeX11ScreenRecorder(

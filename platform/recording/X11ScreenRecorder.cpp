@@ -232,13 +232,13 @@ public:
         s->size = outputSize(source, options.preset);
 
         for (const std::string& uid : options.audioDeviceUids) {
-            const std::optional<AudioInputSpec> spec = resolve_ ? resolve_(uid) : std::nullopt;
-            if (!spec) {
+            const std::optional<AudioInput> input = resolve_ ? resolve_(uid) : std::nullopt;
+            if (!input) {
                 qWarning("ScreenRecorder: no microphone \"%s\"; recording without it", uid.c_str());
                 continue;
             }
             Error micError;
-            if (auto mic = AudioCapture::open(*spec, options.volume, &micError))
+            if (auto mic = AudioCapture::open(*input, options.volume, &micError))
                 s->microphones.push_back(std::move(mic));
             else
                 qWarning("ScreenRecorder: microphone \"%s\" skipped: %s", uid.c_str(),

@@ -60,11 +60,11 @@ TEST(ScreenRecorder, StartWithoutADisplayAnswersWhyAndNeverReports) {
 }
 
 TEST(ScreenRecorder, MicrophonesAreFoundAsPulseSourcesByTheirUid) {
-    const auto spec = pulseAudioInput("alsa_input.usb-mic.analog-stereo");
-    ASSERT_TRUE(spec);
-    EXPECT_EQ(spec->format, "pulse");
-    EXPECT_EQ(spec->url, "alsa_input.usb-mic.analog-stereo");
-    EXPECT_FALSE(spec->paced);
+    const auto input = pulseAudioInput("alsa_input.usb-mic.analog-stereo");
+    ASSERT_TRUE(input);
+    EXPECT_EQ(input->format, "pulse");
+    EXPECT_EQ(input->url, "alsa_input.usb-mic.analog-stereo");
+    EXPECT_FALSE(input->paced);
     EXPECT_FALSE(pulseAudioInput(""));
 }
 
