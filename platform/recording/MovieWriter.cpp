@@ -2,6 +2,12 @@
 
 #include <QtGlobal>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
@@ -29,6 +35,7 @@ constexpr const char* kPreset = "veryfast";
 constexpr const char* kCrf = "23";
 constexpr int kAudioBitRate = 128000;
 constexpr unsigned kEncoderThreads = 4;
+constexpr int kEncoderNiceness = 5;
 }  // namespace
 
 std::string avErrorText(int code) {
@@ -177,8 +184,22 @@ std::unique_ptr<MovieWriter> MovieWriter::open(const std::string& path, int widt
     v->thread_count = int(std::clamp(std::thread::hardware_concurrency(), 1u, kEncoderThreads));
     av_opt_set(v->priv_data, "preset", kPreset, 0);
     av_opt_set(v->priv_data, "crf", kCrf, 0);
-    if ((ret = avcodec_open2(v, h264, nullptr)) < 0)
-        return failWith(ret, "cannot open the H.264 encoder");
+    // x264's workers take the niceness of the thread that opens the encoder.
+    // Opened from a thread of its own a little nicer than the rest, they
+    // yield to the grab thread on a busy machine, so that frames keep their
+    // times; the caller's thread keeps its niceness (taking it back would
+    // need privileges).
+    std::thread opener([&] {
+        const auto tid = id_t(syscall(SYS_gettid));
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, tid);
+        if (errno == 0 &&
+            setpriority(PRIO_PROCESS, tid, std::min(nice + kEncoderNiceness, 19)) != 0)
+            qWarning("MovieWriter: the encoder runs at the recorder's priority");
+        ret = avcodec_open2(v, h264, nullptr);
+    });
+    opener.join();
+    if (ret < 0) return failWith(ret, "cannot open the H.264 encoder");
     avcodec_parameters_from_context(d->videoStream->codecpar, v);
     d->videoStream->time_base = v->time_base;
     d->videoStream->avg_frame_rate = v->framerate;

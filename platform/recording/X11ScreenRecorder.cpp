@@ -62,6 +62,9 @@ struct Session {
     // first ran, so that a slow thread start shows as late frames instead of
     // a short file.
     Clock::time_point t0;
+    // Taken by start(): the first grab and conversion set up tables and
+    // memory, which took longer than a frame and made frame 1 late.
+    FramePtr firstPicture;
 
     // From the grab thread to the encoding thread.
     std::deque<std::pair<FramePtr, int64_t>> queue;
@@ -104,7 +107,12 @@ struct Session {
     void grabLoop() {
         int64_t next = 0;         // the first frame time not yet grabbed
         int64_t lastPushed = -1;  // the frame time of the newest picture handed on
-        FramePtr last;
+        FramePtr last = std::move(firstPicture);
+        if (last) {
+            push(share(last), 0);
+            lastPushed = 0;
+            next = 1;
+        }
         for (;;) {
             Clock::duration active{};
             {
@@ -123,7 +131,13 @@ struct Session {
             if (index < next) continue;
             if (index > next) {
                 framesDropped += index - next;
-                qWarning("ScreenRecorder: %lld frames late", static_cast<long long>(index - next));
+                const double late =
+                    std::chrono::duration<double>(active - kFramePeriod * next).count();
+                qWarning(
+                    "ScreenRecorder: %lld frames late at frame %lld (the grab came %.0f ms after "
+                    "its time)",
+                    static_cast<long long>(index - next), static_cast<long long>(next),
+                    late * 1000);
             }
             next = index + 1;
             Error error;
@@ -254,6 +268,11 @@ public:
             sws_getContext(source.width, source.height, AV_PIX_FMT_BGR0, s->size.width,
                            s->size.height, AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
         if (!s->sws) return Error(kDomain, 2, "cannot convert the screen's pixels");
+        Error firstError;
+        s->grabber->update(Clock::now(), &firstError);
+        if (!firstError.domain.empty()) return firstError;
+        s->firstPicture = s->convert();
+        if (!s->firstPicture) return Error(kDomain, 3, "out of memory for a picture");
 
         for (size_t i = 0; i < s->microphones.size(); ++i) {
             Session* raw = s.get();
