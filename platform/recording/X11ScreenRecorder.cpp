@@ -1,0 +1,370 @@
+#include "platform/recording/AudioCapture.h"
+#include "platform/recording/MovieWriter.h"
+#include "platform/recording/ScreenRecorder.h"
+#include "platform/recording/X11ScreenGrabber.h"
+
+#include <QtGlobal>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+namespace sx {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr const char* kDomain = "ScreenRecorder";
+constexpr auto kFramePeriod = std::chrono::duration<double>(1.0 / MovieWriter::kFrameRate);
+// About a second of pictures may wait for the encoder before grabbing waits.
+constexpr size_t kQueueLimit = MovieWriter::kFrameRate;
+// An unchanged screen is written again every two seconds, the key-frame
+// interval. More often costs a still screen most of its budget: each
+// repeat early in a recording has x264 fill a new picture of its pool.
+constexpr int64_t kRepeatFrames = MovieWriter::kFrameRate * 2;
+
+struct FrameDeleter {
+    void operator()(AVFrame* f) const { av_frame_free(&f); }
+};
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+
+FramePtr share(const FramePtr& f) {
+    return FramePtr(av_frame_clone(f.get()));
+}
+
+// One recording, from start to the finish report; the threads share it.
+struct Session {
+    RecordingOptions options;
+    std::unique_ptr<X11ScreenGrabber> grabber;
+    std::unique_ptr<MovieWriter> writer;
+    std::vector<std::unique_ptr<AudioCapture>> microphones;
+    SwsContext* sws = nullptr;
+    PixelSize size;
+    ScreenRecorder::FinishHandler onFinish;
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool stopping = false;
+    bool paused = false;
+    std::atomic<bool> pausedForSound{false};
+    Clock::time_point pauseStart;
+    Clock::duration pausedTotal{};
+    Clock::time_point stopTime;
+    // The file's time 0: when start() handed over, not when the grab thread
+    // first ran, so that a slow thread start shows as late frames instead of
+    // a short file.
+    Clock::time_point t0;
+    // Taken by start(): the first grab and conversion set up tables and
+    // memory, which took longer than a frame and made frame 1 late.
+    FramePtr firstPicture;
+
+    // From the grab thread to the encoding thread.
+    std::deque<std::pair<FramePtr, int64_t>> queue;
+    bool grabbingDone = false;
+    std::condition_variable queueChanged;
+
+    std::optional<Error> grabError;
+    // Set once the file is finished, also when it ended by itself.
+    std::atomic<bool> ended{false};
+    int64_t framesWritten = 0;
+    int64_t framesDropped = 0;
+
+    ~Session() { sws_freeContext(sws); }
+
+    void push(FramePtr frame, int64_t index) {
+        std::unique_lock lock(mutex);
+        queueChanged.wait(lock, [&] { return queue.size() < kQueueLimit; });
+        queue.emplace_back(std::move(frame), index);
+        queueChanged.notify_all();
+    }
+
+    FramePtr convert() {
+        const QImage& picture = grabber->picture();
+        FramePtr frame(av_frame_alloc());
+        frame->format = AV_PIX_FMT_YUV420P;
+        frame->width = size.width;
+        frame->height = size.height;
+        if (av_frame_get_buffer(frame.get(), 0) < 0) return nullptr;
+        const uint8_t* src[1] = {picture.constBits()};
+        const int stride[1] = {int(picture.bytesPerLine())};
+        sws_scale(sws, src, stride, 0, picture.height(), frame->data, frame->linesize);
+        return frame;
+    }
+
+    // Grabs at the frame rate until stopped. An unchanged screen is not
+    // encoded again: the next picture's time stamp carries it, with one
+    // repeat every kRepeatFrames so that no picture lasts long enough to
+    // trouble seeking. A frame whose time passed before it could be grabbed
+    // counts as dropped; the picture before it lasts until the late one.
+    void grabLoop() {
+        int64_t next = 0;         // the first frame time not yet grabbed
+        int64_t lastPushed = -1;  // the frame time of the newest picture handed on
+        FramePtr last = std::move(firstPicture);
+        if (last) {
+            push(share(last), 0);
+            lastPushed = 0;
+            next = 1;
+        }
+        for (;;) {
+            Clock::duration active{};
+            {
+                std::unique_lock lock(mutex);
+                const auto due = t0 + pausedTotal +
+                                 std::chrono::duration_cast<Clock::duration>(kFramePeriod * next);
+                changed.wait_until(lock, due, [&] { return stopping || paused; });
+                if (stopping) break;
+                if (paused) {
+                    changed.wait(lock, [&] { return stopping || !paused; });
+                    continue;
+                }
+                active = Clock::now() - t0 - pausedTotal;
+            }
+            const auto index = int64_t(std::floor(active / kFramePeriod));
+            if (index < next) continue;
+            if (index > next) {
+                framesDropped += index - next;
+                const double late =
+                    std::chrono::duration<double>(active - kFramePeriod * next).count();
+                qWarning(
+                    "ScreenRecorder: %lld frames late at frame %lld (the grab came %.0f ms after "
+                    "its time)",
+                    static_cast<long long>(index - next), static_cast<long long>(next),
+                    late * 1000);
+            }
+            next = index + 1;
+            Error error;
+            const bool fresh = grabber->update(Clock::now(), &error);
+            if (!error.domain.empty()) {
+                qWarning("ScreenRecorder: %s", error.failureReason().c_str());
+                std::lock_guard lock(mutex);
+                grabError = error;
+                break;
+            }
+            if (fresh || !last) {
+                FramePtr frame = convert();
+                if (!frame) {
+                    std::lock_guard lock(mutex);
+                    grabError = Error(kDomain, 3, "out of memory for a picture");
+                    break;
+                }
+                last = std::move(frame);
+            } else if (index - lastPushed < kRepeatFrames) {
+                continue;
+            }
+            push(share(last), index);
+            lastPushed = index;
+        }
+        // A last picture at the stop, so that the file is as long as the
+        // time recorded.
+        if (last) {
+            Clock::duration active;
+            {
+                std::lock_guard lock(mutex);
+                active = stopTime - t0 - pausedTotal;
+            }
+            const auto end = int64_t(std::llround(active / kFramePeriod));
+            if (end - 1 > lastPushed) push(share(last), end - 1);
+        }
+        std::lock_guard lock(mutex);
+        grabbingDone = true;
+        queueChanged.notify_all();
+    }
+
+    // Encodes what the grab thread hands over, then finishes the file and
+    // reports it.
+    void encodeLoop() {
+        for (;;) {
+            std::pair<FramePtr, int64_t> item;
+            {
+                std::unique_lock lock(mutex);
+                queueChanged.wait(lock, [&] { return !queue.empty() || grabbingDone; });
+                if (queue.empty()) break;
+                item = std::move(queue.front());
+                queue.pop_front();
+                queueChanged.notify_all();
+            }
+            if (writer->writeVideo(item.first.get(), item.second)) ++framesWritten;
+        }
+        for (auto& m : microphones) m->stop();
+        RecordingReport report;
+        report.filePath = options.filePath;
+        report.error = writer->finish();
+        writer.reset();
+        if (grabError) report.error = grabError;
+        report.framesWritten = framesWritten;
+        report.framesDropped = framesDropped;
+        if (framesDropped > 0)
+            qWarning("ScreenRecorder: %lld of %lld frames were dropped in %s",
+                     static_cast<long long>(framesDropped), static_cast<long long>(framesWritten),
+                     options.filePath.c_str());
+        if (report.error)
+            qWarning("ScreenRecorder: %s ended with an error: %s", options.filePath.c_str(),
+                     report.error->failureReason().c_str());
+        ended = true;
+        if (onFinish) onFinish(report);
+    }
+};
+
+class X11ScreenRecorder final : public ScreenRecorder {
+public:
+    X11ScreenRecorder(std::string display, AudioInputResolver resolve)
+        : display_(std::move(display)), resolve_(std::move(resolve)) {}
+
+    ~X11ScreenRecorder() override {
+        stop();
+        joinThreads();
+    }
+
+    void setFinishHandler(FinishHandler handler) override {
+        std::lock_guard lock(mutex_);
+        handler_ = std::move(handler);
+    }
+
+    std::optional<Error> start(const RecordingOptions& options) override {
+        std::lock_guard lock(mutex_);
+        if (session_ && !session_->ended) return std::nullopt;
+        session_.reset();
+        joinThreads();
+
+        auto s = std::make_shared<Session>();
+        s->options = options;
+        s->onFinish = handler_;
+        Error error;
+        X11ScreenGrabber::Options grab{display_, options.cropFrame, options.capturesCursor,
+                                       options.capturesMouseClicks};
+        s->grabber = X11ScreenGrabber::open(grab, &error);
+        if (!s->grabber) return error;
+        const PixelSize source{s->grabber->width(), s->grabber->height()};
+        s->size = outputSize(source, options.preset);
+
+        for (const std::string& uid : options.audioDeviceUids) {
+            const std::optional<AudioInput> input = resolve_ ? resolve_(uid) : std::nullopt;
+            if (!input) {
+                qWarning("ScreenRecorder: no microphone \"%s\"; recording without it", uid.c_str());
+                continue;
+            }
+            Error micError;
+            if (auto mic = AudioCapture::open(*input, options.volume, &micError))
+                s->microphones.push_back(std::move(mic));
+            else
+                qWarning("ScreenRecorder: microphone \"%s\" skipped: %s", uid.c_str(),
+                         micError.failureReason().c_str());
+        }
+
+        s->writer = MovieWriter::open(options.filePath, s->size.width, s->size.height,
+                                      int(s->microphones.size()), &error);
+        if (!s->writer) return error;
+        // Same size: only the colours change, and the fastest filter is exact.
+        const int flags = s->size == source ? SWS_FAST_BILINEAR : SWS_BILINEAR;
+        s->sws =
+            sws_getContext(source.width, source.height, AV_PIX_FMT_BGR0, s->size.width,
+                           s->size.height, AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
+        if (!s->sws) return Error(kDomain, 2, "cannot convert the screen's pixels");
+        Error firstError;
+        s->grabber->update(Clock::now(), &firstError);
+        if (!firstError.domain.empty()) return firstError;
+        s->firstPicture = s->convert();
+        if (!s->firstPicture) return Error(kDomain, 3, "out of memory for a picture");
+
+        for (size_t i = 0; i < s->microphones.size(); ++i) {
+            Session* raw = s.get();
+            s->microphones[i]->start([raw, track = int(i)](const float* const* planes, int n) {
+                // Sound heard while paused is left out, as the picture is.
+                if (!raw->pausedForSound) raw->writer->writeAudio(track, planes, n);
+            });
+        }
+        s->t0 = Clock::now();
+        grabThread_ = std::thread([s] { s->grabLoop(); });
+        encodeThread_ = std::thread([s] { s->encodeLoop(); });
+        encodeThreadId_ = encodeThread_.get_id();
+        session_ = std::move(s);
+        return std::nullopt;
+    }
+
+    void pause() override {
+        std::lock_guard lock(mutex_);
+        if (!session_) return;
+        std::lock_guard sessionLock(session_->mutex);
+        if (session_->paused) return;
+        session_->paused = true;
+        session_->pausedForSound = true;
+        session_->pauseStart = Clock::now();
+        session_->changed.notify_all();
+    }
+
+    void resume() override {
+        std::lock_guard lock(mutex_);
+        if (!session_) return;
+        std::lock_guard sessionLock(session_->mutex);
+        if (!session_->paused) return;
+        session_->pausedTotal += Clock::now() - session_->pauseStart;
+        session_->paused = false;
+        session_->pausedForSound = false;
+        session_->changed.notify_all();
+    }
+
+    void stop() override {
+        std::lock_guard lock(mutex_);
+        if (!session_) return;
+        {
+            std::lock_guard sessionLock(session_->mutex);
+            // A recording stopped while paused ends where it paused.
+            session_->stopTime = session_->paused ? session_->pauseStart : Clock::now();
+            session_->stopping = true;
+            session_->pausedForSound = true;
+            session_->changed.notify_all();
+        }
+        session_.reset();
+    }
+
+    bool isRecording() const override {
+        std::lock_guard lock(mutex_);
+        return session_ && !session_->ended;
+    }
+
+    bool isPaused() const override {
+        std::lock_guard lock(mutex_);
+        if (!session_ || session_->ended) return false;
+        std::lock_guard sessionLock(session_->mutex);
+        return session_->paused;
+    }
+
+private:
+    void joinThreads() {
+        if (grabThread_.joinable()) grabThread_.join();
+        if (encodeThread_.joinable()) {
+            // A finish handler that starts again or drops the recorder runs
+            // on this very thread, which cannot wait for itself.
+            if (std::this_thread::get_id() == encodeThreadId_)
+                encodeThread_.detach();
+            else
+                encodeThread_.join();
+        }
+    }
+
+    std::string display_;
+    AudioInputResolver resolve_;
+    mutable std::mutex mutex_;
+    FinishHandler handler_;
+    std::shared_ptr<Session> session_;
+    std::thread grabThread_;
+    std::thread encodeThread_;
+    std::thread::id encodeThreadId_;
+};
+
+}  // namespace
+
+std::unique_ptr<ScreenRecorder> makeX11ScreenRecorder(std::string displayName,
+                                                      AudioInputResolver resolveAudio) {
+    return std::make_unique<X11ScreenRecorder>(std::move(displayName), std::move(resolveAudio));
+}
+
+}  // namespace sx
