@@ -7,6 +7,7 @@
 
 #include "app/canvas/Undo/UndoImageStore.h"
 #include "app/foundation/PreferenceController.h"
+#include "app/foundation/SXToolController/SXToolController.h"
 #include "app/shell/AlertController/SettingsProblemAlerts.h"
 #include "app/shell/AppDelegate/AppDelegate.h"
 #include "app/shell/AppDelegate/ScribbixUrlHandler.h"
@@ -66,6 +67,9 @@ int main(int argc, char** argv) {
         std::make_shared<sx::ProgramWindowFactories>(audioDevices.get()));
     // The boards ask the coordinator whether a recording runs.
     coordinator.installCanvasShellDelegate();
+    // A room keeps recording settings of its own while its window is up.
+    sx::SXToolController::setCloudBoardWindowVisibleQuery(
+        [&coordinator] { return coordinator.cloudBoardWorkingWindowIsVisible(); });
 
     // The toolbar's window with its bar, and the four boards made and hidden.
     sx::MainToolbarWindowController toolbar;

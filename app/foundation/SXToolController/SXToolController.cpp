@@ -262,4 +262,65 @@ void SXToolController::createWorkingFolder() {
     }
 }
 
+namespace {
+
+std::mutex& cloudBoardQueryMutex() {
+    static std::mutex mutex;
+    return mutex;
+}
+std::function<bool()>& cloudBoardQuery() {
+    static std::function<bool()> query;
+    return query;
+}
+
+}  // namespace
+
+void SXToolController::setCloudBoardWindowVisibleQuery(std::function<bool()> query) {
+    std::lock_guard lock(cloudBoardQueryMutex());
+    cloudBoardQuery() = std::move(query);
+}
+
+bool SXToolController::cloudBoardWindowVisible() {
+    std::function<bool()> query;
+    {
+        std::lock_guard lock(cloudBoardQueryMutex());
+        query = cloudBoardQuery();
+    }
+    return query && query();
+}
+
+uint64_t SXToolController::movieQuality() {
+    return cloudBoardWindowVisible() ? PreferenceController::movieQualityInCloudBoard()
+                                     : PreferenceController::movieQuality();
+}
+bool SXToolController::setMovieQuality(uint64_t value) {
+    return cloudBoardWindowVisible() ? PreferenceController::setMovieQualityInCloudBoard(value)
+                                     : PreferenceController::setMovieQuality(value);
+}
+uint64_t SXToolController::videoRecordSize() {
+    return cloudBoardWindowVisible()
+               ? static_cast<uint64_t>(PreferenceController::videoRecordSizeInCloudBoard())
+               : PreferenceController::videoRecordSize();
+}
+bool SXToolController::setVideoRecordSize(uint64_t value) {
+    return cloudBoardWindowVisible() ? PreferenceController::setVideoRecordSizeInCloudBoard(value)
+                                     : PreferenceController::setVideoRecordSize(value);
+}
+Rect SXToolController::videoRecordFrame() {
+    return cloudBoardWindowVisible() ? PreferenceController::videoRecordFrameInCloudBoard()
+                                     : PreferenceController::videoRecordFrame();
+}
+bool SXToolController::setVideoRecordFrame(const Rect& frame) {
+    return cloudBoardWindowVisible() ? PreferenceController::setVideoRecordFrameInCloudBoard(frame)
+                                     : PreferenceController::setVideoRecordFrame(frame);
+}
+uint64_t SXToolController::movieMouse() {
+    return cloudBoardWindowVisible() ? PreferenceController::movieMouseInCloudBoard()
+                                     : PreferenceController::movieMouse();
+}
+bool SXToolController::setMovieMouse(uint64_t value) {
+    return cloudBoardWindowVisible() ? PreferenceController::setMovieMouseInCloudBoard(value)
+                                     : PreferenceController::setMovieMouse(value);
+}
+
 }  // namespace sx

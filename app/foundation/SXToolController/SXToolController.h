@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Geometry.h"
+
 namespace sx {
 
 // What the sticky-note JSON needs of one stroke. The canvas fills it from
@@ -119,6 +121,22 @@ public:
     // Makes the working folder when nothing is at its path; a failure is
     // logged.
     static void createWorkingFolder();
+
+    // The recording settings as a recording reads and writes them: while a
+    // cloud-board room's window is visible every read and write goes to the
+    // room's own keys, otherwise to the program's. The shell tells whether
+    // the room window is visible; without it none is.
+    static void setCloudBoardWindowVisibleQuery(std::function<bool()> query);
+    static bool cloudBoardWindowVisible();
+    static uint64_t movieQuality();  // 0 high, 1 medium, 2 low
+    static bool setMovieQuality(uint64_t value);
+    static uint64_t videoRecordSize();  // the recording area
+    static bool setVideoRecordSize(uint64_t value);
+    // Screen space; the zero rectangle when none is stored.
+    static Rect videoRecordFrame();
+    static bool setVideoRecordFrame(const Rect& frame);
+    static uint64_t movieMouse();  // 0 default, 1 cursor and clicks, 2 none
+    static bool setMovieMouse(uint64_t value);
 
 private:
     SXToolController();

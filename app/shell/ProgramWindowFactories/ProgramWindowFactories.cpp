@@ -2,9 +2,8 @@
 
 #include <QtGlobal>
 
-#include "app/foundation/PreferenceController.h"
+#include "app/foundation/SXToolController/SXToolController.h"
 #include "app/shell/HotKeys/HotkeySettingWindowController.h"
-#include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
 #include "app/shell/SXAudioSettingWindowController/SXAudioSettingWindowController.h"
 #include "app/shell/SettingsWindowController/SettingsWindowController.h"
 #include "app/shell/WebcamSettingsWindowController/WebcamSettingsWindowController.h"
@@ -42,16 +41,8 @@ std::unique_ptr<CoordinatedWindow> ProgramWindowFactories::makeWebcamSettingsWin
     if (!videoInputs_) videoInputs_ = makeSystemVideoInputs();
     // A room keeps a quality of its own while its window is up.
     WebcamSettingsWindowController::QualityStore quality{
-        [] {
-            return MainWindowCoordinator::shareCoordinator().cloudBoardWorkingWindowIsVisible()
-                       ? PreferenceController::movieQualityInCloudBoard()
-                       : PreferenceController::movieQuality();
-        },
-        [](uint64_t value) {
-            return MainWindowCoordinator::shareCoordinator().cloudBoardWorkingWindowIsVisible()
-                       ? PreferenceController::setMovieQualityInCloudBoard(value)
-                       : PreferenceController::setMovieQuality(value);
-        }};
+        [] { return SXToolController::movieQuality(); },
+        [](uint64_t value) { return SXToolController::setMovieQuality(value); }};
     return sx::makeWebcamSettingsWindow(*videoInputs_, std::move(quality), delegate);
 }
 

@@ -190,6 +190,44 @@ TEST_F(PenColourInForce, IsThePostItColourOnlyWhileNoteInkingShows) {
     EXPECT_FALSE(t.systemPenColor().has_value());
 }
 
+// ---- Recording settings and the cloud-board room ----------------------------
+
+// While a room's window is visible the recording settings are the room's own:
+// what is written there leaves the program's keys alone, and once the window
+// goes the program's values are read again.
+TEST(RecordingSettings, GoToTheRoomsKeysOnlyWhileItsWindowIsVisible) {
+    using P = PreferenceController;
+    using T = SXToolController;
+    VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
+    bool roomVisible = false;
+    T::setCloudBoardWindowVisibleQuery([&roomVisible] { return roomVisible; });
+    const Rect programFrame{{10, 20}, {300, 200}};
+    const Rect roomFrame{{40, 50}, {640, 480}};
+    ASSERT_TRUE(T::setVideoRecordSize(2) && T::setMovieQuality(1) && T::setMovieMouse(0) &&
+                T::setVideoRecordFrame(programFrame));
+
+    roomVisible = true;
+    ASSERT_TRUE(T::setVideoRecordSize(1) && T::setMovieQuality(2) && T::setMovieMouse(2) &&
+                T::setVideoRecordFrame(roomFrame));
+    EXPECT_EQ(T::videoRecordSize(), 1u);
+    EXPECT_EQ(T::movieQuality(), 2u);
+    EXPECT_EQ(T::movieMouse(), 2u);
+    EXPECT_EQ(T::videoRecordFrame(), roomFrame);
+    EXPECT_EQ(P::videoRecordSize(), 2u) << "the program's key is left alone";
+    EXPECT_EQ(P::movieQuality(), 1u);
+    EXPECT_EQ(P::movieMouse(), 0u);
+    EXPECT_EQ(P::videoRecordFrame(), programFrame);
+
+    roomVisible = false;
+    EXPECT_EQ(T::videoRecordSize(), 2u);
+    EXPECT_EQ(T::movieQuality(), 1u);
+    EXPECT_EQ(T::movieMouse(), 0u);
+    EXPECT_EQ(T::videoRecordFrame(), programFrame);
+
+    T::setCloudBoardWindowVisibleQuery(nullptr);
+    VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
+}
+
 // ---- Sticky-note stroke JSON -------------------------------------------------
 
 StickyNoteStroke stroke(uint64_t penColor,
