@@ -1,0 +1,124 @@
+#pragma once
+// One recording of the screen, with the program's current settings, and what
+// happens to its file afterwards.
+//
+// Start: the settings are read when startScreenRecord is called (volume,
+// recording frame, preset from the recording area, cursor mode, microphones
+// from the audio choice) and the engine is started with them on the
+// controller's own queue. Pause, resume and stop go through the same queue,
+// so a stop asked for before the start has finished follows it, and the
+// caller never waits for the engine.
+//
+// Finish: whatever the engine's error, the finished QuickTime file is copied
+// to MPEG-4 next to it when the Documents volume has room for one more file
+// of its size (else the QuickTime file stays and nothing more happens). A
+// file that is not a movie is refused before the busy window is shown. The
+// copy is made on a worker thread with the busy window up; once it is whole,
+// on the main thread, the finish delegate removes the current recording's
+// QuickTime file and tells the notes. A failed copy hides the busy window,
+// is logged, and goes no further. The file is marked as being converted
+// until the copy ends, so nothing removes it under the copy.
+//
+// Lifetimes: the finish handling needs neither the controller nor its engine:
+// a controller may go as soon as it has been stopped. Dropping a controller
+// that still records stops the engine first.
+//
+// Threads: the controller's operations are called from one thread at a time
+// (the main thread, or the background thread the record bar starts from).
+// The delegate is only called on the main thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/SerialQueue.h"
+#include "platform/audio/AudioDevices.h"
+#include "platform/recording/ScreenRecorder.h"
+
+namespace sx {
+
+// What the finished recording asks of the rest of the program. The shell
+// implements it; the busy window has a default here.
+class ScreenRecordFinishDelegate {
+public:
+    virtual ~ScreenRecordFinishDelegate() = default;
+    virtual void showBusyWindow();
+    virtual void hideBusyWindow();
+    // The MPEG-4 copy is whole: the record bar's QuickTime file may go.
+    virtual void deleteCurVideoRecordingFile() = 0;
+    // The newest note window takes its movie file.
+    virtual void dragItemWindowControllerUpadteRealFile() = 0;
+};
+
+// The delegate the program's recordings report to; null until the shell sets
+// one (finished files are then converted and kept, with a log line).
+std::shared_ptr<ScreenRecordFinishDelegate> screenRecordFinishDelegate();
+void setScreenRecordFinishDelegate(std::shared_ptr<ScreenRecordFinishDelegate> delegate);
+
+// Recording area (SXToolController::videoRecordSize) to preset.
+RecordingPreset captureSessionPresentForArea(uint64_t recordArea);
+// The device's volume times twice the volume setting, at most 1.2.
+double recordingVolume(double deviceVolume, double volumeSetting);
+// The microphones for the audio choice: 0 the stored output's uid, 1 and 2
+// the stored input's, anything else none; a uid no capture device has, or
+// an empty one, gives none.
+std::vector<std::string> recordingAudioDeviceUids(
+    uint64_t audioChoice, const std::string& inputUid, const std::string& outputUid,
+    const std::vector<AudioDeviceInfo>& captureDevices);
+
+// Whether the file looks like a movie the copy can read: a QuickTime or
+// MPEG-4 file starts with a known atom.
+bool movieCanBeConverted(const std::filesystem::path& movPath);
+
+// The finish handling of a recording's file, as described above; runs on any
+// thread. `delegate` may be null.
+void handleFinishedRecording(const std::filesystem::path& movPath,
+                             std::shared_ptr<ScreenRecordFinishDelegate> delegate);
+
+class SXScreenRecordController {
+public:
+    // `audioDevices`, when given, must outlive the controller; without them
+    // a recording has no microphone and volume 0. Null `recorder`: the X11
+    // engine of $DISPLAY.
+    explicit SXScreenRecordController(AudioDevices* audioDevices = nullptr,
+                                      std::unique_ptr<ScreenRecorder> recorder = nullptr);
+    ~SXScreenRecordController();
+    SXScreenRecordController(const SXScreenRecordController&) = delete;
+    SXScreenRecordController& operator=(const SXScreenRecordController&) = delete;
+
+    // Finished files go to this delegate instead of the program's.
+    void setFinishDelegate(std::shared_ptr<ScreenRecordFinishDelegate> delegate);
+
+    void startScreenRecord(const std::filesystem::path& movPath);
+    void pauseScreenRecord();
+    void continueScreenRecord();
+    void stopScreenRecord();
+
+    // The options the next start would take, for the given file.
+    RecordingOptions recordingOptions(const std::filesystem::path& movPath);
+    RecordingPreset captureSessionPresent() const;
+    double inputDeviceVolume();
+    std::vector<std::string> audioDevices();
+
+    // Runs `done` on the queue once every call before it has reached the
+    // engine (tests, and a caller that must know the start has happened).
+    void whenQueued(std::function<void()> done);
+
+private:
+    // Shared with the engine's finish handler, which may outlive the controller.
+    struct FinishTarget {
+        std::shared_ptr<ScreenRecordFinishDelegate> delegate;
+        bool set = false;
+    };
+
+    AudioDevices* audioDevices_;
+    std::shared_ptr<FinishTarget> target_;
+    std::shared_ptr<ScreenRecorder> recorder_;
+    SerialQueue queue_;
+};
+
+}  // namespace sx
