@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/canvas/Undo/UndoImageStore.h"
+#include "app/capture/SXScreenRecordController/SXScreenRecordController.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
 #include "app/shell/AlertController/SettingsProblemAlerts.h"
@@ -16,6 +17,7 @@
 #include "app/shell/HotKeys/ToolbarHotkeyHandler.h"
 #include "app/shell/MainToolbarViewController/MainToolbarCommands.h"
 #include "app/shell/MainToolbarWindowController/MainToolbarWindowController.h"
+#include "app/shell/MainToolbarWindowController/ProgramScreenRecordFinish.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
 #include "app/shell/ProgramWindowFactories/ProgramWindowFactories.h"
 #include "app/shell/Q9HardwareService/Q9EventSinks.h"
@@ -65,6 +67,8 @@ int main(int argc, char** argv) {
     const auto audioDevices = sx::makeSystemAudioDevices();
     coordinator.setWindowFactories(
         std::make_shared<sx::ProgramWindowFactories>(audioDevices.get()));
+    // A finished recording's MPEG-4 copy reaches the record bar and the notes.
+    sx::setScreenRecordFinishDelegate(std::make_shared<sx::ProgramScreenRecordFinish>());
     // The boards ask the coordinator whether a recording runs.
     coordinator.installCanvasShellDelegate();
     // A room keeps recording settings of its own while its window is up.

@@ -99,6 +99,8 @@ public:
         (void)type;
         return false;
     }
+    // A recording's MPEG-4 copy is whole: the newest video note takes it.
+    virtual void dragItemWindowControllerUpadteRealFile() {}
     // Adds and shows a note window and stores the note; kFinishSavingDataToLocal
     // follows when it is stored. False, logged, when the note was not added.
     [[nodiscard]] virtual bool addNote(const NewPostItNote& note);
