@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include "app/capture/SXCameraWindowController/SXCameraWindowController.h"
+#include "app/capture/VXCameraView/VXCameraView.h"
 #include "app/foundation/SXToolController/SXToolController.h"
 #include "app/shell/HotKeys/HotkeySettingWindowController.h"
 #include "app/shell/SXAudioSettingWindowController/SXAudioSettingWindowController.h"
@@ -44,6 +46,16 @@ std::unique_ptr<CoordinatedWindow> ProgramWindowFactories::makeWebcamSettingsWin
         [] { return SXToolController::movieQuality(); },
         [](uint64_t value) { return SXToolController::setMovieQuality(value); }};
     return sx::makeWebcamSettingsWindow(*videoInputs_, std::move(quality), delegate);
+}
+
+std::unique_ptr<CameraWindow> ProgramWindowFactories::makeCameraWindow() {
+    return sx::makeCameraWindow();
+}
+
+void ProgramWindowFactories::checkCameraPermission(bool showAuthorizationAlert,
+                                                   std::function<void(bool granted)> completion) {
+    VXCameraView::checkCameraPermissionWithShowAuthorizationAlert(showAuthorizationAlert,
+                                                                  std::move(completion));
 }
 
 bool ProgramWindowFactories::openHotKeyEditWindow(int64_t hotkeyDefine,

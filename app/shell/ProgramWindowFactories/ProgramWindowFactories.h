@@ -29,6 +29,9 @@ public:
     std::unique_ptr<CoordinatedWindow> makeWindow(CoordinatedWindowKind kind) override;
     std::unique_ptr<CoordinatedWindow> makeWebcamSettingsWindow(
         WebcamSettingsWindowDelegate* delegate) override;
+    std::unique_ptr<CameraWindow> makeCameraWindow() override;
+    void checkCameraPermission(bool showAuthorizationAlert,
+                               std::function<void(bool granted)> completion) override;
 
     // Runs the hot-key editor modally; the completion runs once the edit is
     // stored, not when the editor is cancelled.
