@@ -1,3 +1,5 @@
 # The windows of this build, handed to the coordinator at start-up.
 target_sources(sx_shell PRIVATE
-    ProgramWindowFactories/ProgramWindowFactories.cpp)
+    ProgramWindowFactories/ProgramWindowFactories.cpp
+    ProgramWindowFactories/ProgramVideoRecordSettingsCoordinator.cpp
+    ProgramWindowFactories/ProgramVideoRecordSettingsCoordinator.h)

@@ -116,7 +116,6 @@ void MainToolbarWindowController::showScreenMapView() {
     }
 }
 
-
 void MainToolbarWindowController::miniaturizeCurrentBoard() {
     pressTag(ToolbarButtonTagMinimizeBoard);
 }
@@ -643,6 +642,17 @@ void MainToolbarWindowController::snapshotWindowControllerDidClickRightButton(
 
 // ---- Recording ---------------------------------------------------------------------------------
 
+void MainToolbarWindowController::videoRecordSettingWindowControllerDidVideoRecord() {
+    // The count-down and the recording bar are not in this build.
+    qWarning(
+        "toolbar: Start was pressed on the recording settings bar, but this build cannot "
+        "record yet");
+}
+
+void MainToolbarWindowController::videoRecordSettingWindowControllerDidCloseWindow() {
+    coordinator().clearVideoRecordSettingWindow();
+}
+
 void MainToolbarWindowController::openScreenPlayWindow() {
     coordinator().openVideoRecordPlayWindowWithDelegate(nullptr);
 }
@@ -657,7 +667,8 @@ void MainToolbarWindowController::requestVideoRecordFlow() {
     } else if (c.videoRecordSettingWindowIsOpen()) {
         c.closeVideoRecordRelatedWindow();
     } else {
-        c.openVideoRecordSettingWindowWithDelegate(nullptr);
+        c.openVideoRecordSettingWindowWithDelegate(
+            static_cast<SXVideoRecordSettingsWindowControllerDelegate*>(this));
         const bool room = c.cloudBoardWorkingWindowIsVisible();
         if (room) {
             if (!PreferenceController::setVideoRecordSizeInCloudBoard(kRecordWindow) ||

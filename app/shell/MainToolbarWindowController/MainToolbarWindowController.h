@@ -44,6 +44,7 @@
 
 #include "app/canvas/ScreenWindowController/ScreenWindowController.h"
 #include "app/canvas/ScreenWindowController/ScreenWindowControllerKinds.h"
+#include "app/capture/SXVideoRecordSettingsWindowController/SXVideoRecordSettingsWindowCoordinator.h"
 #include "app/shell/AppDelegate/AppDelegate.h"
 #include "app/shell/MainToolbarViewController/MainToolbarViewController.h"
 #include "app/shell/MainToolbarViewController/MainToolbarViewControllerDelegate.h"
@@ -78,6 +79,7 @@ class MainToolbarWindowController : public QObject,
                                     public ScreenWindowControllerDelegate,
                                     public CoordinatorToolbarWindow,
                                     public SnapshotWindowDelegate,
+                                    public SXVideoRecordSettingsWindowControllerDelegate,
                                     public AppToolbarWindow {
     Q_OBJECT
 public:
@@ -246,6 +248,11 @@ public:
     void snapshotWindowControllerCancel(CoordinatedWindow& window) override;
     void snapshotWindowControllerDidClickRightButton(CoordinatedWindow& window,
                                                      Point point) override;
+
+    // ---- SXVideoRecordSettingsWindowControllerDelegate --------------------------------
+
+    void videoRecordSettingWindowControllerDidVideoRecord() override;
+    void videoRecordSettingWindowControllerDidCloseWindow() override;
 
     // ---- CoordinatorToolbarWindow ---------------------------------------------------
 

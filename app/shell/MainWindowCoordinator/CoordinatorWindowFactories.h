@@ -119,6 +119,9 @@ public:
     // Ends the shot without a picture: the overlay goes and its delegate
     // hears snapshotWindowControllerCancel.
     virtual void cancelAndCloseSnapshot() {}
+    // The selected rectangle in the overlay's content (y up); the zero
+    // rectangle when nothing is selected.
+    virtual Rect getSnapshotRect() const { return {}; }
 };
 
 class SnapshotWindowDelegate : public PickerWindowDelegate {

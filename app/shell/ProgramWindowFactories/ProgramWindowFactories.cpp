@@ -4,8 +4,11 @@
 
 #include "app/capture/SXCameraWindowController/SXCameraWindowController.h"
 #include "app/capture/VXCameraView/VXCameraView.h"
+#include "app/capture/SXVideoRecordSettingsWindowController/SXVideoRecordSettingsWindowController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
 #include "app/shell/HotKeys/HotkeySettingWindowController.h"
+#include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
+#include "app/shell/ProgramWindowFactories/ProgramVideoRecordSettingsCoordinator.h"
 #include "app/shell/SXAudioSettingWindowController/SXAudioSettingWindowController.h"
 #include "app/shell/SettingsWindowController/SettingsWindowController.h"
 #include "app/shell/WebcamSettingsWindowController/WebcamSettingsWindowController.h"
@@ -56,6 +59,18 @@ void ProgramWindowFactories::checkCameraPermission(bool showAuthorizationAlert,
                                                    std::function<void(bool granted)> completion) {
     VXCameraView::checkCameraPermissionWithShowAuthorizationAlert(showAuthorizationAlert,
                                                                   std::move(completion));
+}
+
+std::unique_ptr<CoordinatedWindow> ProgramWindowFactories::makeVideoRecordSettingsWindow(
+    VideoRecordWindowDelegate* delegate) {
+    auto* barDelegate = dynamic_cast<SXVideoRecordSettingsWindowControllerDelegate*>(delegate);
+    if (delegate && !barDelegate) {
+        qWarning("The recording settings bar's delegate cannot hear its Start or its closing");
+    }
+    MainWindowCoordinator& coordinator =
+        coordinator_ ? *coordinator_ : MainWindowCoordinator::shareCoordinator();
+    return std::make_unique<SXVideoRecordSettingsWindowController>(
+        std::make_shared<ProgramVideoRecordSettingsCoordinator>(coordinator), barDelegate);
 }
 
 bool ProgramWindowFactories::openHotKeyEditWindow(int64_t hotkeyDefine,

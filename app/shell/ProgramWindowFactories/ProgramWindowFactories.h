@@ -16,6 +16,8 @@
 
 namespace sx {
 
+class MainWindowCoordinator;
+
 class ProgramWindowFactories final : public CoordinatorWindowFactories {
 public:
     // `audioDevices`, when given, must outlive the factories.
@@ -32,6 +34,13 @@ public:
     std::unique_ptr<CameraWindow> makeCameraWindow() override;
     void checkCameraPermission(bool showAuthorizationAlert,
                                std::function<void(bool granted)> completion) override;
+    // The recording settings bar; a delegate that is not the bar's hears
+    // nothing, with a warning.
+    std::unique_ptr<CoordinatedWindow> makeVideoRecordSettingsWindow(
+        VideoRecordWindowDelegate* delegate) override;
+    // The registry the recording windows reach; the shared one unless set.
+    // Must outlive the windows made.
+    void setCoordinator(MainWindowCoordinator* coordinator) { coordinator_ = coordinator; }
 
     // Runs the hot-key editor modally; the completion runs once the edit is
     // stored, not when the editor is cancelled.
@@ -40,6 +49,7 @@ public:
 private:
     AudioDevices* audioDevices_;  // not owned
     std::unique_ptr<VideoInputs> videoInputs_;
+    MainWindowCoordinator* coordinator_ = nullptr;  // not owned; null: the shared one
 };
 
 }  // namespace sx
