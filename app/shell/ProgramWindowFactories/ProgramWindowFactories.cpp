@@ -2,9 +2,12 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 #include "app/capture/SXCameraWindowController/SXCameraWindowController.h"
-#include "app/capture/VXCameraView/VXCameraView.h"
 #include "app/capture/SXVideoRecordSettingsWindowController/SXVideoRecordSettingsWindowController.h"
+#include "app/capture/VXCameraView/VXCameraView.h"
+#include "app/capture/VXSnapshotWindowController/SXSnapshotWindowController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
 #include "app/shell/HotKeys/HotkeySettingWindowController.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
@@ -71,6 +74,58 @@ std::unique_ptr<CoordinatedWindow> ProgramWindowFactories::makeVideoRecordSettin
         coordinator_ ? *coordinator_ : MainWindowCoordinator::shareCoordinator();
     return std::make_unique<SXVideoRecordSettingsWindowController>(
         std::make_shared<ProgramVideoRecordSettingsCoordinator>(coordinator), barDelegate);
+}
+
+namespace {
+
+// An overlay that owns a share of the grabber it takes pictures through.
+template <class Controller>
+class GrabbingOverlay final : public Controller {
+public:
+    template <class... Args>
+    explicit GrabbingOverlay(std::shared_ptr<ScreenGrabber> grabber, Args&&... args)
+        : Controller(*grabber, std::forward<Args>(args)...), grabber_(std::move(grabber)) {}
+
+private:
+    std::shared_ptr<ScreenGrabber> grabber_;
+};
+
+template <class Controller>
+void setUpOverlay(Controller& overlay, PickerWindowDelegate* delegate,
+                  const PickerWindowOptions& options) {
+    overlay.setDelegate(dynamic_cast<SnapshotWindowDelegate*>(delegate));
+    if (delegate && !overlay.delegate())
+        qWarning("The overlay's delegate takes no pictures: its shots go nowhere");
+    overlay.minSnapshotSize = options.minimumSelection;
+    overlay.snapshotType = static_cast<uint64_t>(std::max<int64_t>(options.snapshotType, 0));
+    overlay.setFrame(options.frame);
+}
+
+}  // namespace
+
+std::unique_ptr<CoordinatedWindow> ProgramWindowFactories::makePickerWindow(
+    CoordinatedWindowKind kind, PickerWindowDelegate* delegate,
+    const PickerWindowOptions& options) {
+    switch (kind) {
+        case CoordinatedWindowKind::Snapshot: {
+            if (!screenGrabber_) screenGrabber_ = std::make_shared<X11ScreenGrabber>();
+            auto overlay = std::make_unique<GrabbingOverlay<SXSnapshotWindowController>>(
+                screenGrabber_, options.alertMessage, QColor(Qt::white));
+            overlay->canPasteToBoard = options.canPasteToBoard;
+            setUpOverlay(*overlay, delegate, options);
+            return overlay;
+        }
+        case CoordinatedWindowKind::Crop: {
+            if (!screenGrabber_) screenGrabber_ = std::make_shared<X11ScreenGrabber>();
+            const QColor line(QString::fromStdString(options.lineColor));
+            auto overlay =
+                std::make_unique<GrabbingOverlay<SXCropWindowController>>(screenGrabber_, line);
+            setUpOverlay(*overlay, delegate, options);
+            return overlay;
+        }
+        default:
+            return CoordinatorWindowFactories::makePickerWindow(kind, delegate, options);
+    }
 }
 
 bool ProgramWindowFactories::openHotKeyEditWindow(int64_t hotkeyDefine,

@@ -13,6 +13,7 @@
 #include "app/shell/MainWindowCoordinator/CoordinatorWindowFactories.h"
 #include "platform/audio/AudioDevices.h"
 #include "platform/cameras/VideoInputs.h"
+#include "platform/capture/ScreenGrabber.h"
 
 namespace sx {
 
@@ -42,6 +43,16 @@ public:
     // Must outlive the windows made.
     void setCoordinator(MainWindowCoordinator* coordinator) { coordinator_ = coordinator; }
 
+    // The screenshot overlay and the crop picker take their pictures
+    // through this grabber, made for the X server on first use unless one is
+    // handed in; the overlays share it and keep it alive.
+    void setScreenGrabber(std::shared_ptr<ScreenGrabber> grabber) {
+        screenGrabber_ = std::move(grabber);
+    }
+    std::unique_ptr<CoordinatedWindow> makePickerWindow(
+        CoordinatedWindowKind kind, PickerWindowDelegate* delegate,
+        const PickerWindowOptions& options) override;
+
     // Runs the hot-key editor modally; the completion runs once the edit is
     // stored, not when the editor is cancelled.
     bool openHotKeyEditWindow(int64_t hotkeyDefine, std::function<void()> completion) override;
@@ -50,6 +61,7 @@ private:
     AudioDevices* audioDevices_;  // not owned
     std::unique_ptr<VideoInputs> videoInputs_;
     MainWindowCoordinator* coordinator_ = nullptr;  // not owned; null: the shared one
+    std::shared_ptr<ScreenGrabber> screenGrabber_;
 };
 
 }  // namespace sx
