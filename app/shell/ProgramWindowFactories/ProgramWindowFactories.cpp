@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include "app/capture/SXRectangleWindowController/SXRectangleWindowController.h"
+#include "app/capture/SXSelectWindowController/SXSelectWindowController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
 #include "app/shell/HotKeys/HotkeySettingWindowController.h"
 #include "app/shell/SXAudioSettingWindowController/SXAudioSettingWindowController.h"
@@ -44,6 +46,21 @@ std::unique_ptr<CoordinatedWindow> ProgramWindowFactories::makeWebcamSettingsWin
         [] { return SXToolController::movieQuality(); },
         [](uint64_t value) { return SXToolController::setMovieQuality(value); }};
     return sx::makeWebcamSettingsWindow(*videoInputs_, std::move(quality), delegate);
+}
+
+std::unique_ptr<RectangleWindow> ProgramWindowFactories::makeRectangleWindow() {
+    return sx::makeRectangleWindow();
+}
+
+std::unique_ptr<CoordinatedWindow> ProgramWindowFactories::makePickerWindow(
+    CoordinatedWindowKind kind, PickerWindowDelegate* delegate,
+    const PickerWindowOptions& options) {
+    switch (kind) {
+        case CoordinatedWindowKind::Select:
+            return makeSelectWindow(delegate, options);
+        default:
+            return CoordinatorWindowFactories::makePickerWindow(kind, delegate, options);
+    }
 }
 
 bool ProgramWindowFactories::openHotKeyEditWindow(int64_t hotkeyDefine,

@@ -29,6 +29,10 @@ public:
     std::unique_ptr<CoordinatedWindow> makeWindow(CoordinatedWindowKind kind) override;
     std::unique_ptr<CoordinatedWindow> makeWebcamSettingsWindow(
         WebcamSettingsWindowDelegate* delegate) override;
+    std::unique_ptr<RectangleWindow> makeRectangleWindow() override;
+    std::unique_ptr<CoordinatedWindow> makePickerWindow(
+        CoordinatedWindowKind kind, PickerWindowDelegate* delegate,
+        const PickerWindowOptions& options) override;
 
     // Runs the hot-key editor modally; the completion runs once the edit is
     // stored, not when the editor is cancelled.
