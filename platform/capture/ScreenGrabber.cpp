@@ -316,10 +316,10 @@ bool X11ScreenGrabber::canRecordScreen() {
     return reply(xcb_get_input_focus_reply(x_->c, xcb_get_input_focus(x_->c), nullptr)) != nullptr;
 }
 
-std::vector<ScreenWindow> X11ScreenGrabber::windows() {
+std::vector<ScreenWindowInfo> X11ScreenGrabber::windows() {
     if (!isOpen()) return {};
     const NativeSpace space = NativeSpace::current();
-    std::vector<ScreenWindow> list;
+    std::vector<ScreenWindowInfo> list;
     const std::vector<xcb_window_t> stack = x_->children(x_->root);
     for (auto it = stack.rbegin(); it != stack.rend(); ++it) {
         auto attributes = reply(

@@ -46,13 +46,13 @@
 
 namespace sx {
 
-struct ScreenWindow {
+struct ScreenWindowInfo {
     uint32_t id = 0;
     long pid = 0;
     std::string name;
     Rect bounds;
 
-    bool operator==(const ScreenWindow&) const = default;
+    bool operator==(const ScreenWindowInfo&) const = default;
 };
 
 class ScreenGrabber {
@@ -61,7 +61,7 @@ public:
 
     // Whether the screen can be recorded: on X11, whether the display answers.
     virtual bool canRecordScreen() = 0;
-    virtual std::vector<ScreenWindow> windows() = 0;
+    virtual std::vector<ScreenWindowInfo> windows() = 0;
     // With belowWindow 0, every window but this process's; otherwise the
     // windows below that one (an unknown window gives a null image and a
     // warning). A null image when the screen cannot be read.
@@ -87,7 +87,7 @@ public:
     bool hasComposite() const;
 
     bool canRecordScreen() override;
-    std::vector<ScreenWindow> windows() override;
+    std::vector<ScreenWindowInfo> windows() override;
     QImage grab(const Rect& rect, uint32_t belowWindow = 0) override;
     QImage grabScreen(uint32_t belowWindow = 0) override;
 

@@ -18,18 +18,18 @@ public:
     };
 
     void setScreen(QImage screen) { screen_ = std::move(screen); }
-    void setWindows(std::vector<ScreenWindow> windows) { windows_ = std::move(windows); }
+    void setWindows(std::vector<ScreenWindowInfo> windows) { windows_ = std::move(windows); }
     void setCanRecordScreen(bool can) { canRecord_ = can; }
     const std::vector<Grab>& grabs() const { return grabs_; }
 
     bool canRecordScreen() override { return canRecord_; }
-    std::vector<ScreenWindow> windows() override { return windows_; }
+    std::vector<ScreenWindowInfo> windows() override { return windows_; }
     QImage grab(const Rect& rect, uint32_t belowWindow = 0) override;
     QImage grabScreen(uint32_t belowWindow = 0) override;
 
 private:
     QImage screen_;
-    std::vector<ScreenWindow> windows_;
+    std::vector<ScreenWindowInfo> windows_;
     std::vector<Grab> grabs_;
     bool canRecord_ = true;
 };

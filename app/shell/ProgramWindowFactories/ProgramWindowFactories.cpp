@@ -5,6 +5,8 @@
 #include <algorithm>
 
 #include "app/capture/SXCameraWindowController/SXCameraWindowController.h"
+#include "app/capture/SXRectangleWindowController/SXRectangleWindowController.h"
+#include "app/capture/SXSelectWindowController/SXSelectWindowController.h"
 #include "app/capture/SXVideoRecordSettingsWindowController/SXVideoRecordSettingsWindowController.h"
 #include "app/capture/VXCameraView/VXCameraView.h"
 #include "app/capture/VXSnapshotWindowController/SXSnapshotWindowController.h"
@@ -103,6 +105,10 @@ void setUpOverlay(Controller& overlay, PickerWindowDelegate* delegate,
 
 }  // namespace
 
+std::unique_ptr<RectangleWindow> ProgramWindowFactories::makeRectangleWindow() {
+    return sx::makeRectangleWindow();
+}
+
 std::unique_ptr<CoordinatedWindow> ProgramWindowFactories::makePickerWindow(
     CoordinatedWindowKind kind, PickerWindowDelegate* delegate,
     const PickerWindowOptions& options) {
@@ -123,6 +129,8 @@ std::unique_ptr<CoordinatedWindow> ProgramWindowFactories::makePickerWindow(
             setUpOverlay(*overlay, delegate, options);
             return overlay;
         }
+        case CoordinatedWindowKind::Select:
+            return makeSelectWindow(delegate, options);
         default:
             return CoordinatorWindowFactories::makePickerWindow(kind, delegate, options);
     }

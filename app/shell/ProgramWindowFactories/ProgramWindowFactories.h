@@ -49,6 +49,7 @@ public:
     void setScreenGrabber(std::shared_ptr<ScreenGrabber> grabber) {
         screenGrabber_ = std::move(grabber);
     }
+    std::unique_ptr<RectangleWindow> makeRectangleWindow() override;
     std::unique_ptr<CoordinatedWindow> makePickerWindow(
         CoordinatedWindowKind kind, PickerWindowDelegate* delegate,
         const PickerWindowOptions& options) override;

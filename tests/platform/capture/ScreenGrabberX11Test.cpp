@@ -372,10 +372,10 @@ TEST_F(ScreenGrabberX11, WindowListRunsFrontToBackWithOwnersNamesAndBounds) {
     waitUntil([&] { return !grabber.windows().empty() && grabber.windows()[0].pid == getpid(); },
               kWait);
 
-    const std::vector<ScreenWindow> list = grabber.windows();
+    const std::vector<ScreenWindowInfo> list = grabber.windows();
     auto find = [&](const std::string& name) {
         return std::find_if(list.begin(), list.end(),
-                            [&](const ScreenWindow& w) { return w.name == name; });
+                            [&](const ScreenWindowInfo& w) { return w.name == name; });
     };
     ASSERT_NE(find("our window"), list.end());
     ASSERT_NE(find("front"), list.end());
@@ -383,9 +383,10 @@ TEST_F(ScreenGrabberX11, WindowListRunsFrontToBackWithOwnersNamesAndBounds) {
     EXPECT_EQ(find("our window"), list.begin());
     EXPECT_LT(find("front"), find("Ünïcode back"));
 
-    EXPECT_EQ(*find("front"), (ScreenWindow{front.id(), long(kOtherPid + 1), "front", frontFrame}));
+    EXPECT_EQ(*find("front"),
+              (ScreenWindowInfo{front.id(), long(kOtherPid + 1), "front", frontFrame}));
     EXPECT_EQ(*find("Ünïcode back"),
-              (ScreenWindow{back.id(), long(kOtherPid), "Ünïcode back", backFrame}));
+              (ScreenWindowInfo{back.id(), long(kOtherPid), "Ünïcode back", backFrame}));
     EXPECT_EQ(find("our window")->pid, long(getpid()));
     EXPECT_EQ(find("our window")->id, uint32_t(ours.winId()));
 }
