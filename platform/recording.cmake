@@ -13,7 +13,7 @@ sx_library(sx_platform_recording
         ${CMAKE_CURRENT_LIST_DIR}/recording/MovieConversion.cpp
         ${CMAKE_CURRENT_LIST_DIR}/recording/MovieWriter.cpp
         ${CMAKE_CURRENT_LIST_DIR}/recording/ScreenRecorder.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/recording/X11ScreenGrabber.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/recording/RecordingFrameGrabber.cpp
         ${CMAKE_CURRENT_LIST_DIR}/recording/X11ScreenRecorder.cpp
     LIBS sx_platform_gui Threads::Threads)
 target_link_libraries(sx_platform_recording PRIVATE PkgConfig::SX_RECORDING_AV X11::X11

@@ -1,7 +1,7 @@
 #include "platform/recording/AudioCapture.h"
 #include "platform/recording/MovieWriter.h"
+#include "platform/recording/RecordingFrameGrabber.h"
 #include "platform/recording/ScreenRecorder.h"
-#include "platform/recording/X11ScreenGrabber.h"
 
 #include <QtGlobal>
 
@@ -43,7 +43,7 @@ FramePtr share(const FramePtr& f) {
 // One recording, from start to the finish report; the threads share it.
 struct Session {
     RecordingOptions options;
-    std::unique_ptr<X11ScreenGrabber> grabber;
+    std::unique_ptr<RecordingFrameGrabber> grabber;
     std::unique_ptr<MovieWriter> writer;
     std::vector<std::unique_ptr<AudioCapture>> microphones;
     SwsContext* sws = nullptr;
@@ -238,9 +238,9 @@ public:
         s->options = options;
         s->onFinish = handler_;
         Error error;
-        X11ScreenGrabber::Options grab{display_, options.cropFrame, options.capturesCursor,
-                                       options.capturesMouseClicks};
-        s->grabber = X11ScreenGrabber::open(grab, &error);
+        RecordingFrameGrabber::Options grab{display_, options.cropFrame, options.capturesCursor,
+                                            options.capturesMouseClicks};
+        s->grabber = RecordingFrameGrabber::open(grab, &error);
         if (!s->grabber) return error;
         const PixelSize source{s->grabber->width(), s->grabber->height()};
         s->size = outputSize(source, options.preset);

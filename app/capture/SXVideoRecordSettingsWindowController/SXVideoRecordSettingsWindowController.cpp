@@ -343,7 +343,7 @@ void SXVideoRecordSettingsWindowController::onClickVideoMenu(uint64_t position) 
         case kVideoRecordSizeWindow:
             closePicker(selectWindowController_);
             selectWindowController_ = coordinator_->openSelectWindowWithDelegate(
-                static_cast<SelectWindowControllerDelegate*>(this));
+                static_cast<SXSelectWindowControllerDelegate*>(this));
             if (!selectWindowController_)
                 qWarning("recording settings bar: no window picker opened");
             return;
@@ -470,6 +470,11 @@ void SXVideoRecordSettingsWindowController::snapshotWindowControllerDidClickRigh
     const double primary = Screens::shared().mainScreen().frame.height();
     menu.exec(
         toQtSpace(Point{overlay.minX() + point.x, overlay.minY() + point.y}, primary).toPoint());
+}
+
+void SXVideoRecordSettingsWindowController::selectWindowControllerDidSelectFrame(
+    SXSelectWindowController& picker, const Rect& frame) {
+    selectWindowControllerDidSelectFrame(static_cast<CoordinatedWindow&>(picker), frame);
 }
 
 void SXVideoRecordSettingsWindowController::selectWindowControllerDidSelectFrame(

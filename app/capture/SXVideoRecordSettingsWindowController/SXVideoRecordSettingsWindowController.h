@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "app/capture/SXSelectWindowController/SXSelectWindowController.h"
 #include "app/capture/SXVideoRecordSettingsWindowController/SXVideoRecordSettingsWindowCoordinator.h"
 #include "app/shell/MainWindowCoordinator/CoordinatorWindowFactories.h"
 
@@ -38,20 +39,10 @@ namespace sx {
 
 class SXToolBarButton;
 
-// The window picker's report: a window's frame, in the picker's content
-// (y up).
-class SelectWindowControllerDelegate : public PickerWindowDelegate {
-public:
-    virtual void selectWindowControllerDidSelectFrame(CoordinatedWindow& window,
-                                                      const Rect& frame) {
-        (void)window, (void)frame;
-    }
-};
-
 class SXVideoRecordSettingsWindowController final : public QObject,
                                                     public CoordinatedWindow,
                                                     public SnapshotWindowDelegate,
-                                                    public SelectWindowControllerDelegate,
+                                                    public SXSelectWindowControllerDelegate,
                                                     public WebcamSettingsWindowDelegate {
     Q_OBJECT
 public:
@@ -118,8 +109,11 @@ public:
                                                const QImage& image) override;
     void snapshotWindowControllerDidClickRightButton(CoordinatedWindow& window,
                                                      Point point) override;
-    void selectWindowControllerDidSelectFrame(CoordinatedWindow& window,
+    void selectWindowControllerDidSelectFrame(SXSelectWindowController& picker,
                                               const Rect& frame) override;
+    // A picked window's frame in the picker's content (y up), from any
+    // picker window.
+    void selectWindowControllerDidSelectFrame(CoordinatedWindow& window, const Rect& frame);
     void webcamSettingsWindowControllerDidOpenCamera() override;
 
 protected:

@@ -272,8 +272,9 @@ TEST_F(SettingsBar, APickedRegionOrWindowIsStoredInScreenSpaceAndShown) {
     menu = bar->showVideoMenu();
     choose(*menu, localized("MLS_VideoMenuPickWindow"));
     ASSERT_NE(registry->lastSelect, nullptr);
-    dynamic_cast<SelectWindowControllerDelegate*>(registry->selectDelegate)
-        ->selectWindowControllerDidSelectFrame(*registry->lastSelect, Rect{0, 0, 640, 400});
+    ASSERT_NE(dynamic_cast<SXSelectWindowControllerDelegate*>(registry->selectDelegate), nullptr)
+        << "the window picker can report to the bar";
+    bar->selectWindowControllerDidSelectFrame(*registry->lastSelect, Rect{0, 0, 640, 400});
     EXPECT_EQ(SXToolController::videoRecordSize(), 1u);
     EXPECT_EQ(SXToolController::videoRecordFrame().origin, (Point{100, 50}));
     ASSERT_EQ(registry->regions.size(), 2u);

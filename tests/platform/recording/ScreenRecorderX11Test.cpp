@@ -16,8 +16,8 @@
 
 #include "platform/MainLoop.h"
 #include "platform/recording/MovieConversion.h"
+#include "platform/recording/RecordingFrameGrabber.h"
 #include "platform/recording/ScreenRecorder.h"
-#include "platform/recording/X11ScreenGrabber.h"
 #include "platform/windows/OverlayWindow.h"
 #include "tests/platform/recording/MovieProbe.h"
 #include "tests/support/ClickRecorderWindow.h"
@@ -197,7 +197,7 @@ TEST_F(RecordingX11, APausedSpanIsLeftOutOfPictureAndSound) {
 
 TEST_F(RecordingX11, AStillScreenIsGrabbedOnceAndStillFillsTheTime) {
     Error error;
-    auto grabber = X11ScreenGrabber::open({{}, kFrame, false, false}, &error);
+    auto grabber = RecordingFrameGrabber::open({{}, kFrame, false, false}, &error);
     ASSERT_TRUE(grabber) << error.failureReason();
     const auto now = std::chrono::steady_clock::now();
     EXPECT_TRUE(grabber->update(now, &error));
@@ -234,8 +234,8 @@ TEST_F(RecordingX11, AStillScreenIsGrabbedOnceAndStillFillsTheTime) {
 
 TEST_F(RecordingX11, ThePointerAndAPressAreDrawnWhereTheyAre) {
     Error error;
-    auto plain = X11ScreenGrabber::open({{}, kFrame, false, false}, &error);
-    auto drawn = X11ScreenGrabber::open({{}, kFrame, true, true}, &error);
+    auto plain = RecordingFrameGrabber::open({{}, kFrame, false, false}, &error);
+    auto drawn = RecordingFrameGrabber::open({{}, kFrame, true, true}, &error);
     ASSERT_TRUE(plain && drawn) << error.failureReason();
     const Point centre = kFrame.center();
     ASSERT_TRUE(driver.movePointer(centre));

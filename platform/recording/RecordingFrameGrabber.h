@@ -23,7 +23,7 @@
 
 namespace sx {
 
-class X11ScreenGrabber {
+class RecordingFrameGrabber {
 public:
     struct Options {
         std::string displayName;  // empty: $DISPLAY
@@ -34,10 +34,10 @@ public:
 
     // None, with the reason in `error`, when the display, its extensions or
     // the rectangle do not allow grabbing.
-    static std::unique_ptr<X11ScreenGrabber> open(const Options& options, Error* error);
-    ~X11ScreenGrabber();
-    X11ScreenGrabber(const X11ScreenGrabber&) = delete;
-    X11ScreenGrabber& operator=(const X11ScreenGrabber&) = delete;
+    static std::unique_ptr<RecordingFrameGrabber> open(const Options& options, Error* error);
+    ~RecordingFrameGrabber();
+    RecordingFrameGrabber(const RecordingFrameGrabber&) = delete;
+    RecordingFrameGrabber& operator=(const RecordingFrameGrabber&) = delete;
 
     int width() const;
     int height() const;
@@ -54,7 +54,7 @@ public:
 
 private:
     struct State;
-    explicit X11ScreenGrabber(std::unique_ptr<State> state);
+    explicit RecordingFrameGrabber(std::unique_ptr<State> state);
     std::unique_ptr<State> d_;
 };
 

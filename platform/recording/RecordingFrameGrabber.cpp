@@ -1,4 +1,4 @@
-#include "platform/recording/X11ScreenGrabber.h"
+#include "platform/recording/RecordingFrameGrabber.h"
 
 #include "platform/Screens.h"
 
@@ -24,7 +24,7 @@ namespace sx {
 
 namespace {
 
-constexpr const char* kDomain = "X11ScreenGrabber";
+constexpr const char* kDomain = "RecordingFrameGrabber";
 // How long a ring stays after its press, so that a quick click still shows
 // in a few frames.
 constexpr auto kRingLife = std::chrono::milliseconds(400);
@@ -67,7 +67,7 @@ struct Ring {
 
 }  // namespace
 
-struct X11ScreenGrabber::State {
+struct RecordingFrameGrabber::State {
     Display* dpy = nullptr;
     Window root = 0;
     QRect area;  // X coordinates
@@ -248,10 +248,11 @@ struct X11ScreenGrabber::State {
     }
 };
 
-X11ScreenGrabber::X11ScreenGrabber(std::unique_ptr<State> state) : d_(std::move(state)) {}
-X11ScreenGrabber::~X11ScreenGrabber() = default;
+RecordingFrameGrabber::RecordingFrameGrabber(std::unique_ptr<State> state) : d_(std::move(state)) {}
+RecordingFrameGrabber::~RecordingFrameGrabber() = default;
 
-std::unique_ptr<X11ScreenGrabber> X11ScreenGrabber::open(const Options& options, Error* error) {
+std::unique_ptr<RecordingFrameGrabber> RecordingFrameGrabber::open(const Options& options,
+                                                                   Error* error) {
     auto d = std::make_unique<State>();
     d->dpy = XOpenDisplay(options.displayName.empty() ? nullptr : options.displayName.c_str());
     if (!d->dpy) {
@@ -304,7 +305,7 @@ std::unique_ptr<X11ScreenGrabber> X11ScreenGrabber::open(const Options& options,
             }
         }
         if (!d->image) {
-            qWarning("X11ScreenGrabber: shared memory refused; grabbing through the socket");
+            qWarning("RecordingFrameGrabber: shared memory refused; grabbing through the socket");
             d->useShm = false;
         }
     }
@@ -332,10 +333,10 @@ std::unique_ptr<X11ScreenGrabber> X11ScreenGrabber::open(const Options& options,
         d->damageRegion = XFixesCreateRegion(dpy, nullptr, 0);
     } else {
         d->hasDamage = false;
-        qWarning("X11ScreenGrabber: no damage extension; grabbing every frame");
+        qWarning("RecordingFrameGrabber: no damage extension; grabbing every frame");
     }
     if (d->drawCursor && !d->hasFixes) {
-        qWarning("X11ScreenGrabber: no XFixes extension; the cursor is not recorded");
+        qWarning("RecordingFrameGrabber: no XFixes extension; the cursor is not recorded");
         d->drawCursor = false;
     }
     if (d->drawClicks) {
@@ -350,29 +351,29 @@ std::unique_ptr<X11ScreenGrabber> X11ScreenGrabber::open(const Options& options,
             XIEventMask mask{XIAllMasterDevices, sizeof(bits), bits};
             XISelectEvents(dpy, d->root, &mask, 1);
         } else {
-            qWarning("X11ScreenGrabber: no XInput 2; clicks are not recorded");
+            qWarning("RecordingFrameGrabber: no XInput 2; clicks are not recorded");
             d->drawClicks = false;
         }
     }
     XSync(dpy, False);
-    return std::unique_ptr<X11ScreenGrabber>(new X11ScreenGrabber(std::move(d)));
+    return std::unique_ptr<RecordingFrameGrabber>(new RecordingFrameGrabber(std::move(d)));
 }
 
-int X11ScreenGrabber::width() const {
+int RecordingFrameGrabber::width() const {
     return d_->area.width();
 }
-int X11ScreenGrabber::height() const {
+int RecordingFrameGrabber::height() const {
     return d_->area.height();
 }
-long X11ScreenGrabber::grabCount() const {
+long RecordingFrameGrabber::grabCount() const {
     return d_->grabs;
 }
 
-const QImage& X11ScreenGrabber::picture() const {
+const QImage& RecordingFrameGrabber::picture() const {
     return d_->grabbed;
 }
 
-bool X11ScreenGrabber::update(std::chrono::steady_clock::time_point now, Error* error) {
+bool RecordingFrameGrabber::update(std::chrono::steady_clock::time_point now, Error* error) {
     State& d = *d_;
     d.drainEvents(now);
     bool changed = false;
