@@ -1,5 +1,11 @@
 #include "platform/audio/AudioDevices.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include <unistd.h>
+
 namespace sx {
 
 // Out of line so that the interface's type information has one home, shared
@@ -8,6 +14,21 @@ AudioDevices::~AudioDevices() = default;
 
 std::optional<bool> AudioDevices::muted(uint32_t, AudioScope) {
     return std::nullopt;
+}
+
+bool microphoneReachable() {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
+        if (fs::exists(fs::path(runtime) / "pulse" / "native", ec)) return true;
+    }
+    for (const auto& entry : fs::directory_iterator("/dev/snd", ec)) {
+        const auto name = entry.path().filename().string();
+        if (name.starts_with("pcm") && name.ends_with("c") &&
+            ::access(entry.path().c_str(), R_OK | W_OK) == 0)
+            return true;
+    }
+    return false;
 }
 
 }  // namespace sx

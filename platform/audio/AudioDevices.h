@@ -77,4 +77,9 @@ public:
 // The system's own devices (the sound server of the user's session).
 std::unique_ptr<AudioDevices> makeSystemAudioDevices();
 
+// Whether a microphone can be reached at all: the user's sound server
+// listens, or a capture node of the kernel's sound devices may be read and
+// written.
+bool microphoneReachable();
+
 }  // namespace sx

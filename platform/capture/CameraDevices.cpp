@@ -69,4 +69,12 @@ std::vector<CameraDevice> V4l2CameraDevices::devices() {
     return found;
 }
 
+bool cameraDeviceOpens(const CameraDevice& device) {
+    if (device.inputFormat != "v4l2") return true;
+    const int fd = ::open(device.url.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
 }  // namespace sx

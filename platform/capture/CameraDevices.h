@@ -31,6 +31,10 @@ public:
     virtual std::vector<CameraDevice> devices() = 0;
 };
 
+// Whether the user may use the camera: a Video4Linux node opens for reading
+// and writing; a generated source (lavfi) always may.
+bool cameraDeviceOpens(const CameraDevice& device);
+
 // The Video4Linux capture nodes in a folder (the system's /dev unless told).
 class V4l2CameraDevices final : public CameraDevices {
 public:

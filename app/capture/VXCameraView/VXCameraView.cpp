@@ -4,9 +4,6 @@
 #include <QPainterPath>
 #include <QtGlobal>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -16,6 +13,7 @@
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/shell/AlertController/AlertController.h"
 #include "platform/MainLoop.h"
+#include "platform/audio/AudioDevices.h"
 #include "platform/capture/CameraSession.h"
 
 namespace sx {
@@ -35,34 +33,9 @@ ClassState& classState() {
     return state;
 }
 
-// A camera the user may use is one whose node opens for reading and
-// writing; a generated source always may.
 bool systemCameraOpens() {
-    for (const auto& device : VXCameraView::cameraDevices()->devices()) {
-        if (device.inputFormat != "v4l2") return true;
-        const int fd = ::open(device.url.c_str(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) {
-            ::close(fd);
-            return true;
-        }
-    }
-    return false;
-}
-
-// Recording reaches the microphone through the sound server; a capture node
-// of the kernel's sound devices serves when no server runs.
-bool systemMicrophoneOpens() {
-    namespace fs = std::filesystem;
-    std::error_code ec;
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
-        if (fs::exists(fs::path(runtime) / "pulse" / "native", ec)) return true;
-    }
-    for (const auto& entry : fs::directory_iterator("/dev/snd", ec)) {
-        const auto name = entry.path().filename().string();
-        if (name.starts_with("pcm") && name.ends_with("c") &&
-            ::access(entry.path().c_str(), R_OK | W_OK) == 0)
-            return true;
-    }
+    for (const auto& device : VXCameraView::cameraDevices()->devices())
+        if (cameraDeviceOpens(device)) return true;
     return false;
 }
 
@@ -74,7 +47,7 @@ bool probe(VXMediaType mediaType) {
         probe = mediaType == VXMediaType::Video ? state.cameraProbe : state.microphoneProbe;
     }
     if (probe) return probe();
-    return mediaType == VXMediaType::Video ? systemCameraOpens() : systemMicrophoneOpens();
+    return mediaType == VXMediaType::Video ? systemCameraOpens() : microphoneReachable();
 }
 
 // Aspect-fill: the frame scaled to cover the target, centred, overhang cut.
