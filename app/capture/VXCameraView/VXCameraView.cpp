@@ -5,8 +5,6 @@
 #include <QtGlobal>
 
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <mutex>
 
 #include "app/capture/VXCameraView/ScreenSnapshot.h"
