@@ -1,5 +1,8 @@
 #include "app/shell/Buttons/SXButton1.h"
 
+#include <QHBoxLayout>
+#include <QPalette>
+
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -77,6 +80,21 @@ void SXButton1::paintEvent(QPaintEvent*) {
     painter.setPen(title);
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter | Qt::TextShowMnemonic, text());
+}
+
+DialogButtonRow makeDialogButtonRow(QWidget* parent, const QString& cancelTitle,
+                                    const QString& doneTitle) {
+    DialogButtonRow row{new QHBoxLayout, new SXButton1(cancelTitle, parent),
+                        new SXButton1(doneTitle, parent)};
+    row.layout->addStretch();
+    for (auto* button : {row.cancel, row.done}) {
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::ButtonText, Qt::black);
+        button->setPalette(palette);
+        button->setMinimumWidth(90);
+        row.layout->addWidget(button);
+    }
+    return row;
 }
 
 }  // namespace sx

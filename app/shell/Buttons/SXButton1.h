@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QPushButton>
 
+class QHBoxLayout;
+
 namespace sx {
 
 inline constexpr const char* kButton1BorderColor = "#B2D2CB";
@@ -51,5 +53,15 @@ private:
     QColor border_;
     bool tracking_ = false;
 };
+
+// A dialog's closing row, pushed to the right: Cancel, then the button that
+// confirms, both with black titles. The buttons belong to `parent`.
+struct DialogButtonRow {
+    QHBoxLayout* layout = nullptr;
+    SXButton1* cancel = nullptr;
+    SXButton1* done = nullptr;
+};
+DialogButtonRow makeDialogButtonRow(QWidget* parent, const QString& cancelTitle,
+                                    const QString& doneTitle);
 
 }  // namespace sx

@@ -182,19 +182,12 @@ void SXAudioSettingWindowController::windowDidLoad() {
     outputSlider_->hide();
     outputVolumeButton_->hide();
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    cancelButton_ = new SXButton1(text("MLS_Cancel"), dialog_.get());
-    doneButton_ = new SXButton1(text("MLS_Done"), dialog_.get());
-    for (auto* button : {cancelButton_, doneButton_}) {
-        QPalette palette = button->palette();
-        palette.setColor(QPalette::ButtonText, Qt::black);
-        button->setPalette(palette);
-        button->setMinimumWidth(90);
-        buttons->addWidget(button);
-    }
+    const DialogButtonRow buttons =
+        makeDialogButtonRow(dialog_.get(), text("MLS_Cancel"), text("MLS_Done"));
+    cancelButton_ = buttons.cancel;
+    doneButton_ = buttons.done;
     root->addSpacing(8);
-    root->addLayout(buttons);
+    root->addLayout(buttons.layout);
 
     // Choices come from the user only: programmatic changes above are done.
     QObject::connect(micPopup_, &QComboBox::activated, dialog_.get(),

@@ -110,19 +110,12 @@ void WebcamSettingsWindowController::customUI() {
     mirror_->setChecked(P::mirrorVideo());
     form->addRow(QString(), mirror_);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    cancelButton_ = new SXButton1(text("MLS_Cancel"), dialog_.get());
-    doneButton_ = new SXButton1(text("MLS_Start"), dialog_.get());
-    for (auto* button : {cancelButton_, doneButton_}) {
-        QPalette palette = button->palette();
-        palette.setColor(QPalette::ButtonText, Qt::black);
-        button->setPalette(palette);
-        button->setMinimumWidth(90);
-        buttons->addWidget(button);
-    }
+    const DialogButtonRow buttons =
+        makeDialogButtonRow(dialog_.get(), text("MLS_Cancel"), text("MLS_Start"));
+    cancelButton_ = buttons.cancel;
+    doneButton_ = buttons.done;
     root->addSpacing(8);
-    root->addLayout(buttons);
+    root->addLayout(buttons.layout);
 
     QObject::connect(cameraPopup_, &QComboBox::activated, dialog_.get(),
                      [this] { onClickDeviceListButton(); });
