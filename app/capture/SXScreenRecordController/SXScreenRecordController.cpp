@@ -161,6 +161,11 @@ SXScreenRecordController::SXScreenRecordController(AudioDevices* audioDevices,
             qWarning("recording: %s ended with an error: %s", report.filePath.c_str(),
                      report.error->localizedDescription().c_str());
         }
+        if (!target->keep) {
+            qWarning("recording: %s is not kept; it is not copied and makes no note",
+                     report.filePath.c_str());
+            return;
+        }
         std::shared_ptr<ScreenRecordFinishDelegate> delegate;
         {
             std::lock_guard lock(delegateMutex());
@@ -220,12 +225,16 @@ RecordingOptions SXScreenRecordController::recordingOptions(const fs::path& movP
     return options;
 }
 
-void SXScreenRecordController::startScreenRecord(const fs::path& movPath) {
-    queue_.async([recorder = recorder_, options = recordingOptions(movPath)] {
-        if (auto error = recorder->start(options)) {
+void SXScreenRecordController::startScreenRecord(const fs::path& movPath, StartHandler started) {
+    target_->keep = true;
+    queue_.async([recorder = recorder_, options = recordingOptions(movPath),
+                  started = std::move(started)] {
+        auto error = recorder->start(options);
+        if (error) {
             qWarning("recording: %s could not start: %s", options.filePath.c_str(),
                      error->localizedDescription().c_str());
         }
+        if (started) runOnMain([started, error] { started(error); });
     });
 }
 
@@ -237,7 +246,8 @@ void SXScreenRecordController::continueScreenRecord() {
     queue_.async([recorder = recorder_] { recorder->resume(); });
 }
 
-void SXScreenRecordController::stopScreenRecord() {
+void SXScreenRecordController::stopScreenRecord(bool keep) {
+    if (!keep) target_->keep = false;
     queue_.async([recorder = recorder_] { recorder->stop(); });
 }
 

@@ -27,6 +27,7 @@
 // (the main thread, or the background thread the record bar starts from).
 // The delegate is only called on the main thread.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -93,10 +94,17 @@ public:
     // Finished files go to this delegate instead of the program's.
     void setFinishDelegate(std::shared_ptr<ScreenRecordFinishDelegate> delegate);
 
-    void startScreenRecord(const std::filesystem::path& movPath);
+    // `started`, when given, runs on the main thread once the engine has
+    // answered: no error when the recording runs. A start that fails leaves
+    // no file to finish, and nothing reaches the finish delegate.
+    using StartHandler = std::function<void(const std::optional<Error>& error)>;
+    void startScreenRecord(const std::filesystem::path& movPath, StartHandler started = nullptr);
     void pauseScreenRecord();
     void continueScreenRecord();
-    void stopScreenRecord();
+    // Keep: the file is finished and handed on as described above. Not
+    // kept: the file is finished and left alone (the caller removes it), and
+    // the finish delegate hears nothing of it.
+    void stopScreenRecord(bool keep = true);
 
     // The options the next start would take, for the given file.
     RecordingOptions recordingOptions(const std::filesystem::path& movPath);
@@ -113,6 +121,8 @@ private:
     struct FinishTarget {
         std::shared_ptr<ScreenRecordFinishDelegate> delegate;
         bool set = false;
+        // Cleared by a stop that throws the recording away.
+        std::atomic<bool> keep = true;
     };
 
     AudioDevices* audioDevices_;
