@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -292,6 +293,68 @@ std::optional<Error> remuxToMp4(const std::string& movPath, const std::string& m
     qWarning("MovieConversion: %s to %s failed: %s", movPath.c_str(), mp4Path.c_str(),
              reason.c_str());
     return Error(kDomain, code, reason);
+}
+
+}  // namespace sx
+
+namespace sx {
+
+namespace {
+
+struct MovieOutline {
+    int videoStreams = 0;
+    int audioStreams = 0;
+    double seconds = 0;
+};
+
+std::optional<MovieOutline> outlineOf(const std::string& path, std::string* why) {
+    AVFormatContext* context = nullptr;
+    int ret = avformat_open_input(&context, path.c_str(), nullptr, nullptr);
+    if (ret < 0) {
+        *why = path + " cannot be opened: " + avErrorText(ret);
+        return std::nullopt;
+    }
+    std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> closer(
+        &context, [](AVFormatContext** c) { avformat_close_input(c); });
+    ret = avformat_find_stream_info(context, nullptr);
+    if (ret < 0) {
+        *why = path + " cannot be read: " + avErrorText(ret);
+        return std::nullopt;
+    }
+    MovieOutline outline;
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVMediaType type = context->streams[i]->codecpar->codec_type;
+        if (type == AVMEDIA_TYPE_VIDEO) ++outline.videoStreams;
+        if (type == AVMEDIA_TYPE_AUDIO) ++outline.audioStreams;
+    }
+    if (context->duration != AV_NOPTS_VALUE) {
+        outline.seconds = double(context->duration) / AV_TIME_BASE;
+    }
+    return outline;
+}
+
+}  // namespace
+
+std::optional<Error> checkMp4Copy(const std::string& movPath, const std::string& mp4Path) {
+    std::string why;
+    const auto source = outlineOf(movPath, &why);
+    const auto copy = source ? outlineOf(mp4Path, &why) : std::nullopt;
+    if (source && copy) {
+        // A copy loses at most a frame or a sound packet at either end.
+        constexpr double kLeeway = 0.5;
+        if (copy->videoStreams != source->videoStreams ||
+            copy->audioStreams != source->audioStreams) {
+            why = mp4Path + " lacks streams of " + movPath;
+        } else if (std::abs(copy->seconds - source->seconds) > kLeeway) {
+            char text[160];
+            std::snprintf(text, sizeof text, " lasts %.2f s where the recording lasts %.2f s",
+                          copy->seconds, source->seconds);
+            why = mp4Path + text;
+        } else {
+            return std::nullopt;
+        }
+    }
+    return Error(kDomain, 1, why);
 }
 
 }  // namespace sx

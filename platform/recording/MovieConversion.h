@@ -23,4 +23,10 @@ namespace sx {
 [[nodiscard]] std::optional<Error> remuxToMp4(const std::string& movPath,
                                               const std::string& mp4Path);
 
+// Whether the copy holds what the recording holds: the same number of video
+// and sound streams, lasting as long within half a second. None when it
+// does; else what is wrong. Blocking, as above.
+[[nodiscard]] std::optional<Error> checkMp4Copy(const std::string& movPath,
+                                                const std::string& mp4Path);
+
 }  // namespace sx

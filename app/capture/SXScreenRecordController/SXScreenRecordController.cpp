@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <fstream>
 #include <mutex>
 
@@ -106,45 +107,75 @@ bool movieCanBeConverted(const fs::path& movPath) {
                        [&](const char* atom) { return type == atom; });
 }
 
+namespace {
+
+std::atomic<int> beingFinished{0};
+
+// Counts a recording from its start until its file has been handed on.
+std::shared_ptr<void> holdFinishing() {
+    ++beingFinished;
+    return std::shared_ptr<void>(nullptr, [](void*) { --beingFinished; });
+}
+
+void conversionFailed(const fs::path& movPath,
+                      const std::shared_ptr<ScreenRecordFinishDelegate>& delegate,
+                      std::string reason, std::shared_ptr<void> hold) {
+    qWarning("recording: no MPEG-4 copy of %s: %s; the QuickTime file stays", movPath.c_str(),
+             reason.c_str());
+    runOnMain([movPath, delegate, reason = std::move(reason), hold = std::move(hold)] {
+        if (delegate) delegate->recordingConversionFailed(movPath, reason);
+    });
+}
+
+}  // namespace
+
+int recordingsBeingFinished() {
+    return beingFinished.load();
+}
+
 void handleFinishedRecording(const fs::path& movPath,
-                             std::shared_ptr<ScreenRecordFinishDelegate> delegate) {
+                             std::shared_ptr<ScreenRecordFinishDelegate> delegate,
+                             std::shared_ptr<void> hold) {
     Error sizeError;
     const uint64_t size = fileSizeWithPath(movPath, &sizeError);
     if (!hasEnoughDiskSpaceWithSize(size)) {
-        qWarning(
-            "recording: no room for the MPEG-4 copy of %s (%llu bytes); the QuickTime "
-            "file stays",
-            movPath.c_str(), static_cast<unsigned long long>(size));
-        return;
+        return conversionFailed(movPath, delegate,
+                                "no room for a copy of " + std::to_string(size) + " bytes",
+                                std::move(hold));
     }
     if (!movieCanBeConverted(movPath)) {
-        qWarning("recording: %s is no movie that can be copied to MPEG-4", movPath.c_str());
-        return;
+        return conversionFailed(movPath, delegate, "it is no movie that can be copied",
+                                std::move(hold));
     }
     // Marked before the busy window shows, so that no removal can come between.
     auto mark = std::make_shared<MovieConversionMark>(movPath);
     runOnMain([delegate] {
         if (delegate) delegate->showBusyWindow();
     });
-    QThreadPool::globalInstance()->start([movPath, delegate, mark]() mutable {
+    QThreadPool::globalInstance()->start([movPath, delegate, mark, hold]() mutable {
         fs::path mp4Path = movPath;
         mp4Path.replace_extension("mp4");
-        const auto error = remuxToMp4(movPath.string(), mp4Path.string());
+        auto error = remuxToMp4(movPath.string(), mp4Path.string());
+        if (!error) error = checkMp4Copy(movPath.string(), mp4Path.string());
         if (error) {
-            qWarning("recording: the MPEG-4 copy of %s failed: %s", movPath.c_str(),
-                     error->localizedDescription().c_str());
-        }
-        runOnMain([delegate, mark = std::move(mark), ok = !error]() mutable {
             mark.reset();
-            if (!delegate) {
-                if (ok) qWarning("recording: the copy is made, and no one takes it as a note");
-                return;
-            }
-            delegate->hideBusyWindow();
-            if (!ok) return;
-            delegate->deleteCurVideoRecordingFile();
-            delegate->dragItemWindowControllerUpadteRealFile();
-        });
+            runOnMain([delegate] {
+                if (delegate) delegate->hideBusyWindow();
+            });
+            return conversionFailed(movPath, delegate, error->localizedDescription(),
+                                    std::move(hold));
+        }
+        runOnMain(
+            [movPath, mp4Path, delegate, mark = std::move(mark), hold = std::move(hold)]() mutable {
+                mark.reset();
+                if (delegate) {
+                    delegate->hideBusyWindow();
+                    delegate->dragItemWindowControllerUpadteRealFile(movPath, mp4Path);
+                } else {
+                    qWarning("recording: %s is made, and no note takes it", mp4Path.c_str());
+                }
+                (void)removeRecordingMovie(movPath);
+            });
     });
 }
 
@@ -153,13 +184,19 @@ SXScreenRecordController::SXScreenRecordController(AudioDevices* audioDevices,
     : audioDevices_(audioDevices),
       target_(std::make_shared<FinishTarget>()),
       recorder_(recorder ? std::move(recorder) : makeX11ScreenRecorder()),
-      queue_("screen-record") {
+      queue_(std::make_shared<SerialQueue>("screen-record")) {
     // The handler holds neither the controller nor the engine: the file is
     // handled after both may have gone.
     recorder_->setFinishHandler([target = target_](const RecordingReport& report) {
         if (report.error) {
             qWarning("recording: %s ended with an error: %s", report.filePath.c_str(),
                      report.error->localizedDescription().c_str());
+        }
+        // Taken over from the start, so the count never drops to zero between.
+        std::shared_ptr<void> hold;
+        {
+            std::lock_guard lock(delegateMutex());
+            hold = std::move(target->hold);
         }
         if (!target->keep) {
             qWarning("recording: %s is not kept; it is not copied and makes no note",
@@ -171,15 +208,20 @@ SXScreenRecordController::SXScreenRecordController(AudioDevices* audioDevices,
             std::lock_guard lock(delegateMutex());
             delegate = target->set ? target->delegate : programDelegate();
         }
-        handleFinishedRecording(report.filePath, std::move(delegate));
+        handleFinishedRecording(report.filePath, std::move(delegate), std::move(hold));
     });
 }
 
 SXScreenRecordController::~SXScreenRecordController() {
-    queue_.async([recorder = recorder_] {
+    queue_->async([recorder = std::move(recorder_)] {
         if (recorder->isRecording()) recorder->stop();
     });
-    queue_.waitUntilEmpty();
+    // Finishing a movie takes its time, and the controller is mostly let go
+    // on the main thread: the queue runs out and goes on a worker instead.
+    QThreadPool::globalInstance()->start([queue = std::move(queue_)]() mutable {
+        queue->waitUntilEmpty();
+        queue.reset();
+    });
 }
 
 void SXScreenRecordController::setFinishDelegate(
@@ -197,8 +239,17 @@ double SXScreenRecordController::inputDeviceVolume() {
     if (!audioDevices_) return 0;
     SXAudioSettingWindowViewModel model(*audioDevices_);
     (void)model.micList();
-    return recordingVolume(model.volumeForAudioDeviceID(P::audioInputDeviceID(), AudioScope::Input),
-                           P::audioInputVolume());
+    const uint32_t device = P::audioInputDeviceID();
+    // A microphone whose level cannot be read is taken at full level: the
+    // setting still applies, and the recording is never silent for it.
+    double deviceVolume = 1.0;
+    if (audioDevices_->volumeControl(device, AudioScope::Input).present &&
+        audioDevices_->volume(device, AudioScope::Input)) {
+        deviceVolume = model.volumeForAudioDeviceID(device, AudioScope::Input);
+    } else {
+        qWarning("recording: the level of microphone 0x%x cannot be read; taken as full", device);
+    }
+    return recordingVolume(deviceVolume, P::audioInputVolume());
 }
 
 std::vector<std::string> SXScreenRecordController::audioDevices() {
@@ -227,10 +278,14 @@ RecordingOptions SXScreenRecordController::recordingOptions(const fs::path& movP
 
 void SXScreenRecordController::startScreenRecord(const fs::path& movPath, StartHandler started) {
     target_->keep = true;
-    queue_.async([recorder = recorder_, options = recordingOptions(movPath),
-                  started = std::move(started)] {
+    queue_->async([recorder = recorder_, target = target_, options = recordingOptions(movPath),
+                   started = std::move(started)] {
+        auto hold = holdFinishing();
         auto error = recorder->start(options);
-        if (error) {
+        if (!error) {
+            std::lock_guard lock(delegateMutex());
+            target->hold = std::move(hold);
+        } else {
             qWarning("recording: %s could not start: %s", options.filePath.c_str(),
                      error->localizedDescription().c_str());
         }
@@ -239,20 +294,20 @@ void SXScreenRecordController::startScreenRecord(const fs::path& movPath, StartH
 }
 
 void SXScreenRecordController::pauseScreenRecord() {
-    queue_.async([recorder = recorder_] { recorder->pause(); });
+    queue_->async([recorder = recorder_] { recorder->pause(); });
 }
 
 void SXScreenRecordController::continueScreenRecord() {
-    queue_.async([recorder = recorder_] { recorder->resume(); });
+    queue_->async([recorder = recorder_] { recorder->resume(); });
 }
 
 void SXScreenRecordController::stopScreenRecord(bool keep) {
     if (!keep) target_->keep = false;
-    queue_.async([recorder = recorder_] { recorder->stop(); });
+    queue_->async([recorder = recorder_] { recorder->stop(); });
 }
 
 void SXScreenRecordController::whenQueued(std::function<void()> done) {
-    queue_.async(std::move(done));
+    queue_->async(std::move(done));
 }
 
 }  // namespace sx

@@ -11,17 +11,26 @@
 //
 // Finish: whatever the engine's error, the finished QuickTime file is copied
 // to MPEG-4 next to it when the Documents volume has room for one more file
-// of its size (else the QuickTime file stays and nothing more happens). A
-// file that is not a movie is refused before the busy window is shown. The
-// copy is made on a worker thread with the busy window up; once it is whole,
-// on the main thread, the finish delegate removes the current recording's
-// QuickTime file and tells the notes. A failed copy hides the busy window,
-// is logged, and goes no further. The file is marked as being converted
-// until the copy ends, so nothing removes it under the copy.
+// of its size. A file that is not a movie is refused before the busy window
+// is shown. The copy is made on a worker thread with the busy window up and
+// then checked against the recording (streams and length). Each finish is a
+// job of its own that knows its file: once the copy is checked, on the main
+// thread, the note whose movie that file is takes the copy, and then exactly
+// that file is removed. Whatever fails on the way (no room, no movie, a copy
+// that failed or does not hold the recording) leaves the QuickTime file with
+// its note, is logged, and reaches the delegate, which tells the user. The
+// file is marked as being converted until the copy ends, so nothing removes
+// it under the copy.
+//
+// Quitting: from a successful start until its file has been handed on as
+// above (or thrown away), a recording counts in recordingsBeingFinished(),
+// so the program can wait for it before it ends.
 //
 // Lifetimes: the finish handling needs neither the controller nor its engine:
 // a controller may go as soon as it has been stopped. Dropping a controller
-// that still records stops the engine first.
+// that still records stops the engine; the drop never waits for the engine:
+// the controller's queue finishes on a worker thread, and the engine lives
+// until its finish report has been delivered.
 //
 // Threads: the controller's operations are called from one thread at a time
 // (the main thread, or the background thread the record bar starts from).
@@ -49,10 +58,14 @@ public:
     virtual ~ScreenRecordFinishDelegate() = default;
     virtual void showBusyWindow();
     virtual void hideBusyWindow();
-    // The MPEG-4 copy is whole: the record bar's QuickTime file may go.
-    virtual void deleteCurVideoRecordingFile() = 0;
-    // The newest note window takes its movie file.
-    virtual void dragItemWindowControllerUpadteRealFile() = 0;
+    // The checked MPEG-4 copy of `movPath`: the note whose movie is `movPath`
+    // takes `mp4Path`. `movPath` is removed right after.
+    virtual void dragItemWindowControllerUpadteRealFile(const std::filesystem::path& movPath,
+                                                        const std::filesystem::path& mp4Path) = 0;
+    // No copy of `movPath` was made; it stays with its note. `reason` is
+    // for the log, never a format.
+    virtual void recordingConversionFailed(const std::filesystem::path& movPath,
+                                           const std::string& reason) = 0;
 };
 
 // The delegate the program's recordings report to; null until the shell sets
@@ -76,9 +89,14 @@ std::vector<std::string> recordingAudioDeviceUids(
 bool movieCanBeConverted(const std::filesystem::path& movPath);
 
 // The finish handling of a recording's file, as described above; runs on any
-// thread. `delegate` may be null.
+// thread. `delegate` may be null. `hold` is let go once the file has been
+// handed on.
 void handleFinishedRecording(const std::filesystem::path& movPath,
-                             std::shared_ptr<ScreenRecordFinishDelegate> delegate);
+                             std::shared_ptr<ScreenRecordFinishDelegate> delegate,
+                             std::shared_ptr<void> hold = nullptr);
+
+// Recordings started and not yet handed on; safe from any thread.
+int recordingsBeingFinished();
 
 class SXScreenRecordController {
 public:
@@ -123,12 +141,14 @@ private:
         bool set = false;
         // Cleared by a stop that throws the recording away.
         std::atomic<bool> keep = true;
+        // Counts the running recording in recordingsBeingFinished().
+        std::shared_ptr<void> hold;
     };
 
     AudioDevices* audioDevices_;
     std::shared_ptr<FinishTarget> target_;
     std::shared_ptr<ScreenRecorder> recorder_;
-    SerialQueue queue_;
+    std::shared_ptr<SerialQueue> queue_;
 };
 
 }  // namespace sx

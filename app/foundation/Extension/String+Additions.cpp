@@ -114,6 +114,17 @@ std::string localized(std::string_view key) {
     return lookUp(key, {});
 }
 
+std::string stringWithArguments(std::string format, const std::vector<std::string>& arguments) {
+    size_t at = 0;
+    for (const auto& argument : arguments) {
+        at = format.find("%@", at);
+        if (at == std::string::npos) break;
+        format.replace(at, 2, argument);
+        at += argument.size();
+    }
+    return format;
+}
+
 std::string localizedFromTable(std::string_view key, std::string_view table) {
     return lookUp(key, table);
 }

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Geometry.h"
 #include "platform/PropertyValue.h"
@@ -40,6 +41,11 @@ std::string localizedFromTable(std::string_view key, std::string_view table,
 // automatic choice. A name that is not a plain folder name is ignored by the
 // lookups.
 void setUserDefinedLanguage(std::string_view language);
+
+// A message made from a format: each "%@" takes the next argument, in
+// order, as plain text (a "%@" inside an argument stays as it is); "%@"s
+// beyond the arguments stay too.
+std::string stringWithArguments(std::string format, const std::vector<std::string>& arguments);
 
 // --- Identifiers and plain texts -------------------------------------------
 

@@ -179,11 +179,8 @@ void AppDelegate::windowClosedUpdateAction() {
     toolbar_.terminateProgramThenInstall([proc = updateProc_] {
         Error error;
         if (!proc->installVerifiedPackage(&error)) {
-            std::string message = localized("MLS_UpdateCouldNotStart");
-            if (const size_t at = message.find("%@"); at != std::string::npos) {
-                message.replace(at, 2, error.localizedDescription());
-            }
-            AlertController::showAlertWithMessage(message);
+            AlertController::showAlertWithMessage(stringWithArguments(
+                localized("MLS_UpdateCouldNotStart"), {error.localizedDescription()}));
         }
     });
 }

@@ -23,13 +23,6 @@ namespace {
 using VM = MainToolbarViewModel;
 using P = PreferenceController;
 
-// The first "%@" of the format takes the argument.
-std::string formatted(std::string format, const std::string& argument) {
-    const size_t at = format.find("%@");
-    if (at == std::string::npos) return format;
-    return format.replace(at, 2, argument);
-}
-
 // The bar that follows note writing, by the board in use.
 uint64_t barAfterNoteWriting(uint64_t board) {
     switch (board) {
@@ -109,7 +102,8 @@ void MainToolbarCommands::onClickSendPostItNote(MainToolbarButton*) {
     }
     requestSendPostItNoteWithCompletion(
         [] { noteServices().hideWindows(); },
-        formatted(localized("MLS_ObjectSuccessToSavePostItNote"), localized("MLS_Ink")));
+        stringWithArguments(localized("MLS_ObjectSuccessToSavePostItNote"),
+                            {localized("MLS_Ink")}));
 }
 
 void MainToolbarCommands::onClickGarbage(MainToolbarButton*) {

@@ -84,6 +84,9 @@ public:
     virtual bool isPauseRecording() const { return false; }
     virtual void startOrStopRecording() {}
     virtual void continueOrPauseRecording() {}
+    // Ends a running or paused recording that the user does not keep: no
+    // note is made and its file is not copied.
+    virtual void stopRecordingWithoutNote() {}
     virtual void deleteVideoRecordingFile() {}
     virtual void deleteVideoRecordingFolder() {}
 };

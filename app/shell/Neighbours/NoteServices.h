@@ -58,6 +58,8 @@ struct NewPostItNote {
     std::vector<std::shared_ptr<ScreenWindowDrawingModel>> drawingModels;
     // The visible frame's size the objects were laid out on.
     Size screenSize;
+    // A video note's movie.
+    std::string moveMovieFilePath;
 };
 
 // The object of kMaximizeBoard.
@@ -99,8 +101,15 @@ public:
         (void)type;
         return false;
     }
-    // A recording's MPEG-4 copy is whole: the newest video note takes it.
-    virtual void dragItemWindowControllerUpadteRealFile() {}
+    // A recording's MPEG-4 copy is whole and checked: the video note whose
+    // movie is `movPath` takes `mp4Path` instead. False, logged, when no
+    // note has that movie.
+    virtual bool dragItemWindowControllerUpadteRealFile(const std::string& movPath,
+                                                        const std::string& mp4Path) {
+        (void)movPath;
+        (void)mp4Path;
+        return false;
+    }
     // Adds and shows a note window and stores the note; kFinishSavingDataToLocal
     // follows when it is stored. False, logged, when the note was not added.
     [[nodiscard]] virtual bool addNote(const NewPostItNote& note);

@@ -212,15 +212,7 @@ SettingsWindowViewModel::DialogResult SettingsWindowViewModel::applyLefnibFormat
 
 std::string SettingsWindowViewModel::formatted(std::string format,
                                                const std::vector<std::string>& arguments) {
-    size_t at = 0;
-    for (const auto& argument : arguments) {
-        at = format.find("%@", at);
-        if (at == std::string::npos) break;
-        format.replace(at, 2, argument);
-        // Past the argument, so that a "%@" inside it stays text.
-        at += argument.size();
-    }
-    return format;
+    return stringWithArguments(std::move(format), arguments);
 }
 
 std::string SettingsWindowViewModel::versionText(const std::string& name,

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -70,7 +71,10 @@ protected:
         P::setDefaultPreference();
         SXToolController::setCloudBoardWindowVisibleQuery(nullptr);
     }
-    void TearDown() override { unsetenv("TZ"); }
+    void TearDown() override {
+        unsetenv("TZ");
+        unsetenv("XDG_DATA_HOME");
+    }
 
     fs::path root() const { return dir.path().toStdString(); }
     void touch(const fs::path& path, const std::string& bytes = "x") {
@@ -107,11 +111,29 @@ TEST_F(RecorderTest, NextMovieURLStampsFolderAndFileFromTwoReadings) {
         EXPECT_EQ(first->parent_path().filename().string().substr(0, 19), c.folder);
         EXPECT_EQ(first->filename(), c.file);
         EXPECT_TRUE(fs::is_directory(first->parent_path()));
-        // The same readings again reuse the existing folder.
+        // The same readings again get a folder of their own.
         const auto again = nextMovieURL(root(), clock);
         ASSERT_TRUE(again);
-        EXPECT_EQ(*again, *first);
+        EXPECT_NE(again->parent_path(), first->parent_path());
+        EXPECT_EQ(again->parent_path().filename().string().substr(0, 19), c.folder);
+        EXPECT_EQ(again->filename(), c.file);
     }
+}
+
+TEST_F(RecorderTest, NextMovieURLGivesUpWhenEveryFolderOfTheMillisecondIsTaken) {
+    const Date now = utc(2026, 3, 4, 5, 6, 7.25);
+    std::vector<Date> readings(40, now);
+    SequenceClock clock(readings);
+    std::set<fs::path> folders;
+    for (int i = 0; i < 10; ++i) {
+        const auto url = nextMovieURL(root(), clock);
+        ASSERT_TRUE(url) << i;
+        folders.insert(url->parent_path());
+    }
+    EXPECT_EQ(folders.size(), 10u);
+    WarningCapture warnings;
+    EXPECT_FALSE(nextMovieURL(root(), clock));
+    EXPECT_TRUE(warnings.contains("taken"));
 }
 
 TEST_F(RecorderTest, NextMovieURLAnswersNoneWhenTheFolderCannotBeMade) {
@@ -127,6 +149,10 @@ TEST_F(RecorderTest, HasMovieInFolder) {
     touch(root() / "note" / "note.archive");
     touch(root() / "converted" / "note.archive");
     touch(root() / "converted" / "2026-03-04.mp4");
+    touch(root() / "upper" / "CLIP.MOV");
+    // Names that hold the letters without being movies.
+    touch(root() / "movies-folder" / "movie.txt");
+    touch(root() / "mp4notes" / "mp4.archive");
     touch(root() / "hidden" / ".2026-03-04.mov");
     fs::create_directories(root() / "nested" / "inner");
     touch(root() / "nested" / "inner" / "2026-03-04.mov");
@@ -138,11 +164,77 @@ TEST_F(RecorderTest, HasMovieInFolder) {
         {"", false},
         {(root() / "note").string(), false},
         {(root() / "converted").string(), true},
+        {(root() / "upper").string(), true},
+        {(root() / "movies-folder").string(), false},
+        {(root() / "mp4notes").string(), false},
         {(root() / "hidden").string(), false},
         {(root() / "nested").string(), false},
         {(root() / "missing").string(), false},
     };
     for (const auto& c : cases) EXPECT_EQ(hasMovieInFolder(c.path), c.expected) << c.path;
+}
+
+TEST_F(RecorderTest, OnlyARecordingsOwnFilesAreRemoved) {
+    const fs::path work = root() / "work";
+    const fs::path folder = work / "2026-03-040506072500";
+    const fs::path mov = folder / "2026-03-04.mov";
+    touch(mov);
+    touch(folder / "2026-03-04.mp4");
+    touch(work / "notes" / "2026-03-04.mov");
+    touch(work / "2026-03-040506072500.txt");
+    touch(root() / "outside" / "2026-03-04.mov");
+    fs::create_directories(root() / "elsewhere" / "2026-03-040506072500");
+    touch(root() / "elsewhere" / "2026-03-040506072500" / "2026-03-04.mov");
+    // A recording folder that is a link to a folder outside.
+    fs::create_directory_symlink(root() / "elsewhere" / "2026-03-040506072500",
+                                 work / "2026-03-040506072590");
+    // A movie that is a link to a file outside.
+    fs::create_directories(work / "2026-03-040506072510");
+    fs::create_symlink(root() / "outside" / "2026-03-04.mov",
+                       work / "2026-03-040506072510" / "2026-03-04.mov");
+    struct Case {
+        const char* name;
+        fs::path path;
+        bool folder;
+        bool removed;
+    };
+    const Case cases[] = {
+        {"the movie", folder / "2026-03-04.mp4", false, true},
+        {"a movie in a folder not named as a recording", work / "notes" / "2026-03-04.mov", false,
+         false},
+        {"a movie outside the working folder", root() / "outside" / "2026-03-04.mov", false, false},
+        {"a path with ..", folder / ".." / "2026-03-040506072500" / "2026-03-04.mov", false, false},
+        {"a relative path", fs::path("2026-03-040506072500") / "2026-03-04.mov", false, false},
+        {"a linked movie", work / "2026-03-040506072510" / "2026-03-04.mov", false, false},
+        {"a linked folder", work / "2026-03-040506072590", true, false},
+        {"a movie through a linked folder", work / "2026-03-040506072590" / "2026-03-04.mov", false,
+         false},
+        {"a file named like a folder", work / "2026-03-040506072500.txt", true, false},
+        {"the working folder", work, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        WarningCapture warnings;
+        const bool removed =
+            c.folder ? removeRecordingFolder(c.path, work) : removeRecordingMovie(c.path, work);
+        EXPECT_EQ(removed, c.removed);
+        if (!c.removed) {
+            EXPECT_TRUE(warnings.contains("not removed"));
+        }
+    }
+    EXPECT_TRUE(fs::exists(root() / "outside" / "2026-03-04.mov"));
+    EXPECT_TRUE(fs::exists(root() / "elsewhere" / "2026-03-040506072500" / "2026-03-04.mov"));
+
+    // A QuickTime file being copied stays, and so does its folder.
+    {
+        MovieConversionMark mark(mov);
+        WarningCapture warnings;
+        EXPECT_FALSE(removeRecordingMovie(mov, work));
+        EXPECT_FALSE(removeRecordingFolder(folder, work));
+        EXPECT_TRUE(warnings.contains("being made"));
+    }
+    EXPECT_TRUE(removeRecordingFolder(folder, work));
+    EXPECT_FALSE(fs::exists(folder));
 }
 
 TEST(RecorderSettings, PresetFollowsTheRecordingArea) {
@@ -225,7 +317,9 @@ TEST_F(RecorderControllerTest, VolumeIsTheDeviceTimesTwiceTheSettingCapped) {
         {1.0f, 0.5, true, 1.0},  // the defaults at full volume
         {0.8f, 1.0, true, 1.2},  // 1.6 capped
         {0.4f, 0.5, true, 0.4},
-        {1.0f, 1.0, false, 0.0},  // no readable volume: silent
+        // No readable level: taken as full, never silent.
+        {0.1f, 0.5, false, 1.0},
+        {0.1f, 1.0, false, 1.2},
     };
     for (const auto& c : cases) {
         audio.controls[11].value = c.device;
@@ -295,10 +389,15 @@ class RecordingDelegate final : public ScreenRecordFinishDelegate {
 public:
     void showBusyWindow() override { add("show"); }
     void hideBusyWindow() override { add("hide"); }
-    void deleteCurVideoRecordingFile() override {
-        add(movieIsBeingConverted(watched) ? "delete while converting" : "delete");
+    void dragItemWindowControllerUpadteRealFile(const fs::path& mov, const fs::path& mp4) override {
+        // The note switches while the recording is still there to fall back on.
+        add("update " + mov.filename().string() + " -> " + mp4.filename().string() +
+            (fs::exists(mov) ? "" : " (recording already gone)"));
     }
-    void dragItemWindowControllerUpadteRealFile() override { add("update"); }
+    void recordingConversionFailed(const fs::path& mov, const std::string&) override {
+        add("failed " + mov.filename().string() +
+            (movieIsBeingConverted(mov) ? " while still marked" : ""));
+    }
     std::vector<std::string> calls() const {
         std::lock_guard lock(mutex);
         return calls_;
@@ -333,25 +432,74 @@ void writeMovie(const std::string& path) {
     ASSERT_FALSE(writer->finish());
 }
 
-TEST_F(RecorderControllerTest, FinishedFileIsCopiedThenRemovedAndTheNoteTold) {
-    const fs::path mov = root() / "rec" / "2026-03-04.mov";
+TEST_F(RecorderControllerTest, FinishedFileIsCopiedThenTheNoteSwitchesAndOnlyItsFileGoes) {
+    setenv("XDG_DATA_HOME", (root() / "data").c_str(), 1);
+    const fs::path work = SXToolController::workingFolder();
+    ASSERT_EQ(work, root() / "data" / "ScribbixDocuments");
+    const fs::path mov = work / "2026-03-040506072500" / "2026-03-04.mov";
+    // The record bar's next recording, which the copy must leave alone.
+    const fs::path next = work / "2026-03-040506090000" / "2026-03-04.mov";
     fs::create_directories(mov.parent_path());
     writeMovie(mov.string());
+    touch(next);
     auto delegate = std::make_shared<RecordingDelegate>();
-    delegate->watched = mov;
     controller->setFinishDelegate(delegate);
-    controller->startScreenRecord(mov);
+    bool started = false;
+    controller->startScreenRecord(mov,
+                                  [&](const std::optional<Error>& error) { started = !error; });
+    EXPECT_EQ(recordingsBeingFinished(), 0);
+    ASSERT_TRUE(waitUntil([&] { return started; }, 5));
+    EXPECT_EQ(recordingsBeingFinished(), 1);
     controller->stopScreenRecord();
     drain();
     ASSERT_TRUE(fake->finish());
     // Marked from the moment the copy is decided until it has ended.
     EXPECT_TRUE(movieIsBeingConverted(mov));
-    ASSERT_TRUE(waitUntil([&] { return delegate->calls().size() >= 4; }, 20));
-    EXPECT_EQ(delegate->calls(), (std::vector<std::string>{"show", "hide", "delete", "update"}));
+    EXPECT_EQ(recordingsBeingFinished(), 1);
+    ASSERT_TRUE(waitUntil([&] { return delegate->calls().size() >= 3; }, 20));
+    EXPECT_EQ(delegate->calls(), (std::vector<std::string>{
+                                     "show", "hide", "update 2026-03-04.mov -> 2026-03-04.mp4"}));
     EXPECT_FALSE(movieIsBeingConverted(mov));
-    const auto facts = test::probeMovie(root() / "rec" / "2026-03-04.mp4");
+    EXPECT_EQ(recordingsBeingFinished(), 0);
+    EXPECT_FALSE(fs::exists(mov));
+    EXPECT_TRUE(fs::exists(next));
+    const auto facts = test::probeMovie(mov.parent_path() / "2026-03-04.mp4");
     ASSERT_TRUE(facts);
     EXPECT_NEAR(facts->seconds, 0.5, 0.1);
+}
+
+TEST_F(RecorderControllerTest, AStartThatFailsIsReportedAndLeavesNothingToFinish) {
+    fake->failNextStart(Error("test", 3, "no display"));
+    std::optional<Error> reported;
+    bool answered = false;
+    WarningCapture warnings;
+    controller->startScreenRecord(root() / "a.mov", [&](const std::optional<Error>& error) {
+        answered = true;
+        reported = error;
+    });
+    ASSERT_TRUE(waitUntil([&] { return answered; }, 5));
+    ASSERT_TRUE(reported);
+    EXPECT_EQ(reported->failureReason(), "no display");
+    EXPECT_EQ(recordingsBeingFinished(), 0);
+    EXPECT_TRUE(warnings.contains("could not start"));
+}
+
+TEST_F(RecorderControllerTest, ARecordingThrownAwayIsNeitherCopiedNorTold) {
+    const fs::path mov = root() / "rec" / "2026-03-04.mov";
+    fs::create_directories(mov.parent_path());
+    writeMovie(mov.string());
+    auto delegate = std::make_shared<RecordingDelegate>();
+    controller->setFinishDelegate(delegate);
+    controller->startScreenRecord(mov);
+    controller->stopScreenRecord(false);
+    drain();
+    WarningCapture warnings;
+    ASSERT_TRUE(fake->finish());
+    EXPECT_EQ(recordingsBeingFinished(), 0);
+    waitKeepingLoop(0.2);
+    EXPECT_TRUE(delegate->calls().empty());
+    EXPECT_FALSE(fs::exists(mov.parent_path() / "2026-03-04.mp4"));
+    EXPECT_TRUE(warnings.contains("not kept"));
 }
 
 TEST_F(RecorderControllerTest, FilesThatCannotBeCopiedGoNoFurther) {
@@ -363,14 +511,14 @@ TEST_F(RecorderControllerTest, FilesThatCannotBeCopiedGoNoFurther) {
     };
     const Case cases[] = {
         // Refused before the busy window shows.
-        {"not a movie", "plain text, not a movie", {}, "no movie"},
-        {"empty", "", {}, "no movie"},
+        {"not a movie", "plain text, not a movie", {"failed x.mov"}, "no movie"},
+        {"empty", "", {"failed x.mov"}, "no movie"},
         // Looks like a movie but breaks in the copy.
         {"broken movie",
          std::string("\0\0\0\x14"
                      "ftypqt  broken",
                      18),
-         {"show", "hide"},
+         {"show", "hide", "failed x.mov"},
          "MPEG-4 copy"},
     };
     for (const auto& c : cases) {
@@ -388,6 +536,8 @@ TEST_F(RecorderControllerTest, FilesThatCannotBeCopiedGoNoFurther) {
         EXPECT_EQ(delegate->calls(), c.calls);
         EXPECT_TRUE(warnings.contains(c.warning));
         EXPECT_FALSE(fs::exists(root() / c.name / "x.mp4"));
+        // The note keeps its QuickTime file.
+        EXPECT_TRUE(fs::exists(mov));
     }
 }
 

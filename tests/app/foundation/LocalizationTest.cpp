@@ -128,6 +128,8 @@ TEST(Localized, EnglishTableIsWellFormedAndComplete) {
         {"MLS_SettingsFileSetAside", 2},
         {"MLS_UnknowErrorPlzContactClientService", 1},
         {"MLS_UpdateCouldNotStart", 1},
+        {"MLS_VideoConversionFailed", 1},
+        {"MLS_VideoRecordCouldNotStart", 1},
         {"MLS_YouWillDeleteWhiteBoardBufferAndIsntRecover", 1},
     };
     size_t formatted = 0;
