@@ -44,6 +44,8 @@
 
 namespace sx {
 
+inline constexpr uint64_t kRecordAudioNone = 3;
+
 class SecretStore;
 
 class PreferenceController : public VXSettingsController::Shared {
@@ -187,6 +189,7 @@ public:
     static bool removeAudioInputDeviceID();
     static std::optional<std::string> audioOutputUniqueID();
     static bool setAudioOutputUniqueID(const std::optional<std::string>& id);
+    // 0 the output device, 1 the microphone, 2 both, kRecordAudioNone none.
     static uint64_t recordAudioChoice();
     static bool setRecordAudioChoice(uint64_t value);
     // 0 to 1, read back through single precision.

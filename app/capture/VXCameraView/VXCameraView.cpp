@@ -1,5 +1,7 @@
 #include "app/capture/VXCameraView/VXCameraView.h"
 
+#include "app/foundation/PreferenceController.h"
+
 #include <QPainter>
 #include <QPainterPath>
 #include <QtGlobal>
@@ -169,6 +171,11 @@ void VXCameraView::checkScreenVideoRecordFullPermissionWithShowAuthorizationAler
         [showAuthorizationAlert, completion = std::move(completion)](bool granted) mutable {
             if (!granted) {
                 if (completion) completion(false);
+                return;
+            }
+            // Recording without sound opens no microphone, so it needs none.
+            if (PreferenceController::recordAudioChoice() == kRecordAudioNone) {
+                if (completion) completion(true);
                 return;
             }
             checkMicrophonePermissionWithShowAuthorizationAlert(showAuthorizationAlert,

@@ -13,9 +13,12 @@
 
 #include "app/capture/VXCameraView/ScreenSnapshot.h"
 #include "app/capture/VXCameraView/VXCameraView.h"
+#include "app/foundation/PreferenceController.h"
+#include "app/foundation/VXSettingsController/VXSettingsController.h"
 #include "app/shell/AlertController/AlertController.h"
 #include "platform/MainLoop.h"
 #include "platform/Screens.h"
+#include "platform/SettingsDomain.h"
 #include "platform/capture/CameraSession.h"
 #include "tests/support/FakeCamera.h"
 #include "tests/support/FakeScreenGrabber.h"
@@ -326,6 +329,23 @@ TEST_F(VXCameraViewTest, FullRecordingCheckAsksForTheMicrophoneOnlyWhenTheScreen
     EXPECT_EQ(answers, std::vector<bool>{true});
     EXPECT_EQ(micAsked, 1);
     EXPECT_EQ(alerts->shownMessages().size(), 1u);
+
+    // Recording without sound does not ask for a microphone at all, even
+    // one that would be refused.
+    VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
+    ASSERT_TRUE(PreferenceController::setRecordAudioChoice(kRecordAudioNone));
+    VXCameraView::setPermissionProbe(VXMediaType::Audio, [&] {
+        ++micAsked;
+        return false;
+    });
+    answers.clear();
+    VXCameraView::checkScreenVideoRecordFullPermissionWithShowAuthorizationAlert(
+        true, [&](bool granted) { answers.push_back(granted); });
+    ASSERT_TRUE(waitUntil([&] { return !answers.empty(); }, kWait));
+    EXPECT_EQ(answers, std::vector<bool>{true});
+    EXPECT_EQ(micAsked, 1);
+    EXPECT_EQ(alerts->shownMessages().size(), 1u);
+    VXSettingsController::setSharedDomainForTesting(nullptr);
 }
 
 // ---- Pictures of the screen -------------------------------------------------
