@@ -17,6 +17,7 @@
 #include "app/shell/HotKeys/ToolbarHotkeyHandler.h"
 #include "app/shell/MainToolbarViewController/MainToolbarCommands.h"
 #include "app/shell/MainToolbarWindowController/MainToolbarWindowController.h"
+#include "app/shell/MainToolbarWindowController/ProgramCaptureServices.h"
 #include "app/shell/MainToolbarWindowController/ProgramScreenRecordFinish.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
 #include "app/shell/ProgramWindowFactories/ProgramWindowFactories.h"
@@ -67,8 +68,9 @@ int main(int argc, char** argv) {
     const auto audioDevices = sx::makeSystemAudioDevices();
     coordinator.setWindowFactories(
         std::make_shared<sx::ProgramWindowFactories>(audioDevices.get()));
-    // A finished recording's MPEG-4 copy reaches the record bar and the notes.
+    // A finished recording's MPEG-4 copy reaches its video note.
     sx::setScreenRecordFinishDelegate(std::make_shared<sx::ProgramScreenRecordFinish>());
+    sx::setCaptureServices(std::make_shared<sx::ProgramCaptureServices>(coordinator));
     // The boards ask the coordinator whether a recording runs.
     coordinator.installCanvasShellDelegate();
     // A room keeps recording settings of its own while its window is up.

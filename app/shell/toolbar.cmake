@@ -14,4 +14,5 @@ target_sources(sx_shell PRIVATE
 # The writing board's presence is asked of the USB devices at start-up.
 target_link_libraries(sx_shell PRIVATE sx_platform_usb)
 # Where a finished recording's copy goes: the record bar and the notes.
-target_sources(sx_shell PRIVATE MainToolbarWindowController/ProgramScreenRecordFinish.cpp)
+target_sources(sx_shell PRIVATE MainToolbarWindowController/ProgramCaptureServices.cpp
+    MainToolbarWindowController/ProgramScreenRecordFinish.cpp)

@@ -138,7 +138,7 @@ void handleFinishedRecording(const fs::path& movPath,
                              std::shared_ptr<void> hold) {
     Error sizeError;
     const uint64_t size = fileSizeWithPath(movPath, &sizeError);
-    if (!hasEnoughDiskSpaceWithSize(size)) {
+    if (!hasEnoughDiskSpaceWithSize(size, movPath.parent_path())) {
         return conversionFailed(movPath, delegate,
                                 "no room for a copy of " + std::to_string(size) + " bytes",
                                 std::move(hold));

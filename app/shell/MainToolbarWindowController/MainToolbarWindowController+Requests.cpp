@@ -12,9 +12,12 @@
 
 #include "app/canvas/SXToolController+Cursor.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
+#include "app/capture/VXCameraView/VXCameraView.h"
+#include "app/foundation/Extension/FileManager+Additions.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/SXMatomoController.h"
+#include "app/foundation/SXToolController/SXToolController.h"
 #include "app/shell/AlertController/AlertController.h"
 #include "app/shell/MainToolbarViewModel/MainToolbarViewModel.h"
 #include "app/shell/MainToolbarWindowController/MainToolbarWindowController.h"
@@ -352,9 +355,7 @@ void MainToolbarWindowController::mainToolbarViewControllerDidVideoRecord(
 void MainToolbarWindowController::mainToolbarViewControllerDidStartOrStopVideoRecord(
     MainToolbarViewController*) {
     if (coordinator().videoRecordSettingWindowIsOpen()) {
-        // The pre-recording bar starts the recording itself; it belongs to
-        // the capture subsystem, which this build does not have.
-        qWarning("toolbar: the pre-recording bar is open, but this build cannot start a recording");
+        videoRecordSettingWindowControllerDidVideoRecord();
         return;
     }
     coordinator().startOrStopVideoRecording();
@@ -643,10 +644,44 @@ void MainToolbarWindowController::snapshotWindowControllerDidClickRightButton(
 // ---- Recording ---------------------------------------------------------------------------------
 
 void MainToolbarWindowController::videoRecordSettingWindowControllerDidVideoRecord() {
-    // The count-down and the recording bar are not in this build.
-    qWarning(
-        "toolbar: Start was pressed on the recording settings bar, but this build cannot "
-        "record yet");
+    // A recording of an hour at full size takes about this much.
+    constexpr uint64_t kRecordingFreeBytes = 2'000'000'000;
+    if (!hasEnoughDiskSpaceWithSize(kRecordingFreeBytes, SXToolController::workingFolder())) {
+        qWarning("toolbar: too little free space for a recording");
+        AlertController::showAlertWithMessage(
+            localized("MLS_HarddiskSpaceNotEnoughtAndPleaseClearIt"));
+        return;
+    }
+    if (!noteServices().canAddPostItNoteForType(kPostItNoteWriting)) {
+        qWarning("toolbar: the notes are full; no recording is started");
+        AlertController::showAlertWithMessage(localized("MLS_FullPostItNotesBuffer"));
+        return;
+    }
+    VXCameraView::checkScreenVideoRecordFullPermissionWithShowAuthorizationAlert(
+        true, [this](bool granted) {
+            if (!granted) return;
+            MainWindowCoordinator& c = coordinator();
+            if (!SXToolController::setVideoRecordFrame(c.videoRecordRectangleValidFrame())) {
+                qWarning("toolbar: the recording region was not stored; the last one is used");
+            }
+            c.closeVideoRecordSettingsWindow();
+            c.videoRecordRectangleWindowForbidEdit();
+            c.openCountDownWindowWithCompletion([this] {
+                runLater([this] {
+                    coordinator().openVideoRecordPlayWindowWithDelegate(recordBarDelegate());
+                });
+            });
+        });
+}
+
+void MainToolbarWindowController::videoRecordPlayWindowControllerFinishVideoRecord() {
+    MainWindowCoordinator& c = coordinator();
+    if (c.videoRecordSettingWindowIsOpen()) return;
+    c.openVideoRecordSettingWindowWithDelegate(
+        static_cast<SXVideoRecordSettingsWindowControllerDelegate*>(this));
+    if (SXToolController::videoRecordSize() != kRecordFullScreen) {
+        c.openVideoRecordRectangleWindowWithFrame(SXToolController::videoRecordFrame());
+    }
 }
 
 void MainToolbarWindowController::videoRecordSettingWindowControllerDidCloseWindow() {
@@ -654,7 +689,11 @@ void MainToolbarWindowController::videoRecordSettingWindowControllerDidCloseWind
 }
 
 void MainToolbarWindowController::openScreenPlayWindow() {
-    coordinator().openVideoRecordPlayWindowWithDelegate(nullptr);
+    coordinator().openVideoRecordPlayWindowWithDelegate(recordBarDelegate());
+}
+
+VideoRecordWindowDelegate* MainToolbarWindowController::recordBarDelegate() {
+    return static_cast<SXVideoRecordSettingsWindowControllerDelegate*>(this);
 }
 
 void MainToolbarWindowController::requestVideoRecordFlow() {

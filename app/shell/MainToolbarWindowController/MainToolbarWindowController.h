@@ -173,6 +173,8 @@ public:
     void leaveSnapshot();
     CoordinatedWindow* snapshotWindowController() const { return snapshot_.get(); }
     void openScreenPlayWindow();
+    // What the record bar reports to.
+    VideoRecordWindowDelegate* recordBarDelegate();
     void requestVideoRecordFlow();
     void exitPostItNoteMode() override;
 
@@ -253,6 +255,10 @@ public:
 
     void videoRecordSettingWindowControllerDidVideoRecord() override;
     void videoRecordSettingWindowControllerDidCloseWindow() override;
+
+    // ---- The record bar's delegate --------------------------------------------------
+
+    void videoRecordPlayWindowControllerFinishVideoRecord();
 
     // ---- CoordinatorToolbarWindow ---------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include "app/canvas/SXImageCacheController/SXImageCacheController.h"
+#include "app/capture/SXScreenRecordController/SXScreenRecordController.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/shell/AlertController/AlertController.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
@@ -23,11 +24,15 @@ bool CoordinatorQuitRecording::isPauseVideoRecording() const {
 }
 
 bool CoordinatorQuitRecording::isFinishingVideoRecording() const {
-    return captureServices().isFinishingRecording();
+    return recordingsBeingFinished() > 0;
 }
 
 void CoordinatorQuitRecording::startOrStopVideoRecording() {
     coordinator_.startOrStopVideoRecording();
+}
+
+void CoordinatorQuitRecording::stopVideoRecordingWithoutNote() {
+    coordinator_.stopVideoRecordingWithoutNote();
 }
 
 void CoordinatorQuitRecording::deleteCurVideoRecordingFileFolder() {

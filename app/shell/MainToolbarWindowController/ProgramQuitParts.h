@@ -29,6 +29,7 @@ public:
     bool isPauseVideoRecording() const override;
     bool isFinishingVideoRecording() const override;
     void startOrStopVideoRecording() override;
+    void stopVideoRecordingWithoutNote() override;
     void deleteCurVideoRecordingFileFolder() override;
 
 private:

@@ -59,9 +59,9 @@ void QuitSequence::run(bool askAboutRecording, const std::function<void()>& inst
             // The board note goes first: the video note that follows would
             // otherwise take the last free place.
             saveBoardAsNote();
-            stopRecordingAndWait();
+            stopRecordingAndWait(true);
         } else {
-            stopRecordingAndWait();
+            stopRecordingAndWait(false);
             parts_.recording.deleteCurVideoRecordingFileFolder();
             saveBoardAsNote();
         }
@@ -127,8 +127,12 @@ void QuitSequence::waitForBoardNote(const bool& saved) {
     waitKeepingLoop(timings_.afterNoteSavedSeconds);
 }
 
-void QuitSequence::stopRecordingAndWait() {
-    parts_.recording.startOrStopVideoRecording();
+void QuitSequence::stopRecordingAndWait(bool keep) {
+    if (keep) {
+        parts_.recording.startOrStopVideoRecording();
+    } else {
+        parts_.recording.stopVideoRecordingWithoutNote();
+    }
     const QuitRecording& recording = parts_.recording;
     // A stopped recording may keep its elapsed time, which reads as paused;
     // only the writing out of its video note is worth waiting for.

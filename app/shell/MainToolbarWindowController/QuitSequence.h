@@ -53,6 +53,8 @@ public:
     // A stopped recording is still being written out as a video note.
     virtual bool isFinishingVideoRecording() const = 0;
     virtual void startOrStopVideoRecording() = 0;
+    // Ends the recording the user leaves: no note is made of it.
+    virtual void stopVideoRecordingWithoutNote() = 0;
     virtual void deleteCurVideoRecordingFileFolder() = 0;
 };
 
@@ -130,7 +132,8 @@ private:
     void saveBoardAsNote();
     bool boardMustBecomeNote();
     void waitForBoardNote(const bool& saved);
-    void stopRecordingAndWait();
+    // Kept: stopped as at the bar's stop (a video note); else thrown away.
+    void stopRecordingAndWait(bool keep);
     void showBusy();
 
     QuitCollaborators parts_;

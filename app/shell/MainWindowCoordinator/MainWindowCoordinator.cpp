@@ -249,6 +249,11 @@ void MainWindowCoordinator::pauseOrContinueVideoRecording() {
     }
 }
 
+void MainWindowCoordinator::stopVideoRecordingWithoutNote() {
+    if (videoRecordPlayWindowController_)
+        videoRecordPlayWindowController_->stopRecordingWithoutNote();
+}
+
 void MainWindowCoordinator::deleteCurVideoRecordingFile() {
     if (videoRecordPlayWindowController_) {
         videoRecordPlayWindowController_->deleteVideoRecordingFile();

@@ -98,6 +98,8 @@ public:
     // Only while the recording bar is visible.
     void startOrStopVideoRecording();
     void pauseOrContinueVideoRecording();
+    // Ends the recording without a note, whether or not the bar is shown.
+    void stopVideoRecordingWithoutNote();
     void deleteCurVideoRecordingFile();
     void deleteCurVideoRecordingFileFolder();
     // With the count-down setting off, the completion runs at once.

@@ -52,9 +52,23 @@ bool StandInNoteServices::addNote(const NewPostItNote& note) {
         QString::asprintf(" %.2lld", static_cast<long long>(serial_)).toStdString();
     qWarning("notes: \"%s\" lives in memory only; notes are not written to disk in this build",
              title.c_str());
+    if (!note.moveMovieFilePath.empty()) movies_.push_back(note.moveMovieFilePath);
     NotificationCenter::defaultCenter().post(kChangedMemoCount);
     runLater([] { NotificationCenter::defaultCenter().post(kFinishSavingDataToLocal); });
     return true;
+}
+
+bool StandInNoteServices::dragItemWindowControllerUpadteRealFile(const std::string& movPath,
+                                                                 const std::string& mp4Path) {
+    for (auto& movie : movies_) {
+        if (movie == movPath) {
+            movie = mp4Path;
+            return true;
+        }
+    }
+    qWarning("notes: no video note has the movie %s; its copy %s stays unclaimed", movPath.c_str(),
+             mp4Path.c_str());
+    return false;
 }
 
 namespace {

@@ -141,6 +141,10 @@ public:
     // board stores it as a note: true when L is at least n.
     bool canAddPostItNoteForType(int64_t type) const override;
     [[nodiscard]] bool addNote(const NewPostItNote& note) override;
+    // The video notes keep their movie's path, and take the MPEG-4 copy's.
+    bool dragItemWindowControllerUpadteRealFile(const std::string& movPath,
+                                                const std::string& mp4Path) override;
+    const std::vector<std::string>& movieFilePaths() const { return movies_; }
 
 private:
     std::function<NoteLimitInputs()> inputs_;
@@ -148,6 +152,7 @@ private:
     int64_t serial_ = 0;
     bool hidden_ = false;
     bool hideMemoMode_ = false;
+    std::vector<std::string> movies_;
 };
 
 NoteServices& noteServices();

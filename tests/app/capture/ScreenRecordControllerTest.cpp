@@ -273,6 +273,9 @@ class RecorderControllerTest : public RecorderTest {
 protected:
     void SetUp() override {
         RecorderTest::SetUp();
+        // The recordings of earlier tests go on worker threads with their
+        // controllers; the count starts from none.
+        ASSERT_TRUE(waitUntil([] { return recordingsBeingFinished() == 0; }, 10));
         audio.inputs = std::vector<AudioDeviceInfo>{{11, "mic", "Mic", false}};
         audio.controls[11] = {};
         audio.controls[11].value = 1.0f;

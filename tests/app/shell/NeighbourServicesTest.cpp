@@ -121,6 +121,25 @@ TEST(NoteStandIn, AddedNoteIsReportedStoredOnALaterTurnAndSaysItIsNotOnDisk) {
     EXPECT_EQ(notes.postItNoteWindowCount(), 1);
 }
 
+TEST(NoteStandIn, AVideoNoteTakesTheCopyOfItsOwnMovieOnly) {
+    test::WarningCapture warnings;
+    StandInNoteServices notes([] { return NoteLimitInputs{5, 0, 0, false}; });
+    NewPostItNote first{{}, "Video", kPostItNoteVideo};
+    first.moveMovieFilePath = "/w/a/2026-01-01.mov";
+    NewPostItNote second = first;
+    second.moveMovieFilePath = "/w/b/2026-01-01.mov";
+    ASSERT_TRUE(notes.addNote(first));
+    ASSERT_TRUE(notes.addNote(second));
+    // The older recording's copy arrives after the newer note was added.
+    EXPECT_TRUE(
+        notes.dragItemWindowControllerUpadteRealFile("/w/a/2026-01-01.mov", "/w/a/2026-01-01.mp4"));
+    EXPECT_EQ(notes.movieFilePaths(),
+              (std::vector<std::string>{"/w/a/2026-01-01.mp4", "/w/b/2026-01-01.mov"}));
+    EXPECT_FALSE(
+        notes.dragItemWindowControllerUpadteRealFile("/w/c/2026-01-01.mov", "/w/c/2026-01-01.mp4"));
+    EXPECT_TRUE(warnings.contains("no video note has the movie /w/c/2026-01-01.mov"));
+}
+
 TEST(NoteStandIn, ABaseServiceWithoutWindowsRefusesEveryNoteAloud) {
     test::WarningCapture warnings;
     NoteServices none;

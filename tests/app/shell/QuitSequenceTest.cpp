@@ -66,8 +66,10 @@ struct Fakes final : QuitPictureCache,
     bool isVideoRecording() const override { return rec == Rec::Running; }
     bool isPauseVideoRecording() const override { return rec == Rec::Paused; }
     bool isFinishingVideoRecording() const override { return finishing; }
-    void startOrStopVideoRecording() override {
-        log.push_back("stop");
+    void startOrStopVideoRecording() override { stopAs("stop"); }
+    void stopVideoRecordingWithoutNote() override { stopAs("discard"); }
+    void stopAs(const char* entry) {
+        log.push_back(entry);
         rec = Rec::None;
         finishing = true;
         if (!recordingNeverFinishes) {
@@ -165,9 +167,9 @@ TEST(QuitSequence, RunsItsStepsInTheirOrder) {
          "terminate"},
         {"a paused recording is asked about too", Rec::Paused, true, 1, true, true, Save::Reported,
          false, "ask:recording, stop, busy:show, busy:hide, cache.clear, terminate"},
-        {"a recording left: stopped, awaited, deleted, then the board", Rec::Paused, false, 2, true,
-         true, Save::Reported, false,
-         "ask:recording, stop, busy:show, deleteFolder, miniaturize, hideNotes, busy:hide, "
+        {"a recording left: thrown away (no note), awaited, deleted, then the board", Rec::Paused,
+         false, 2, true, true, Save::Reported, false,
+         "ask:recording, discard, busy:show, deleteFolder, miniaturize, hideNotes, busy:hide, "
          "cache.clear, terminate"},
         {"a late note: asked, kept waiting, then reported", Rec::None, true, 2, true, true,
          Save::Late, false,
@@ -264,7 +266,8 @@ TEST(QuitSequence, EveryCombinationKeepsTheRules) {
         const bool recording = c.rec != Rec::None;
         const bool kept = recording && (c.keep || c.update);
         EXPECT_EQ(has("ask:recording"), recording && !c.update);
-        EXPECT_EQ(has("stop"), recording);
+        EXPECT_EQ(has("stop"), kept) << "a kept recording stops as at the bar";
+        EXPECT_EQ(has("discard"), recording && !kept) << "a recording left makes no note";
         EXPECT_EQ(has("deleteFolder"), recording && !kept);
 
         const bool boardWithWork = c.kind >= 2 && c.objects;
