@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
 
 #include <unistd.h>
@@ -19,6 +20,16 @@ std::optional<bool> AudioDevices::muted(uint32_t, AudioScope) {
 bool microphoneReachable() {
     namespace fs = std::filesystem;
     std::error_code ec;
+    // A server named by the environment is the one every client uses. Only
+    // a local socket can be checked without connecting; a server elsewhere
+    // on the network is taken as there.
+    if (const char* server = std::getenv("PULSE_SERVER"); server && *server) {
+        std::string first(server);
+        first = first.substr(0, first.find(' '));
+        if (first.starts_with("unix:")) return fs::exists(first.substr(5), ec);
+        if (first.starts_with("/")) return fs::exists(first, ec);
+        return true;
+    }
     if (const char* runtime = std::getenv("XDG_RUNTIME_DIR")) {
         if (fs::exists(fs::path(runtime) / "pulse" / "native", ec)) return true;
     }

@@ -5,6 +5,7 @@
 #include <sys/socket.h>
 #include <sys/un.h>
 
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <chrono>
@@ -301,6 +302,44 @@ TEST_F(PulseAudioDevicesTest, AMeterWhoseMicrophoneOrServerGoesAwayStopsAndSaysS
     EXPECT_TRUE(waitUntil([&] { return !devices->levelMeterRunning(); }, kWait));
     EXPECT_TRUE(warnings.contains("level meter stopped"));
     devices->stopLevelMeter();
+}
+
+}  // namespace
+}  // namespace sx
+
+namespace sx {
+namespace {
+
+// The server the environment names is the one to look for.
+TEST(MicrophoneReachable, FollowsTheServerTheEnvironmentNames) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string socket = dir.filePath("native").toStdString();
+    QFile file(QString::fromStdString(socket));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+    const char* before = std::getenv("PULSE_SERVER");
+    const std::string kept = before ? before : "";
+    struct Case {
+        std::string server;
+        bool reachable;
+    };
+    const Case cases[] = {
+        {"unix:" + socket, true},
+        {socket, true},
+        {"unix:" + socket + ".gone", false},
+        {"unix:" + socket + " tcp:elsewhere", true},
+        {"tcp:sound.example:4713", true},
+    };
+    for (const auto& c : cases) {
+        setenv("PULSE_SERVER", c.server.c_str(), 1);
+        EXPECT_EQ(microphoneReachable(), c.reachable) << c.server;
+    }
+    if (before) {
+        setenv("PULSE_SERVER", kept.c_str(), 1);
+    } else {
+        unsetenv("PULSE_SERVER");
+    }
 }
 
 }  // namespace

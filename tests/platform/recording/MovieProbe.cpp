@@ -2,6 +2,8 @@
 
 #include <QFile>
 
+#include <cmath>
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -96,6 +98,56 @@ QImage pictureAt(const std::string& path, double seconds) {
     }
     avformat_close_input(&ic);
     return result;
+}
+
+std::optional<double> soundLevel(const std::string& path) {
+    AVFormatContext* ic = nullptr;
+    if (avformat_open_input(&ic, path.c_str(), nullptr, nullptr) < 0) return std::nullopt;
+    std::optional<double> level;
+    const int index = avformat_find_stream_info(ic, nullptr) >= 0
+                          ? av_find_best_stream(ic, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0)
+                          : -1;
+    if (index >= 0) {
+        const AVStream* st = ic->streams[index];
+        const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+        AVCodecContext* dec = avcodec_alloc_context3(codec);
+        avcodec_parameters_to_context(dec, st->codecpar);
+        AVPacket* pkt = av_packet_alloc();
+        AVFrame* frame = av_frame_alloc();
+        double sum = 0;
+        long count = 0;
+        const bool opened = avcodec_open2(dec, codec, nullptr) >= 0;
+        // AAC decodes to planar floats.
+        auto take = [&] {
+            while (avcodec_receive_frame(dec, frame) >= 0) {
+                if (frame->format == AV_SAMPLE_FMT_FLTP) {
+                    for (int c = 0; c < frame->ch_layout.nb_channels; ++c) {
+                        const float* samples = reinterpret_cast<const float*>(frame->data[c]);
+                        for (int i = 0; i < frame->nb_samples; ++i) {
+                            sum += double(samples[i]) * samples[i];
+                            ++count;
+                        }
+                    }
+                }
+                av_frame_unref(frame);
+            }
+        };
+        while (opened && av_read_frame(ic, pkt) >= 0) {
+            if (pkt->stream_index == index) avcodec_send_packet(dec, pkt);
+            av_packet_unref(pkt);
+            take();
+        }
+        if (opened) {
+            avcodec_send_packet(dec, nullptr);
+            take();
+        }
+        if (count > 0) level = std::sqrt(sum / double(count));
+        av_frame_free(&frame);
+        av_packet_free(&pkt);
+        avcodec_free_context(&dec);
+    }
+    avformat_close_input(&ic);
+    return level;
 }
 
 bool indexComesFirst(const std::string& path) {

@@ -32,6 +32,9 @@ struct MovieFacts {
 std::optional<MovieFacts> probeMovie(const std::string& path);
 // The video picture shown at `seconds`, as RGB32; null when none.
 QImage pictureAt(const std::string& path, double seconds);
+// The root mean square of the first sound stream's samples, full scale 1;
+// none when the file has no sound that decodes.
+std::optional<double> soundLevel(const std::string& path);
 // Where the index ("moov") sits relative to the media data ("mdat"): true
 // when it comes first.
 bool indexComesFirst(const std::string& path);
