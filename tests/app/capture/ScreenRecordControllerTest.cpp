@@ -505,6 +505,27 @@ TEST_F(RecorderControllerTest, ARecordingThrownAwayIsNeitherCopiedNorTold) {
     EXPECT_TRUE(warnings.contains("not kept"));
 }
 
+TEST_F(RecorderControllerTest, ACopyThatTheRecordingsVolumeCannotHoldIsNotStarted) {
+    // A movie larger than its volume's free space, without taking the space.
+    const fs::path mov = root() / "big" / "2026-03-04.mov";
+    touch(mov, std::string("\0\0\0\x14"
+                           "ftypqt  ",
+                           12));
+    std::error_code error;
+    const fs::space_info space = fs::space(mov.parent_path(), error);
+    ASSERT_FALSE(error);
+    fs::resize_file(mov, space.available + (uint64_t(1) << 40), error);
+    if (error) GTEST_SKIP() << "this file system takes no sparse file that large";
+    auto delegate = std::make_shared<RecordingDelegate>();
+    WarningCapture warnings;
+    handleFinishedRecording(mov, delegate);
+    ASSERT_TRUE(waitUntil([&] { return !delegate->calls().empty(); }, 10));
+    waitKeepingLoop(0.1);
+    EXPECT_EQ(delegate->calls(), std::vector<std::string>{"failed 2026-03-04.mov"});
+    EXPECT_TRUE(warnings.contains("no room"));
+    EXPECT_TRUE(fs::exists(mov));
+}
+
 TEST_F(RecorderControllerTest, FilesThatCannotBeCopiedGoNoFurther) {
     struct Case {
         const char* name;
