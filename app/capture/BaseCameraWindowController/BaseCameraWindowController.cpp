@@ -37,9 +37,11 @@ BaseCameraWindowController::BaseCameraWindowController(VXCameraView::CameraFacto
     window_->setWindowFlags(Qt::FramelessWindowHint | Qt::Tool | Qt::NoDropShadowWindowHint);
     window_->setAttribute(Qt::WA_TranslucentBackground);
     window_->setAttribute(Qt::WA_NoSystemBackground);
-    // Any camera's failure: the preview this window shows may be the one.
+    // Only this window's own camera: another window's camera failing (the
+    // ink editor's, say) must not close this one.
     sessionErrors_ = NotificationCenter::defaultCenter().addObserver(
         kVXCameraViewRuntimeError, [this](const Notification& notification) {
+            if (!cameraView_ || notification.sender != cameraView_.data()) return;
             std::string reason;
             if (auto it = notification.userInfo.find("reason"); it != notification.userInfo.end())
                 if (auto* text = std::any_cast<std::string>(&it->second)) reason = *text;

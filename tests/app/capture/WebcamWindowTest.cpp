@@ -15,6 +15,7 @@
 #include "app/shell/AlertController/AlertController.h"
 #include "app/shell/BusyWindowController/View+Busy.h"
 #include "platform/MainLoop.h"
+#include "platform/NotificationCenter.h"
 #include "platform/SettingsDomain.h"
 #include "platform/windows/WindowLevels.h"
 #include "tests/support/FakeCamera.h"
@@ -176,6 +177,20 @@ TEST_F(WebcamWindowTest, ACameraFailingWhileRunningClosesTheWindowAfterAnAlert) 
     EXPECT_EQ(alerts->shownMessages(), std::vector<std::string>{notFound("Desk Camera")});
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(window->cameraView(), nullptr);
+}
+
+TEST_F(WebcamWindowTest, AnotherCamerasFailureLeavesThisWindowOpen) {
+    open();
+    ASSERT_TRUE(window->isVisible());
+    VXCameraView other(nullptr, [] {
+        return std::make_unique<FakeCamera>(std::vector<std::string>{"Desk Camera"});
+    });
+    NotificationCenter::defaultCenter().post(kVXCameraViewRuntimeError, {},
+                                             {{"reason", std::string("unplugged")}}, &other);
+    waitKeepingLoop(0.2);
+    EXPECT_TRUE(alerts->shown().empty());
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_NE(window->cameraView(), nullptr);
 }
 
 TEST_F(WebcamWindowTest, TheCloseButtonStopsTheCameraAndClosesTheWindow) {
