@@ -515,6 +515,20 @@ void SXVideoRecordSettingsWindowController::selectWindowControllerDidSelectFrame
                         frame.height()});
 }
 
+void SXVideoRecordSettingsWindowController::selectWindowControllerDidCancel(
+    SXSelectWindowController& picker) {
+    selectWindowControllerDidCancel(static_cast<CoordinatedWindow&>(picker));
+}
+
+void SXVideoRecordSettingsWindowController::selectWindowControllerDidCancel(
+    CoordinatedWindow& window) {
+    // Only the picker the bar holds; an older one is gone already.
+    if (&window != selectWindowController_.get()) return;
+    QTimer::singleShot(0, this, [this, picker = &window] {
+        if (selectWindowController_.get() == picker) closePicker(selectWindowController_);
+    });
+}
+
 void SXVideoRecordSettingsWindowController::webcamSettingsWindowControllerDidOpenCamera() {
     if (coordinator_->cameraIsRunning()) coordinator_->closeCameraWindow();
     startOrStopCamera();

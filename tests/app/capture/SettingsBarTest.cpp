@@ -283,6 +283,30 @@ TEST_F(SettingsBar, APickedRegionOrWindowIsStoredInScreenSpaceAndShown) {
     EXPECT_EQ(registry->regions[1].size, (Size{640, 400}));
 }
 
+TEST_F(SettingsBar, EscapeInTheWindowPickerLetsTheBarForgetItAndKeepsTheArea) {
+    ASSERT_TRUE(SXToolController::setVideoRecordSize(5));
+    auto menu = bar->showVideoMenu();
+    choose(*menu, localized("MLS_VideoMenuPickWindow"));
+    FakePicker* first = registry->lastSelect;
+    ASSERT_EQ(bar->selectWindowController(), first);
+
+    // A cancel from a picker the bar no longer holds changes nothing.
+    menu = bar->showVideoMenu();
+    choose(*menu, localized("MLS_VideoMenuPickWindow"));
+    FakePicker* second = registry->lastSelect;
+    FakePicker stale(registry->log, "stale");
+    bar->selectWindowControllerDidCancel(stale);
+    EXPECT_FALSE(waitUntil([&] { return bar->selectWindowController() != second; }, 0.2));
+
+    registry->log.clear();
+    bar->selectWindowControllerDidCancel(*second);
+    EXPECT_EQ(bar->selectWindowController(), second) << "not from inside the picker's key event";
+    ASSERT_TRUE(waitUntil([&] { return bar->selectWindowController() == nullptr; }, 3));
+    EXPECT_EQ(registry->log, (std::vector<std::string>{"close select"}));
+    EXPECT_EQ(SXToolController::videoRecordSize(), 5u);
+    EXPECT_TRUE(registry->regions.empty());
+}
+
 TEST_F(SettingsBar, APickerWithoutASelectionChangesNothingAndSaysSo) {
     ASSERT_TRUE(SXToolController::setVideoRecordSize(5));
     auto menu = bar->showVideoMenu();
