@@ -2,6 +2,8 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
@@ -71,6 +73,10 @@ void BaseCameraWindowController::startCameraViewWithFrame(const Rect& frame) {
     auto* view = new VXCameraView(window_.get(), cameraFactory_);  // the window owns it
     cameraView_ = view;
     view->setDelegate(this);
+    // Qt drops a move without a button held over a child that does not
+    // track the mouse, instead of passing it to the window: the window's
+    // cursor could not follow the pointer over the picture.
+    view->setMouseTracking(true);
     view->setGeometry(toQtContentRect(frame));
     view->setBackgroundColor(cameraBgColor_);
     if (moviewViewShape_ == 0) view->setCornerRadius(frame.width() / 2);
@@ -83,6 +89,8 @@ void BaseCameraWindowController::startCameraViewWithFrame(const Rect& frame) {
     cameraViewAdded();
 
     setBusy(view, true);
+    // The busy cover lies over the picture until the first image: the same.
+    for (QWidget* child : view->findChildren<QWidget*>()) child->setMouseTracking(true);
     if (view->startCameraPreview()) {
         view->update();
         return;
@@ -119,6 +127,17 @@ void BaseCameraWindowController::receiveSessionError(const std::string& reason) 
     runLater([self, message] {
         if (self && !self->closed_) self->requestMsgAndCloseWindow(message);
     });
+}
+
+Qt::CursorShape BaseCameraWindowController::dragCursorForPoint(Point p, Size size) {
+    const double toSide = std::min(p.x, size.width - p.x);
+    const double toTopOrBottom = std::min(p.y, size.height - p.y);
+    return toSide <= toTopOrBottom ? Qt::SizeHorCursor : Qt::SizeVerCursor;
+}
+
+void BaseCameraWindowController::updateMouseDragCursorFromPoint(Point windowPoint) {
+    window_->setCursor(
+        dragCursorForPoint(windowPoint, Size{double(window_->width()), double(window_->height())}));
 }
 
 void BaseCameraWindowController::onClickStopCameraButton() {

@@ -54,6 +54,12 @@ public:
     std::string curCameraName() const;
     void requestMsgAndCloseWindow(const std::string& message);
 
+    // The resize cursor for a point of the window (y up): left-right when
+    // the point is at least as close to the left or right edge as to the
+    // bottom or top edge, else up-down.
+    void updateMouseDragCursorFromPoint(Point windowPoint);
+    static Qt::CursorShape dragCursorForPoint(Point windowPoint, Size windowSize);
+
     virtual void onClickStopCameraButton();
     virtual void onClickClipButton();
 

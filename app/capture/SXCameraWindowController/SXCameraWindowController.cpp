@@ -1,6 +1,7 @@
 #include "app/capture/SXCameraWindowController/SXCameraWindowController.h"
 
 #include <QCursor>
+#include <QEnterEvent>
 #include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -162,6 +163,22 @@ void SXCameraWindowController::setButtonsVisible(bool visible) {
     flipButton_->setVisible(visible);
 }
 
+Qt::CursorShape SXCameraWindowController::moveCursorForPoint(Point p) const {
+    const QWidget* w = window();
+    const QPoint qt(int(p.x), int(w->height() - p.y));
+    for (const QAbstractButton* button : {closeCameraButton_, flipButton_})
+        if (button->isVisible() && button->geometry().contains(qt)) return Qt::PointingHandCursor;
+    const double cx = w->width() / 2.0;
+    const double cy = w->height() / 2.0;
+    // The same circle that decides between moving and resizing on a press.
+    if (std::hypot(p.x - cx, p.y - cy) <= 0.8 * cx) return Qt::OpenHandCursor;
+    return dragCursorForPoint(p, Size{double(w->width()), double(w->height())});
+}
+
+void SXCameraWindowController::updateMouseMoveCursorFromPoint(Point windowPoint) {
+    window()->setCursor(moveCursorForPoint(windowPoint));
+}
+
 void SXCameraWindowController::mouseDown(Point location) {
     lastMousePoint_ = location;
     mouseDownFrame_ = screenFrameOfWindow(window());
@@ -192,6 +209,7 @@ void SXCameraWindowController::mouseDragged(Point location) {
         return;
     }
     if (state_ != 3) return;
+    updateMouseDragCursorFromPoint(location);
     // Screen space, from the window's own origin.
     const Point p{current.minX() + location.x, current.minY() + location.y};
     const Point l{mouseDownFrame_.minX() + lastMousePoint_.x,
@@ -211,12 +229,17 @@ bool SXCameraWindowController::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
         case QEvent::Enter:
             setButtonsVisible(true);
+            updateMouseMoveCursorFromPoint(
+                windowPoint(static_cast<QEnterEvent*>(event)->position()));
             break;
         case QEvent::Leave:
-            if (mouseDrag_)
+            if (mouseDrag_) {
                 window()->setCursor(Qt::ArrowCursor);
-            else
+            } else {
                 setButtonsVisible(false);
+                // Outside, the pointer shows the cursor of what lies beneath.
+                window()->unsetCursor();
+            }
             break;
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
@@ -226,14 +249,20 @@ bool SXCameraWindowController::eventFilter(QObject* watched, QEvent* event) {
         }
         case QEvent::MouseMove: {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (!(mouse->buttons() & Qt::LeftButton)) break;
+            if (!(mouse->buttons() & Qt::LeftButton)) {
+                updateMouseMoveCursorFromPoint(windowPoint(mouse->position()));
+                break;
+            }
             mouseDragged(windowPoint(mouse->position()));
             return true;
         }
-        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
             mouseDrag_ = false;
             state_ = 0;
+            updateMouseMoveCursorFromPoint(windowPoint(mouse->position()));
             break;
+        }
         default:
             break;
     }

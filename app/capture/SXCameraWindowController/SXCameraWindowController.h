@@ -12,6 +12,10 @@
 //   corner, staying square, at least 200 by 200 and wholly on that screen
 //   (events that would break this are ignored).
 // - The close and mirror buttons show while the pointer is over the window.
+// - The cursor says what a press does there: the open hand where a drag
+//   moves the window, a left-right or up-down resize cursor (by the nearest
+//   edge) where it resizes it; a resize drag keeps its resize cursor, even
+//   outside the window.
 // - Positions are in window coordinates with y up, frames in screen space.
 
 #include <QAbstractButton>
@@ -34,6 +38,12 @@ public:
     void stopCameraView() override;
     void customLayout();
     void updateWindowFrame(const Rect& frame);
+    // The cursor for the pointer at rest over the window (y up): the
+    // pointing hand over a button, the open hand where a drag moves the
+    // window, a resize cursor (updateMouseDragCursorFromPoint) where it
+    // resizes it.
+    void updateMouseMoveCursorFromPoint(Point windowPoint);
+    Qt::CursorShape moveCursorForPoint(Point windowPoint) const;
 
     QAbstractButton* closeCameraButton() const { return closeCameraButton_; }
     QAbstractButton* flipButton() const { return flipButton_; }

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 
 #include "app/capture/SXRectangleWindowController/SXRectangleView.h"
 #include "app/foundation/Extension/String+Additions.h"
@@ -23,6 +24,13 @@ constexpr int kPickerLevel = 1000;
 // screenshot overlay.
 constexpr const char* kUnpickableClasses[] = {"sx::ScreenWindow", "sx::VXSnapshotWindow",
                                               "sx::SXRectangleWindow"};
+
+void takeKeyboard(QWidget* window) {
+    if (!window->isVisible()) return;
+    window->raise();
+    window->activateWindow();
+    window->setFocus(Qt::ActiveWindowFocusReason);
+}
 
 Point screenPointOf(const QMouseEvent* event) {
     return toScreenSpace(event->globalPosition(), Screens::shared().mainScreen().frame.height());
@@ -57,7 +65,27 @@ void SXSelectWindow::paintEvent(QPaintEvent*) {
 
 void SXSelectWindow::keyPressEvent(QKeyEvent* event) {
     QWidget::keyPressEvent(event);
-    if (event->key() == Qt::Key_Escape) close();
+    if (event->key() == Qt::Key_Escape) controller_.cancel();
+}
+
+void SXSelectWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    // The window manager refuses the focus to a window it has not mapped
+    // yet, so asking once in showWindow() is not enough; ask again once the
+    // window is really on the screen.
+    QTimer::singleShot(0, this, [this] { takeKeyboard(this); });
+}
+
+bool SXSelectWindow::event(QEvent* event) {
+    if (event->type() == QEvent::WindowDeactivate) {
+        // The new active window is known only once this event is over.
+        QTimer::singleShot(0, this, [this] {
+            QWidget* active = QApplication::activeWindow();
+            if (isVisible() && active && active != this && isTransparentForInput(active))
+                takeKeyboard(this);
+        });
+    }
+    return QWidget::event(event);
 }
 
 void SXSelectWindow::mouseMoveEvent(QMouseEvent* event) {
@@ -155,6 +183,16 @@ void SXSelectWindowController::mouseDown() {
     receiver->selectWindowControllerDidSelectFrame(*this, picked);
 }
 
+void SXSelectWindowController::cancel() {
+    if (cancelled_) return;
+    cancelled_ = true;
+    window_->close();
+    auto* receiver = dynamic_cast<SXSelectWindowControllerDelegate*>(delegate_);
+    if (!receiver) return;
+    // Last: the receiver may drop this controller.
+    receiver->selectWindowControllerDidCancel(*this);
+}
+
 void SXSelectWindowController::windowDidClose() {
     if (!hintShown_) return;
     hintShown_ = false;
@@ -166,15 +204,17 @@ void SXSelectWindowController::setFrame(const Rect& frame) {
 }
 
 void SXSelectWindowController::showWindow() {
+    cancelled_ = false;
     window_->show();
-    window_->raise();
-    window_->activateWindow();
     restackWindowLevels();
     if (!hintShown_) {
         hintShown_ = true;
         SXAlertMsgWindowController::sharedWindowController().showCenterMsg(
             localized("MLS_PickerAWindowAlertMsg"), 0);
     }
+    // After the hint: showing the centre message must not leave it, or the
+    // window that had the keyboard before, with the keyboard.
+    takeKeyboard(window_.get());
 }
 
 void SXSelectWindowController::makeKeyAndOrderFront() {

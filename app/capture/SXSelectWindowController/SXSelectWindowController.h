@@ -1,7 +1,8 @@
 #pragma once
 // The window picker: a dimmed overlay over the whole deepest screen that
 // outlines the window under the pointer and, on a click, hands that window's
-// frame to its delegate. Escape closes it and tells no one.
+// frame to its delegate. Escape closes it and tells the delegate that
+// nothing was picked.
 //
 // Rules:
 // - Candidates come from the screen grabber's window list, front to back.
@@ -16,6 +17,13 @@
 //   delegate is logged, not lost unseen.
 // - The hint "MLS_PickerAWindowAlertMsg" stays in the centre message while
 //   the picker is open.
+// - Shown, it takes the keyboard, so that Escape works without a click
+//   first: the window is activated once the window system has mapped it,
+//   and takes the keyboard back from a window of ours that lets the pointer
+//   through (the centre message with the hint activates itself when it
+//   appears, after the picker).
+// - The delegate hears one ending: a picked frame or the cancel; a window
+//   closed in any other way tells nothing.
 // - Main thread only. The delegate may destroy the controller from its
 //   callback.
 
@@ -36,6 +44,10 @@ class SXSelectWindowControllerDelegate : public PickerWindowDelegate {
 public:
     virtual void selectWindowControllerDidSelectFrame(SXSelectWindowController& controller,
                                                       const Rect& frame) = 0;
+    // Escape ended the picker; its window is closed already.
+    virtual void selectWindowControllerDidCancel(SXSelectWindowController& controller) {
+        (void)controller;
+    }
 };
 
 class SXSelectWindow : public QWidget {
@@ -46,6 +58,8 @@ public:
 protected:
     void paintEvent(QPaintEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool event(QEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
@@ -74,6 +88,8 @@ public:
     // Pointer handling, in screen space.
     void mouseMoved(Point screenPoint);
     void mouseDown();
+    // Closes the window, then tells the delegate.
+    void cancel();
     void windowDidClose();
 
     void setFrame(const Rect& frame);
@@ -96,6 +112,7 @@ private:
     std::unique_ptr<SXSelectWindow> window_;
     SXRectangleView* rectangleView_ = nullptr;  // owned by the window
     bool hintShown_ = false;
+    bool cancelled_ = false;
 };
 
 // The picker over the options' frame, with the system's window list unless

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QEnterEvent>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QMenu>
 #include <QMouseEvent>
@@ -11,9 +12,15 @@
 #include <QWidget>
 #include <QtGlobal>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
 #include "app/canvas/SXToolController+Geometry.h"
 #include "app/capture/SXVideoRecordSettingsWindowController/SXVideoRecordSettingsWindowViewModel.h"
 #include "app/foundation/Extension/Button+Extension.h"
+#include "app/foundation/Extension/Font+Pixel.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
@@ -32,6 +39,7 @@ constexpr int kWindowLevel = 8;
 constexpr int kBarHeight = 64;
 constexpr int kMenuButtonWidth = 64;
 constexpr int kImageSide = 24;
+constexpr int kTitleMargin = 6;
 const QColor kBarColor("#272727");
 constexpr double kCornerRadius = 10;
 
@@ -61,7 +69,7 @@ public:
         setFixedSize(kMenuButtonWidth, kBarHeight - 8);
         setCursor(Qt::ArrowCursor);
     }
-    QSize sizeHint() const override { return {kMenuButtonWidth, kBarHeight - 8}; }
+    QSize sizeHint() const override { return {width(), kBarHeight - 8}; }
 
 protected:
     void paintEvent(QPaintEvent*) override {
@@ -89,7 +97,22 @@ SXToolBarButton* makeImageButton(QWidget* parent, const std::string& imageName, 
     button->setImage(stateImage(imageName, kNormalSuffix));
     button->setFixedSize(side, side);
     button->setCursor(Qt::ArrowCursor);
+    // A press shows the pressed image; nothing else brings the plain one
+    // back, and the bar stays up after Start.
+    QObject::connect(button, &QAbstractButton::released, button, [button, imageName] {
+        button->setImage(stateImage(imageName, kNormalSuffix));
+    });
     return button;
+}
+
+// One width for the four menu buttons, wide enough for the widest title at
+// the standard size: a narrower button would have its title set smaller than
+// the others' (customButtonTitle) or cut off.
+int menuButtonWidth(const std::vector<QString>& titles) {
+    const QFontMetricsF measure(systemFontOfSize(kSystemFontSize));
+    double widest = 0;
+    for (const QString& title : titles) widest = std::max(widest, measure.horizontalAdvance(title));
+    return std::max(kMenuButtonWidth, int(std::ceil(widest)) + 2 * kTitleMargin);
 }
 
 void warnIfNotStored(bool stored, const char* what) {
@@ -125,12 +148,19 @@ void SXVideoRecordSettingsWindowController::windowDidLoad() {
     videoSettingButton_ = new BarMenuButton(w);
     audioSettingButton_ = new BarMenuButton(w);
     cursorButton_ = new BarMenuButton(w);
-    const QColor white(Qt::white);
-    customButtonTitle(cameraButton_, QString::fromStdString(localized("MLS_WebCam")), white);
-    customButtonTitle(videoSettingButton_, QString::fromStdString(localized("MLS_Region")), white);
-    customButtonTitle(audioSettingButton_, QString::fromStdString(localized("MLS_AudioSetting")),
-                      white);
-    customButtonTitle(cursorButton_, QString::fromStdString(localized("MLS_Cursor")), white);
+    const std::pair<SXToolBarButton*, QString> titles[] = {
+        {cameraButton_, QString::fromStdString(localized("MLS_WebCam"))},
+        {videoSettingButton_, QString::fromStdString(localized("MLS_Region"))},
+        {audioSettingButton_, QString::fromStdString(localized("MLS_AudioSetting"))},
+        {cursorButton_, QString::fromStdString(localized("MLS_Cursor"))},
+    };
+    std::vector<QString> texts;
+    for (const auto& [button, title] : titles) texts.push_back(title);
+    const int buttonWidth = menuButtonWidth(texts);
+    for (const auto& [button, title] : titles) {
+        button->setFixedWidth(buttonWidth);
+        customButtonTitle(button, title, Qt::white);
+    }
 
     cameraButton_->setImageName("ic_rec_camera");
     cameraButton_->setImage(stateImage("ic_rec_camera", kNormalSuffix));
@@ -483,6 +513,20 @@ void SXVideoRecordSettingsWindowController::selectWindowControllerDidSelectFrame
     useRecordFrame(kVideoRecordSizeWindow,
                    Rect{picker.minX() + frame.minX(), picker.minY() + frame.minY(), frame.width(),
                         frame.height()});
+}
+
+void SXVideoRecordSettingsWindowController::selectWindowControllerDidCancel(
+    SXSelectWindowController& picker) {
+    selectWindowControllerDidCancel(static_cast<CoordinatedWindow&>(picker));
+}
+
+void SXVideoRecordSettingsWindowController::selectWindowControllerDidCancel(
+    CoordinatedWindow& window) {
+    // Only the picker the bar holds; an older one is gone already.
+    if (&window != selectWindowController_.get()) return;
+    QTimer::singleShot(0, this, [this, picker = &window] {
+        if (selectWindowController_.get() == picker) closePicker(selectWindowController_);
+    });
 }
 
 void SXVideoRecordSettingsWindowController::webcamSettingsWindowControllerDidOpenCamera() {

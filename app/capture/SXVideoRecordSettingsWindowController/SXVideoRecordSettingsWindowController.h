@@ -114,6 +114,10 @@ public:
     // A picked window's frame in the picker's content (y up), from any
     // picker window.
     void selectWindowControllerDidSelectFrame(CoordinatedWindow& window, const Rect& frame);
+    // Escape in the window picker: the bar forgets it, on a later turn (the
+    // picker is still in its own key event). The area stays as it was.
+    void selectWindowControllerDidCancel(SXSelectWindowController& picker) override;
+    void selectWindowControllerDidCancel(CoordinatedWindow& window);
     void webcamSettingsWindowControllerDidOpenCamera() override;
 
 protected:

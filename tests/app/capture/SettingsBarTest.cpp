@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFontMetricsF>
 #include <QMenu>
 #include <QTest>
 #include <QWidget>
@@ -20,6 +21,7 @@
 #include "app/foundation/SXToolController/SXToolController.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
 #include "app/shell/AlertController/AlertController.h"
+#include "app/shell/Buttons/ButtonImage.h"
 #include "app/shell/Buttons/SXToolBarButton.h"
 #include "platform/MainLoop.h"
 #include "platform/Screens.h"
@@ -281,6 +283,30 @@ TEST_F(SettingsBar, APickedRegionOrWindowIsStoredInScreenSpaceAndShown) {
     EXPECT_EQ(registry->regions[1].size, (Size{640, 400}));
 }
 
+TEST_F(SettingsBar, EscapeInTheWindowPickerLetsTheBarForgetItAndKeepsTheArea) {
+    ASSERT_TRUE(SXToolController::setVideoRecordSize(5));
+    auto menu = bar->showVideoMenu();
+    choose(*menu, localized("MLS_VideoMenuPickWindow"));
+    FakePicker* first = registry->lastSelect;
+    ASSERT_EQ(bar->selectWindowController(), first);
+
+    // A cancel from a picker the bar no longer holds changes nothing.
+    menu = bar->showVideoMenu();
+    choose(*menu, localized("MLS_VideoMenuPickWindow"));
+    FakePicker* second = registry->lastSelect;
+    FakePicker stale(registry->log, "stale");
+    bar->selectWindowControllerDidCancel(stale);
+    EXPECT_FALSE(waitUntil([&] { return bar->selectWindowController() != second; }, 0.2));
+
+    registry->log.clear();
+    bar->selectWindowControllerDidCancel(*second);
+    EXPECT_EQ(bar->selectWindowController(), second) << "not from inside the picker's key event";
+    ASSERT_TRUE(waitUntil([&] { return bar->selectWindowController() == nullptr; }, 3));
+    EXPECT_EQ(registry->log, (std::vector<std::string>{"close select"}));
+    EXPECT_EQ(SXToolController::videoRecordSize(), 5u);
+    EXPECT_TRUE(registry->regions.empty());
+}
+
 TEST_F(SettingsBar, APickerWithoutASelectionChangesNothingAndSaysSo) {
     ASSERT_TRUE(SXToolController::setVideoRecordSize(5));
     auto menu = bar->showVideoMenu();
@@ -412,6 +438,82 @@ TEST_F(SettingsBar, ABarReleasedByItsDelegateOnClosingIsSafe) {
     bar->showWindow();
     bar->onClickClose();
     ASSERT_TRUE(waitUntil([&] { return bar == nullptr; }, 3));
+}
+
+TEST_F(SettingsBar, TheMenuTitlesShareOneSizeAndFitTheirButtons) {
+    // "Audio settings" is the longest title; it once came out smaller than
+    // the others and cut off at the button's edges.
+    const SXToolBarButton* buttons[] = {bar->cameraButton(), bar->videoSettingButton(),
+                                        bar->audioSettingButton(), bar->cursorButton()};
+    EXPECT_EQ(bar->audioSettingButton()->text().toStdString(), localized("MLS_AudioSetting"));
+    for (const SXToolBarButton* button : buttons) {
+        SCOPED_TRACE(button->text().toStdString());
+        EXPECT_EQ(button->font().pointSizeF(), buttons[0]->font().pointSizeF());
+        EXPECT_EQ(button->width(), buttons[0]->width());
+        EXPECT_LE(QFontMetricsF(button->font()).horizontalAdvance(button->text()),
+                  button->width() - 4);
+    }
+    bar->showWindow();
+    EXPECT_LE(bar->window()->width(), Screens::shared().deepestScreen().frame.width());
+}
+
+TEST_F(SettingsBar, EveryImageTheButtonsAskForIsThereInEachStateTheyShow) {
+    // The menu buttons show all three states (hover, press); Start and Close
+    // only the pressed one beside the plain one. The audio and cursor
+    // buttons change image with their choice, so both are looked up.
+    const struct {
+        const char* name;
+        std::vector<const char*> states;
+        int side;
+    } images[] = {
+        {"ic_rec_camera", {kNormalSuffix, kHighlightedSuffix, kSelectedSuffix}, 24},
+        {"ic_rec_screen", {kNormalSuffix, kHighlightedSuffix, kSelectedSuffix}, 24},
+        {"ic_rec_voice-item", {kNormalSuffix, kHighlightedSuffix, kSelectedSuffix}, 24},
+        {"ic_rec_voice-MuteItem", {kNormalSuffix, kHighlightedSuffix, kSelectedSuffix}, 24},
+        {"ic_rec_cusor-item", {kNormalSuffix, kHighlightedSuffix, kSelectedSuffix}, 24},
+        {"ic_rec_NoCusor-item", {kNormalSuffix, kHighlightedSuffix, kSelectedSuffix}, 24},
+        {"ic_rec_start", {kNormalSuffix, kSelectedSuffix}, 40},
+        {"ic_rec_close", {kNormalSuffix, kSelectedSuffix}, 24},
+        // The floating record bar's buttons.
+        {"ic_rec_pause", {kNormalSuffix, kHighlightedSuffix}, 32},
+        {"ic_rec_play", {kNormalSuffix, kHighlightedSuffix}, 32},
+        {"ic_rec_stop", {kNormalSuffix, kHighlightedSuffix}, 32},
+    };
+    for (const auto& image : images) {
+        for (const char* state : image.states) {
+            SCOPED_TRACE(std::string(image.name) + state);
+            const QImage found = stateImage(image.name, state);
+            ASSERT_FALSE(found.isNull());
+            EXPECT_EQ(found.deviceIndependentSize().toSize(), QSize(image.side, image.side));
+        }
+    }
+    // What the bar shows after each choice is one of those.
+    const SXToolBarButton* shown[] = {bar->cameraButton(), bar->videoSettingButton(),
+                                      bar->audioSettingButton(), bar->cursorButton()};
+    for (const SXToolBarButton* button : shown) EXPECT_FALSE(button->image().isNull());
+    for (const char* entry : {"MLS_AudioNone", "MLS_AudioMic"}) {
+        auto menu = bar->showAudioMenu();
+        choose(*menu, localized(entry));
+        EXPECT_FALSE(bar->audioSettingButton()->image().isNull()) << entry;
+    }
+    for (const char* entry : {"MLS_MouseNone", "MLS_MouseDefault"}) {
+        auto menu = bar->showCursorMenu();
+        choose(*menu, localized(entry));
+        EXPECT_FALSE(bar->cursorButton()->image().isNull()) << entry;
+    }
+}
+
+TEST_F(SettingsBar, StartShowsItsPressedImageOnlyWhileHeld) {
+    bar->showWindow();
+    auto* start = static_cast<SXToolBarButton*>(bar->playButton());
+    const QImage plain = stateImage("ic_rec_start", kNormalSuffix);
+    const QImage pressed = stateImage("ic_rec_start", kSelectedSuffix);
+    ASSERT_NE(plain, pressed);
+    EXPECT_EQ(start->image(), plain);
+    QTest::mousePress(start, Qt::LeftButton);
+    EXPECT_EQ(start->image(), pressed);
+    QTest::mouseRelease(start, Qt::LeftButton);
+    EXPECT_EQ(start->image(), plain);
 }
 
 TEST_F(SettingsBar, TheBarAsShown) {

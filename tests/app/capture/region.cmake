@@ -10,3 +10,9 @@ sx_x11_test(test_capture_region_x11
     SOURCES RegionX11Test.cpp
     LIBS sx_capture
     TIMEOUT 180)
+# The window picker's keyboard on the test display: it takes the keyboard
+# when shown, and Escape ends it.
+sx_x11_test(test_capture_region_picker_x11
+    SOURCES WindowPickerX11Test.cpp
+    LIBS sx_capture
+    TIMEOUT 120)
