@@ -19,7 +19,9 @@
 //   while no recording runs or is paused; a refusal is logged there.
 // - Placement is in screen space (y up) against the deepest screen's visible
 //   frame.
-// - The delegate is not owned and must outlive the bar.
+// - The delegate is not owned and must outlive the bar. It may let the bar go
+//   from its finish call: the bar does nothing after telling it, and its
+//   buttons' clicks are handled after the click's own event.
 
 #include <QObject>
 #include <QPointer>

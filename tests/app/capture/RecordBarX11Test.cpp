@@ -1,8 +1,9 @@
 // The record bar and the count-down on the test display. The bar, placed
 // below a region, is clicked with synthesized input on the real clock:
 // pause, resume, and stop once its 2 seconds have passed; the count-down is
-// shown counting and read back from the screen. With SX_SCREENSHOT_DIR set,
-// both are saved as the screen shows them.
+// shown counting and read back from the screen; a full-screen recording's bar
+// slides aside and comes back under the pointer. With SX_SCREENSHOT_DIR set,
+// they are saved as the screen shows them.
 
 #include <gtest/gtest.h>
 
@@ -11,12 +12,14 @@
 #include <QLabel>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/capture/SXCountDownWindowController/SXCountDownWindowController.h"
+#include "app/capture/SXRectangleWindowController/SXRectangleWindowController.h"
 #include "app/capture/SXVideoRecordPlayWindowController/SXVideoRecordPlayWindowController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
@@ -73,7 +76,15 @@ protected:
 TEST_F(RecordBarX11, PauseResumeAndStopByClicksOnTheRealClock) {
     auto program = std::make_shared<ProgramLog>();
     const Rect visible = screen.visibleFrame;
-    program->regionFrame = {visible.midX() - 300, visible.midY() - 150, 600, 300};
+    // The region window the recording is set in, opened as the coordinator
+    // opens it.
+    auto region = makeRectangleWindow();
+    region->showWindow();
+    region->makeKeyAndOrderFront();
+    region->updateWindowFrame(
+        region->appropriateRectFromRect({visible.midX() - 300, visible.midY() - 150, 600, 300}));
+    ASSERT_TRUE(waitUntil([&] { return region->isVisible() && region->frame() != Rect{}; }, 5));
+    program->regionFrame = region->frame();
     FinishedDelegate delegate(program->log);
     auto engine = std::make_shared<SharedEngine>();
     SXVideoRecordPlayWindowController bar(program, &delegate, [engine] {
@@ -125,6 +136,37 @@ TEST_F(RecordBarX11, PauseResumeAndStopByClicksOnTheRealClock) {
             return engine->calls() == std::vector<std::string>{"start", "pause", "resume", "stop"};
         },
         5));
+}
+
+TEST_F(RecordBarX11, AFullScreenRecordingSlidesAsideAndComesBackUnderThePointer) {
+    auto program = std::make_shared<ProgramLog>();
+    program->area = SXVideoRecordPlayWindowController::kRecordAreaFullScreen;
+    FinishedDelegate delegate(program->log);
+    auto engine = std::make_shared<SharedEngine>();
+    const Rect visible = screen.visibleFrame;
+    driver.movePointer({visible.midX(), visible.midY()});
+    SXVideoRecordPlayWindowController bar(
+        program, &delegate,
+        [engine] {
+            return std::make_unique<SXScreenRecordController>(
+                nullptr, std::make_unique<EngineHandle>(engine));
+        },
+        std::chrono::milliseconds(100));
+    ASSERT_TRUE(showAndWaitExposed(bar.window()));
+    const double width = bar.window()->width();
+    EXPECT_EQ(bar.frame().minX(), visible.maxX() - width);
+    // At 3 s of recording a quarter stays on the screen.
+    ASSERT_TRUE(waitUntil([&] { return bar.frame().minX() == visible.maxX() - width / 4; }, 5))
+        << toString(bar.frame());
+    const Rect docked = bar.frame();
+    ASSERT_TRUE(driver.movePointer({docked.minX() + 10, docked.midY()}));
+    ASSERT_TRUE(waitUntil([&] { return bar.frame().minX() == visible.maxX() - width; }, 5))
+        << toString(bar.frame());
+    screenshot("record-bar-docking-hovered.png");
+    ASSERT_TRUE(driver.movePointer({visible.midX(), visible.midY()}));
+    ASSERT_TRUE(waitUntil([&] { return bar.frame().minX() == visible.maxX() - width / 4; }, 5))
+        << toString(bar.frame());
+    screenshot("record-bar-docked.png");
 }
 
 TEST_F(RecordBarX11, TheCountDownCoversTheScreenAndCountsToTheCompletion) {
