@@ -3,3 +3,6 @@ target_sources(sx_shell PRIVATE
     ProgramWindowFactories/ProgramWindowFactories.cpp
     ProgramWindowFactories/ProgramVideoRecordSettingsCoordinator.cpp
     ProgramWindowFactories/ProgramVideoRecordSettingsCoordinator.h)
+target_sources(sx_shell PRIVATE
+    ProgramWindowFactories/ProgramVideoRecordPlayCoordinator.cpp
+    ProgramWindowFactories/ProgramVideoRecordPlayCoordinator.h)

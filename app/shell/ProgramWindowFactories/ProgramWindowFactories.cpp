@@ -5,14 +5,18 @@
 #include <algorithm>
 
 #include "app/capture/SXCameraWindowController/SXCameraWindowController.h"
+#include "app/capture/SXCountDownWindowController/SXCountDownWindowController.h"
 #include "app/capture/SXRectangleWindowController/SXRectangleWindowController.h"
+#include "app/capture/SXScreenRecordController/SXScreenRecordController.h"
 #include "app/capture/SXSelectWindowController/SXSelectWindowController.h"
+#include "app/capture/SXVideoRecordPlayWindowController/SXVideoRecordPlayWindowController.h"
 #include "app/capture/SXVideoRecordSettingsWindowController/SXVideoRecordSettingsWindowController.h"
 #include "app/capture/VXCameraView/VXCameraView.h"
 #include "app/capture/VXSnapshotWindowController/SXSnapshotWindowController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
 #include "app/shell/HotKeys/HotkeySettingWindowController.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
+#include "app/shell/ProgramWindowFactories/ProgramVideoRecordPlayCoordinator.h"
 #include "app/shell/ProgramWindowFactories/ProgramVideoRecordSettingsCoordinator.h"
 #include "app/shell/SXAudioSettingWindowController/SXAudioSettingWindowController.h"
 #include "app/shell/SettingsWindowController/SettingsWindowController.h"
@@ -76,6 +80,25 @@ std::unique_ptr<CoordinatedWindow> ProgramWindowFactories::makeVideoRecordSettin
         coordinator_ ? *coordinator_ : MainWindowCoordinator::shareCoordinator();
     return std::make_unique<SXVideoRecordSettingsWindowController>(
         std::make_shared<ProgramVideoRecordSettingsCoordinator>(coordinator), barDelegate);
+}
+
+std::unique_ptr<VideoRecordPlayWindow> ProgramWindowFactories::makeVideoRecordPlayWindow(
+    VideoRecordWindowDelegate* delegate) {
+    auto* barDelegate = dynamic_cast<SXVideoRecordPlayWindowControllerDelegate*>(delegate);
+    if (delegate && !barDelegate) {
+        qWarning("The record bar's delegate cannot hear that a recording finished");
+    }
+    MainWindowCoordinator& coordinator =
+        coordinator_ ? *coordinator_ : MainWindowCoordinator::shareCoordinator();
+    if (!audioDevices_) qWarning("The record bar has no sound devices: it records no sound");
+    AudioDevices* audio = audioDevices_;
+    return std::make_unique<SXVideoRecordPlayWindowController>(
+        std::make_shared<ProgramVideoRecordPlayCoordinator>(coordinator), barDelegate,
+        [audio] { return std::make_unique<SXScreenRecordController>(audio); });
+}
+
+std::unique_ptr<CountDownWindow> ProgramWindowFactories::makeCountDownWindow() {
+    return std::make_unique<SXCountDownWindowController>();
 }
 
 namespace {

@@ -39,6 +39,11 @@ public:
     // nothing, with a warning.
     std::unique_ptr<CoordinatedWindow> makeVideoRecordSettingsWindow(
         VideoRecordWindowDelegate* delegate) override;
+    // The record bar, recording with the program's sound devices; a
+    // delegate that is not the bar's hears nothing, with a warning.
+    std::unique_ptr<VideoRecordPlayWindow> makeVideoRecordPlayWindow(
+        VideoRecordWindowDelegate* delegate) override;
+    std::unique_ptr<CountDownWindow> makeCountDownWindow() override;
     // The registry the recording windows reach; the shared one unless set.
     // Must outlive the windows made.
     void setCoordinator(MainWindowCoordinator* coordinator) { coordinator_ = coordinator; }
