@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <mutex>
 #include <thread>
 
@@ -15,6 +16,7 @@ extern "C" {
 #include <libavdevice/avdevice.h>
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
+#include <libavutil/time.h>
 #include <libswresample/swresample.h>
 }
 
@@ -55,6 +57,17 @@ struct AudioCapture::State {
         if (!failure) failure = Error(kDomain, code, reason);
     }
 
+    // A time stamp within an hour of the wall clock is on it; others (a
+    // generated source counts from 0) give way to the time of reading.
+    int64_t heardMicros(int64_t pts) const {
+        const int64_t now = av_gettime();
+        if (pts == AV_NOPTS_VALUE) return now;
+        const int64_t stamp =
+            av_rescale_q(pts, ic->streams[streamIndex]->time_base, AV_TIME_BASE_Q);
+        constexpr int64_t kHour = int64_t(3600) * 1000000;
+        return std::llabs(stamp - now) < kHour ? stamp : now;
+    }
+
     void run(const Deliver& deliver) {
         AVPacket* pkt = av_packet_alloc();
         AVFrame* frame = av_frame_alloc();
@@ -79,6 +92,7 @@ struct AudioCapture::State {
                 break;
             }
             while (avcodec_receive_frame(dec, frame) >= 0) {
+                const int64_t heard = heardMicros(frame->pts);
                 samplesIn += frame->nb_samples;
                 const int room = swr_get_out_samples(swr, frame->nb_samples);
                 left.resize(size_t(std::max(room, 0)));
@@ -95,7 +109,7 @@ struct AudioCapture::State {
                     right[size_t(i)] = std::clamp(float(right[size_t(i)] * gain), -1.0f, 1.0f);
                 }
                 const float* planes[2] = {left.data(), right.data()};
-                deliver(planes, n);
+                deliver(planes, n, heard);
             }
             if (input.paced) {
                 // A generated source runs ahead of the clock; a device never does.

@@ -3,8 +3,13 @@
 // PulseAudio input, or a lavfi source in tests), turned into 48 kHz stereo
 // float planes with the recording's gain applied and clipped to full scale.
 //
-// The samples go to `deliver` on the capture thread. stop() returns once
-// that thread has ended; no delivery follows it. A source that fails while
+// The samples go to `deliver` on the capture thread, each block with the
+// time its first sample was heard, in microseconds of av_gettime()'s wall
+// clock: the source's own time stamp where it gives one on that clock (the
+// PulseAudio input does, net of its latency), else the time the block was
+// read. A sound server may hand over sound late and in bursts, so a caller
+// that cuts the sound at given moments goes by that time, not by arrival.
+// stop() returns once that thread has ended; no delivery follows it. A source that fails while
 // running is logged, its thread ends and failure() tells why.
 
 #include "platform/Error.h"
@@ -18,7 +23,7 @@ namespace sx {
 
 class AudioCapture {
 public:
-    using Deliver = std::function<void(const float* const* planes, int count)>;
+    using Deliver = std::function<void(const float* const* planes, int count, int64_t heardMicros)>;
 
     // None, with the reason in `error`, when the source cannot be opened.
     static std::unique_ptr<AudioCapture> open(const AudioInput& input, double gain, Error* error);

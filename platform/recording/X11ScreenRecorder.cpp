@@ -5,15 +5,20 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <limits>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavutil/frame.h>
+#include <libavutil/time.h>
 #include <libswscale/swscale.h>
 }
 
@@ -30,6 +35,8 @@ constexpr size_t kQueueLimit = MovieWriter::kFrameRate;
 // interval. More often costs a still screen most of its budget: each
 // repeat early in a recording has x264 fill a new picture of its pool.
 constexpr int64_t kRepeatFrames = MovieWriter::kFrameRate * 2;
+// How long a stop waits for the sound heard before it to arrive.
+constexpr auto kSoundCatchUp = std::chrono::milliseconds(3000);
 
 struct FrameDeleter {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
@@ -54,7 +61,16 @@ struct Session {
     std::condition_variable changed;
     bool stopping = false;
     bool paused = false;
-    std::atomic<bool> pausedForSound{false};
+    // The sound kept, by the time it was heard (av_gettime's clock): from
+    // the start to the stop, without the paused spans. Sound arrives late
+    // from a sound server, so the stop waits until every microphone has
+    // handed over what was heard before it.
+    std::mutex soundMutex;
+    std::condition_variable soundChanged;
+    int64_t soundStart = 0;
+    int64_t soundStop = std::numeric_limits<int64_t>::max();
+    std::vector<std::pair<int64_t, int64_t>> soundPauses;  // an open one ends at max
+    std::vector<bool> soundCaughtUp;
     Clock::time_point pauseStart;
     Clock::duration pausedTotal{};
     Clock::time_point stopTime;
@@ -78,6 +94,23 @@ struct Session {
     int64_t framesDropped = 0;
 
     ~Session() { sws_freeContext(sws); }
+
+    // Whether sound heard at `heard` belongs in the file; a block heard at
+    // or after the stop also tells that its microphone has caught up.
+    bool keepsSound(int track, int64_t heard) {
+        std::lock_guard lock(soundMutex);
+        if (heard >= soundStop) {
+            if (!soundCaughtUp[size_t(track)]) {
+                soundCaughtUp[size_t(track)] = true;
+                soundChanged.notify_all();
+            }
+            return false;
+        }
+        if (heard < soundStart) return false;
+        for (const auto& [from, to] : soundPauses)
+            if (heard >= from && heard < to) return false;
+        return true;
+    }
 
     void push(FramePtr frame, int64_t index) {
         std::unique_lock lock(mutex);
@@ -193,6 +226,18 @@ struct Session {
             }
             if (writer->writeVideo(item.first.get(), item.second)) ++framesWritten;
         }
+        {
+            std::unique_lock lock(soundMutex);
+            const bool all = soundChanged.wait_for(lock, kSoundCatchUp, [&] {
+                return std::all_of(soundCaughtUp.begin(), soundCaughtUp.end(),
+                                   [](bool caughtUp) { return caughtUp; });
+            });
+            if (!all)
+                qWarning(
+                    "ScreenRecorder: the sound of %s did not catch up with the stop within "
+                    "%lld ms; its end is cut",
+                    options.filePath.c_str(), static_cast<long long>(kSoundCatchUp.count()));
+        }
         for (auto& m : microphones) m->stop();
         RecordingReport report;
         report.filePath = options.filePath;
@@ -274,12 +319,15 @@ public:
         s->firstPicture = s->convert();
         if (!s->firstPicture) return Error(kDomain, 3, "out of memory for a picture");
 
+        s->soundStart = av_gettime();
+        s->soundCaughtUp.assign(s->microphones.size(), false);
         for (size_t i = 0; i < s->microphones.size(); ++i) {
             Session* raw = s.get();
-            s->microphones[i]->start([raw, track = int(i)](const float* const* planes, int n) {
-                // Sound heard while paused is left out, as the picture is.
-                if (!raw->pausedForSound) raw->writer->writeAudio(track, planes, n);
-            });
+            s->microphones[i]->start(
+                [raw, track = int(i)](const float* const* planes, int n, int64_t heard) {
+                    // Sound heard while paused is left out, as the picture is.
+                    if (raw->keepsSound(track, heard)) raw->writer->writeAudio(track, planes, n);
+                });
         }
         s->t0 = Clock::now();
         grabThread_ = std::thread([s] { s->grabLoop(); });
@@ -295,8 +343,11 @@ public:
         std::lock_guard sessionLock(session_->mutex);
         if (session_->paused) return;
         session_->paused = true;
-        session_->pausedForSound = true;
         session_->pauseStart = Clock::now();
+        {
+            std::lock_guard soundLock(session_->soundMutex);
+            session_->soundPauses.emplace_back(av_gettime(), std::numeric_limits<int64_t>::max());
+        }
         session_->changed.notify_all();
     }
 
@@ -307,7 +358,10 @@ public:
         if (!session_->paused) return;
         session_->pausedTotal += Clock::now() - session_->pauseStart;
         session_->paused = false;
-        session_->pausedForSound = false;
+        {
+            std::lock_guard soundLock(session_->soundMutex);
+            if (!session_->soundPauses.empty()) session_->soundPauses.back().second = av_gettime();
+        }
         session_->changed.notify_all();
     }
 
@@ -319,8 +373,13 @@ public:
             // A recording stopped while paused ends where it paused.
             session_->stopTime = session_->paused ? session_->pauseStart : Clock::now();
             session_->stopping = true;
-            session_->pausedForSound = true;
             session_->changed.notify_all();
+        }
+        {
+            // The sound ends here (a pause still open has ended it already);
+            // what was heard before still arrives and is kept.
+            std::lock_guard soundLock(session_->soundMutex);
+            session_->soundStop = av_gettime();
         }
         session_.reset();
     }

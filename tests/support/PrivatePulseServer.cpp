@@ -143,7 +143,7 @@ bool PrivatePulseServer::playTone(const char* sink, double amplitude, double sec
                   {QStringLiteral("--playback"), QStringLiteral("--raw"),
                    QStringLiteral("--device=") + QString::fromLatin1(sink),
                    QStringLiteral("--format=float32le"), QStringLiteral("--rate=44100"),
-                   QStringLiteral("--channels=1"), path});
+                   QStringLiteral("--latency-msec=30"), QStringLiteral("--channels=1"), path});
     if (!player_.waitForStarted(5000)) {
         failure_ = "pacat did not start: " + player_.errorString().toStdString();
         return false;

@@ -693,7 +693,7 @@ void MainToolbarWindowController::openScreenPlayWindow() {
 }
 
 VideoRecordWindowDelegate* MainToolbarWindowController::recordBarDelegate() {
-    return static_cast<SXVideoRecordSettingsWindowControllerDelegate*>(this);
+    return static_cast<SXVideoRecordPlayWindowControllerDelegate*>(this);
 }
 
 void MainToolbarWindowController::requestVideoRecordFlow() {

@@ -44,6 +44,7 @@
 
 #include "app/canvas/ScreenWindowController/ScreenWindowController.h"
 #include "app/canvas/ScreenWindowController/ScreenWindowControllerKinds.h"
+#include "app/capture/SXVideoRecordPlayWindowController/SXVideoRecordPlayWindowCoordinator.h"
 #include "app/capture/SXVideoRecordSettingsWindowController/SXVideoRecordSettingsWindowCoordinator.h"
 #include "app/shell/AppDelegate/AppDelegate.h"
 #include "app/shell/MainToolbarViewController/MainToolbarViewController.h"
@@ -80,6 +81,7 @@ class MainToolbarWindowController : public QObject,
                                     public CoordinatorToolbarWindow,
                                     public SnapshotWindowDelegate,
                                     public SXVideoRecordSettingsWindowControllerDelegate,
+                                    public SXVideoRecordPlayWindowControllerDelegate,
                                     public AppToolbarWindow {
     Q_OBJECT
 public:
@@ -258,7 +260,7 @@ public:
 
     // ---- The record bar's delegate --------------------------------------------------
 
-    void videoRecordPlayWindowControllerFinishVideoRecord();
+    void videoRecordPlayWindowControllerFinishVideoRecord() override;
 
     // ---- CoordinatorToolbarWindow ---------------------------------------------------
 

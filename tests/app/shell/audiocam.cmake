@@ -23,9 +23,9 @@ sx_test(test_shell_audio_pulse
     LIBS sx_shell
     TIMEOUT 120)
 
-# A whole recording through the program's road on the test display and a
+# A screenshot and a whole recording through the program's roads on the test display and a
 # private sound server, read back from the files it leaves.
-sx_x11_test(test_shell_recording_x11
-    SOURCES RecordingX11Test.cpp ${PROJECT_SOURCE_DIR}/tests/platform/recording/MovieProbe.cpp
+sx_x11_test(test_shell_capture_x11
+    SOURCES CaptureRoadsX11Test.cpp ${PROJECT_SOURCE_DIR}/tests/platform/recording/MovieProbe.cpp
     LIBS sx_shell sx_shell_testing PkgConfig::SX_RECORDING_AV
     TIMEOUT 180)
