@@ -12,9 +12,10 @@
 // medians are over the runs that follow. Between runs the overlay is closed
 // and the screen shown undimmed again.
 //
-//   bench_snapshot_overlay [--runs=N] [--screenshot=FILE.png] [benchmark flags]
+//   bench_snapshot_overlay [--runs=N] [--screenshot=FILE.png] [--trace]
+//                          [benchmark flags]
 // N defaults to 15. With --screenshot the root window with the overlay up is
-// saved there, to be looked at.
+// saved there, to be looked at; --trace prints where one run spent its time.
 
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QEvent>
 #include <QImage>
+#include <QMetaEnum>
 #include <QWidget>
 #include <QWindow>
 
@@ -209,6 +211,46 @@ public:
     }
 };
 
+// With --trace, every event Qt delivers from the command until the dimming
+// shows, for one run halfway through: the time between one event's delivery
+// and the next is mostly the handling of the first, or waiting for the
+// server, so the long ones say where the time goes.
+class EventTrace : public QObject {
+public:
+    struct Entry {
+        Clock::time_point at;
+        QEvent::Type type;
+        QString receiver;
+    };
+    bool recording = false;
+    std::vector<Entry> entries;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (recording) {
+            QString name = watched->metaObject()->className();
+            if (!watched->objectName().isEmpty()) name += "(" + watched->objectName() + ")";
+            entries.push_back({Clock::now(), event->type(), name});
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+    // The deliveries followed by a millisecond or more, and the end.
+    void print(Clock::time_point start, Clock::time_point end) const {
+        std::printf("trace of one run, ms from the command (events followed by >= 1 ms):\n");
+        for (size_t i = 0; i < entries.size(); ++i) {
+            const auto next = i + 1 < entries.size() ? entries[i + 1].at : end;
+            const double gap = msBetween(entries[i].at, next);
+            if (gap < 1) continue;
+            const char* type = QMetaEnum::fromType<QEvent::Type>().valueToKey(entries[i].type);
+            std::printf("  %8.2f  %-16s to %-40s then %6.2f ms until the next\n",
+                        msBetween(start, entries[i].at), type ? type : "(user)",
+                        qPrintable(entries[i].receiver), gap);
+        }
+        std::printf("  %8.2f  dimming on screen\n", msBetween(start, end));
+    }
+};
+bool gTrace = false;
+
 struct Times {
     double made = 0, mapped = 0, exposed = 0, painted = 0, onScreen = 0;
     double constructed = -1;  // only when the steps are taken one by one
@@ -221,8 +263,12 @@ enum class Road { Coordinator, Steps };
 
 std::optional<Times> openOnce(Road road, sx::MainWindowCoordinator& coordinator,
                               sx::ProgramWindowFactories& factories, ServerWatch& watch,
-                              std::string* failure) {
+                              EventTrace* trace, std::string* failure) {
     watch.forgetMaps();
+    if (trace) {
+        trace->entries.clear();
+        trace->recording = true;
+    }
     sx::SnapshotWindowDelegate delegate;
     const std::string hint = "Drag to take a screenshot";
     std::optional<Clock::time_point> constructed;
@@ -259,6 +305,10 @@ std::optional<Times> openOnce(Road road, sx::MainWindowCoordinator& coordinator,
             return shown.has_value();
         },
         kWait, 0.0002);
+    if (trace) {
+        trace->recording = false;
+        if (shown) trace->print(start, *shown);
+    }
     const auto mappedAt = watch.mapped(xid);
     if (!shown || !mappedAt || !probe.painted) {
         *failure = !mappedAt ? "the server did not map the overlay"
@@ -311,7 +361,12 @@ void BM_SnapshotOverlay(benchmark::State& state, Road road) {
         std::optional<Times> first;
         std::vector<Times> runs;
         for (int run = 0; run <= gRuns && failure.empty(); ++run) {
-            auto t = openOnce(road, coordinator, *factories, watch, &failure);
+            EventTrace trace;
+            const bool traced = gTrace && run == gRuns / 2;
+            if (traced) qApp->installEventFilter(&trace);
+            auto t =
+                openOnce(road, coordinator, *factories, watch, traced ? &trace : nullptr, &failure);
+            if (traced) qApp->removeEventFilter(&trace);
             if (!t) break;
             if (run == 0)
                 first = t;
@@ -389,6 +444,8 @@ int main(int argc, char** argv) {
     for (int i = 0; i < argc; ++i) {
         if (std::strncmp(argv[i], "--runs=", 7) == 0)
             gRuns = std::max(1, std::atoi(argv[i] + 7));
+        else if (std::strcmp(argv[i], "--trace") == 0)
+            gTrace = true;
         else if (std::strncmp(argv[i], "--screenshot=", 13) == 0)
             gScreenshot = argv[i] + 13;
         else
