@@ -36,6 +36,7 @@
 #include "platform/recording/MovieWriter.h"
 
 extern "C" {
+#include <libavformat/avformat.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
 }
@@ -170,6 +171,27 @@ std::string makeMovie(const fs::path& path) {
     return failure;
 }
 
+// Where the in-process time goes, in two steps that the conversion and its
+// check are made of: reading a movie's streams as FFmpeg does before any
+// copy (open, and find_stream_info, which decodes the first pictures); the
+// remux does it once, the check once per file. And a plain copy of the
+// file, the floor of any remux that writes the whole movie again.
+double probeMs(const fs::path& movie) {
+    const auto start = Clock::now();
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, movie.c_str(), nullptr, nullptr) < 0) return -1;
+    const bool read = avformat_find_stream_info(context, nullptr) >= 0;
+    avformat_close_input(&context);
+    return read ? msSince(start) : -1;
+}
+
+double fileCopyMs(const fs::path& from, const fs::path& to) {
+    const auto start = Clock::now();
+    std::error_code ec;
+    fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
+    return ec ? -1 : msSince(start);
+}
+
 // The ffmpeg program's remux, wall clock from exec to exit; negative when it
 // failed.
 double remuxWithFfmpeg(const fs::path& in, const fs::path& out) {
@@ -216,7 +238,7 @@ void BM_MovieConversion(benchmark::State& state) {
     const fs::path ours = dir / "ours.mp4";
     const fs::path theirs = dir / "ffmpeg.mp4";
     for (auto _ : state) {
-        std::vector<double> oursMs, remuxMs, theirsMs;
+        std::vector<double> oursMs, remuxMs, theirsMs, probe, copy;
         for (int run = 0; run < gRuns; ++run) {
             const auto start = Clock::now();
             if (auto error = sx::remuxToMp4(movie.string(), ours.string())) {
@@ -235,6 +257,8 @@ void BM_MovieConversion(benchmark::State& state) {
                 break;
             }
             theirsMs.push_back(ffmpeg);
+            probe.push_back(probeMs(movie));
+            copy.push_back(fileCopyMs(movie, dir / "copy.mov"));
         }
         if (state.error_occurred()) break;
         const double o = median(oursMs), t = median(theirsMs);
@@ -243,13 +267,16 @@ void BM_MovieConversion(benchmark::State& state) {
         state.counters["ours_remux_only_ms"] = median(remuxMs);
         state.counters["ffmpeg_ms"] = t;
         state.counters["ratio"] = o / t;
+        state.counters["probe_ms"] = median(probe);
+        state.counters["file_copy_ms"] = median(copy);
         state.counters["runs"] = double(oursMs.size());
         state.counters["movie_s"] = gMovieSeconds;
         state.counters["movie_MB"] = double(fs::file_size(movie, ec)) / 1e6;
         std::printf(
             "movie conversion, %d runs each: ours (remux + check) %.1f ms median "
-            "(remux alone %.1f ms), ffmpeg %.1f ms, ratio ours/ffmpeg %.2f\n",
-            int(oursMs.size()), o, median(remuxMs), t, o / t);
+            "(remux alone %.1f ms), ffmpeg %.1f ms, ratio ours/ffmpeg %.2f; reading the movie's "
+            "streams %.1f ms, a plain copy of the file %.1f ms\n",
+            int(oursMs.size()), o, median(remuxMs), t, o / t, median(probe), median(copy));
     }
     fs::remove_all(dir, ec);
 }
