@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -76,13 +77,16 @@ double median(std::vector<double> values) {
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-pid_t spawn(const std::vector<std::string>& args, int stdoutFd = -1) {
+// `stdoutFd` becomes the child's descriptor 3 (Xvfb's -displayfd); with
+// `quiet` the child's errors go nowhere.
+pid_t spawn(const std::vector<std::string>& args, int stdoutFd = -1, bool quiet = false) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(&actions, stdoutFd, 3);
+    if (quiet) posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     if (posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) pid = -1;
     posix_spawn_file_actions_destroy(&actions);
@@ -465,7 +469,9 @@ int main(int argc, char** argv) {
     // The overlay is translucent: without a compositing manager the server
     // would show its mask black.
     setenv("DISPLAY", display.c_str(), 1);
-    const pid_t compositor = spawn({"xcompmgr"});
+    // It reports every request on a window that went away meanwhile, which
+    // closing overlays in quick succession makes many of.
+    const pid_t compositor = spawn({"xcompmgr"}, -1, true);
     // Settings the program might write stay out of the user's own.
     const fs::path home =
         fs::temp_directory_path() / ("sx-bench-snapshot-" + std::to_string(getpid()));
