@@ -175,7 +175,8 @@ std::string makeMovie(const fs::path& path) {
 // check are made of: reading a movie's streams as FFmpeg does before any
 // copy (open, and find_stream_info, which decodes the first pictures); the
 // remux does it once, the check once per file. And a plain copy of the
-// file, the floor of any remux that writes the whole movie again.
+// file, the floor of any remux that writes the whole movie again. Negative
+// when a step failed.
 double probeMs(const fs::path& movie) {
     const auto start = Clock::now();
     AVFormatContext* context = nullptr;
@@ -183,6 +184,20 @@ double probeMs(const fs::path& movie) {
     const bool read = avformat_find_stream_info(context, nullptr) >= 0;
     avformat_close_input(&context);
     return read ? msSince(start) : -1;
+}
+
+// Reading every packet of the movie and nothing else: the demuxer's share
+// of a remux.
+double readPacketsMs(const fs::path& movie) {
+    const auto start = Clock::now();
+    AVFormatContext* context = nullptr;
+    if (avformat_open_input(&context, movie.c_str(), nullptr, nullptr) < 0) return -1;
+    AVPacket* packet = av_packet_alloc();
+    int ret = 0;
+    while (packet && (ret = av_read_frame(context, packet)) >= 0) av_packet_unref(packet);
+    av_packet_free(&packet);
+    avformat_close_input(&context);
+    return ret == AVERROR_EOF ? msSince(start) : -1;
 }
 
 double fileCopyMs(const fs::path& from, const fs::path& to) {
@@ -238,7 +253,7 @@ void BM_MovieConversion(benchmark::State& state) {
     const fs::path ours = dir / "ours.mp4";
     const fs::path theirs = dir / "ffmpeg.mp4";
     for (auto _ : state) {
-        std::vector<double> oursMs, remuxMs, theirsMs, probe, copy;
+        std::vector<double> oursMs, remuxMs, theirsMs, probe, reading, copy;
         for (int run = 0; run < gRuns; ++run) {
             const auto start = Clock::now();
             if (auto error = sx::remuxToMp4(movie.string(), ours.string())) {
@@ -258,6 +273,7 @@ void BM_MovieConversion(benchmark::State& state) {
             }
             theirsMs.push_back(ffmpeg);
             probe.push_back(probeMs(movie));
+            reading.push_back(readPacketsMs(movie));
             copy.push_back(fileCopyMs(movie, dir / "copy.mov"));
         }
         if (state.error_occurred()) break;
@@ -268,6 +284,7 @@ void BM_MovieConversion(benchmark::State& state) {
         state.counters["ffmpeg_ms"] = t;
         state.counters["ratio"] = o / t;
         state.counters["probe_ms"] = median(probe);
+        state.counters["read_packets_ms"] = median(reading);
         state.counters["file_copy_ms"] = median(copy);
         state.counters["runs"] = double(oursMs.size());
         state.counters["movie_s"] = gMovieSeconds;
@@ -275,8 +292,9 @@ void BM_MovieConversion(benchmark::State& state) {
         std::printf(
             "movie conversion, %d runs each: ours (remux + check) %.1f ms median "
             "(remux alone %.1f ms), ffmpeg %.1f ms, ratio ours/ffmpeg %.2f; reading the movie's "
-            "streams %.1f ms, a plain copy of the file %.1f ms\n",
-            int(oursMs.size()), o, median(remuxMs), t, o / t, median(probe), median(copy));
+            "streams %.1f ms, reading every packet %.1f ms, a plain copy of the file %.1f ms\n",
+            int(oursMs.size()), o, median(remuxMs), t, o / t, median(probe), median(reading),
+            median(copy));
     }
     fs::remove_all(dir, ec);
 }
