@@ -286,6 +286,8 @@ void SXScreenRecordController::startScreenRecord(const fs::path& movPath, StartH
             std::lock_guard lock(delegateMutex());
             target->hold = std::move(hold);
         } else {
+            // Let go before the caller hears of it: nothing is left to finish.
+            hold.reset();
             qWarning("recording: %s could not start: %s", options.filePath.c_str(),
                      error->localizedDescription().c_str());
         }

@@ -90,9 +90,11 @@ void SXAlertMsgWindowController::showCenterMsg(const std::string& text,
     if (text.empty()) return;
     ++messageNumber_;
     window_->setBackgroundAlpha(backgroundColorAlpha);
+    // A borderless hint never takes the keyboard: the window under it (an
+    // overlay waiting for Escape, say) keeps it.
+    window_->setAttribute(Qt::WA_ShowWithoutActivating);
     window_->show();
     window_->raise();
-    window_->activateWindow();
     showCenterMessage(window_.get(), text);
 }
 

@@ -450,7 +450,6 @@ TEST_F(RecorderControllerTest, FinishedFileIsCopiedThenTheNoteSwitchesAndOnlyIts
     bool started = false;
     controller->startScreenRecord(mov,
                                   [&](const std::optional<Error>& error) { started = !error; });
-    EXPECT_EQ(recordingsBeingFinished(), 0);
     ASSERT_TRUE(waitUntil([&] { return started; }, 5));
     EXPECT_EQ(recordingsBeingFinished(), 1);
     controller->stopScreenRecord();

@@ -153,12 +153,18 @@ TEST_F(SnapshotOverlayX11, DraggedAndConfirmedShotIsWhatLiesBeneathLeavingOurWin
     EXPECT_EQ(overlay->estimatedSnapshotRect(), (Rect{150, 130, 200, 140}));
     saveScreenshot(driver, "snapshot-overlay-selection.png");
 
-    const QImage root = driver.grabRootWindow();
     // Once a selection stands the screen shows through almost undimmed, and
-    // the selection is outlined in white.
-    EXPECT_GT(X11Driver::colorAt(root, {200, 200}).green(), 180);
-    const QColor edge = X11Driver::colorAt(root, {150, 200});
-    EXPECT_GT(std::min({edge.red(), edge.green(), edge.blue()}), 200);
+    // the selection is outlined in white, as soon as the overlay has redrawn.
+    QColor inside, edge;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const QImage root = driver.grabRootWindow();
+            inside = X11Driver::colorAt(root, {200, 200});
+            edge = X11Driver::colorAt(root, {150, 200});
+            return inside.green() > 180 && std::min({edge.red(), edge.green(), edge.blue()}) > 200;
+        },
+        kWait))
+        << "inside " << inside.name().toStdString() << ", edge " << edge.name().toStdString();
 
     ASSERT_TRUE(driver.click(centreOf(*overlay->snapshotButton())));
     ASSERT_TRUE(waitUntil([&] { return !delegate.images.empty(); }, kWait));
