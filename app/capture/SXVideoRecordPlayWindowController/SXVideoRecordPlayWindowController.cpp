@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/capture/RoundedPlateWindow.h"
 #include "app/capture/SXScreenRecordController/RecordingFiles.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/shell/AlertController/AlertController.h"
@@ -34,25 +35,6 @@ constexpr int kDockAfterTicks = 3;
 constexpr int kFreeSpaceEveryTicks = 5;
 constexpr double kCenterMessageAlpha = 0.2;
 constexpr double kCenterMessageSeconds = 3;
-
-// The bar's own window: a black rounded plate on a clear background.
-class SXVideoRecordPlayWindow final : public QWidget {
-public:
-    SXVideoRecordPlayWindow() {
-        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-        setAttribute(Qt::WA_TranslucentBackground);
-        setWindowTitle(QString::fromStdString(localized("MLS_Stop")));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-        painter.fillPath(plate, Qt::black);
-    }
-};
 
 // A button of the bar. Until its images are there it draws the plain sign of
 // what it does, so the bar can always be used.
@@ -119,7 +101,8 @@ SXVideoRecordPlayWindowController::SXVideoRecordPlayWindowController(
     timer_.setInterval(tickInterval);
     timer_.setTimerType(Qt::PreciseTimer);
     connect(&timer_, &QTimer::timeout, this, [this] { updateTimeDisplay(); });
-    window_ = std::make_unique<SXVideoRecordPlayWindow>();
+    window_ = std::make_unique<RoundedPlateWindow>(QColor(Qt::black), kCornerRadius,
+                                                   QString::fromStdString(localized("MLS_Stop")));
     // Entering and leaving the bar must be seen without a button held.
     window_->setMouseTracking(true);
     window_->installEventFilter(this);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/canvas/SXToolController+Geometry.h"
+#include "app/capture/RoundedPlateWindow.h"
 #include "app/capture/SXVideoRecordSettingsWindowController/SXVideoRecordSettingsWindowViewModel.h"
 #include "app/foundation/Extension/Button+Extension.h"
 #include "app/foundation/Extension/Font+Pixel.h"
@@ -42,25 +43,6 @@ constexpr int kImageSide = 24;
 constexpr int kTitleMargin = 6;
 const QColor kBarColor("#272727");
 constexpr double kCornerRadius = 10;
-
-// The bar's own window: a dark rounded plate on a clear background.
-class SXVideoRecordSettingsWindow final : public QWidget {
-public:
-    SXVideoRecordSettingsWindow() {
-        setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
-        setAttribute(Qt::WA_TranslucentBackground);
-        setWindowTitle(QString::fromStdString(localized("MLS_Region")));
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath plate;
-        plate.addRoundedRect(QRectF(rect()), kCornerRadius, kCornerRadius);
-        painter.fillPath(plate, kBarColor);
-    }
-};
 
 // A menu button of the bar: its image above its title.
 class BarMenuButton final : public SXToolBarButton {
@@ -127,7 +109,8 @@ SXVideoRecordSettingsWindowController::SXVideoRecordSettingsWindowController(
     : coordinator_(coordinator ? std::move(coordinator)
                                : std::make_shared<SXVideoRecordSettingsWindowCoordinator>()),
       delegate_(delegate) {
-    window_ = std::make_unique<SXVideoRecordSettingsWindow>();
+    window_ = std::make_unique<RoundedPlateWindow>(kBarColor, kCornerRadius,
+                                                   QString::fromStdString(localized("MLS_Region")));
     // Entering and moving over the bar must be seen without a button held.
     window_->setMouseTracking(true);
     window_->installEventFilter(this);
