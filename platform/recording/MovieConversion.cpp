@@ -4,6 +4,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -316,20 +317,21 @@ std::optional<MovieOutline> outlineOf(const std::string& path, std::string* why)
     }
     std::unique_ptr<AVFormatContext*, void (*)(AVFormatContext**)> closer(
         &context, [](AVFormatContext** c) { avformat_close_input(c); });
-    ret = avformat_find_stream_info(context, nullptr);
-    if (ret < 0) {
-        *why = path + " cannot be read: " + avErrorText(ret);
-        return std::nullopt;
-    }
+    // The index of a QuickTime or MPEG-4 file names every stream and its
+    // length: reading it is enough, and decoding pictures to probe the
+    // streams would cost more than the copy.
     MovieOutline outline;
     for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVMediaType type = context->streams[i]->codecpar->codec_type;
+        const AVStream* stream = context->streams[i];
+        const AVMediaType type = stream->codecpar->codec_type;
         if (type == AVMEDIA_TYPE_VIDEO) ++outline.videoStreams;
         if (type == AVMEDIA_TYPE_AUDIO) ++outline.audioStreams;
+        if (stream->duration > 0) {
+            outline.seconds =
+                std::max(outline.seconds, double(stream->duration) * av_q2d(stream->time_base));
+        }
     }
-    if (context->duration != AV_NOPTS_VALUE) {
-        outline.seconds = double(context->duration) / AV_TIME_BASE;
-    }
+    if (context->duration > 0) outline.seconds = double(context->duration) / AV_TIME_BASE;
     return outline;
 }
 

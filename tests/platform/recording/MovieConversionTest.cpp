@@ -108,6 +108,36 @@ TEST_F(MovieConversion, CopiesTheStreamsUnchangedWithTheIndexFirst) {
     EXPECT_FALSE(QFile::exists(dir.filePath("r.mp4.partial")));
 }
 
+TEST_F(MovieConversion, TheCheckTakesOnlyACopyThatHoldsTheRecording) {
+    writeRecording(path("r.mov"), 2);
+    ASSERT_FALSE(remuxToMp4(path("r.mov"), path("r.mp4")));
+    writeRecording(path("short.mov"), 1);
+    ASSERT_FALSE(remuxToMp4(path("short.mov"), path("short.mp4")));
+    writePcmMovie(path("pcm.mov"));
+    struct Case {
+        const char* name;
+        const char* copy;
+        const char* why;  // empty: taken
+    };
+    const Case cases[] = {
+        {"the copy", "r.mp4", ""},
+        {"a shorter movie", "short.mp4", "lasts"},
+        {"a movie with other streams", "pcm.mov", "lacks streams"},
+        {"no file", "missing.mp4", "cannot be opened"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto error = checkMp4Copy(path("r.mov"), path(c.copy));
+        if (*c.why == '\0') {
+            EXPECT_FALSE(error) << error->failureReason();
+        } else {
+            ASSERT_TRUE(error);
+            EXPECT_NE(error->failureReason().find(c.why), std::string::npos)
+                << error->failureReason();
+        }
+    }
+}
+
 TEST_F(MovieConversion, EncodesAgainOnlyWhatMpeg4CannotHold) {
     writePcmMovie(path("pcm.mov"));
     ASSERT_FALSE(remuxToMp4(path("pcm.mov"), path("pcm.mp4")));
