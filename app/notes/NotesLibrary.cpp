@@ -1,0 +1,1 @@
+// The notes library gathers its sources from the group files.
