@@ -20,6 +20,7 @@
 #include "app/canvas/SXToolController+Geometry.h"
 #include "app/capture/RoundedPlateWindow.h"
 #include "app/capture/SXVideoRecordSettingsWindowController/SXVideoRecordSettingsWindowViewModel.h"
+#include "app/capture/VXCameraView/VXCameraView.h"
 #include "app/foundation/Extension/Button+Extension.h"
 #include "app/foundation/Extension/Font+Pixel.h"
 #include "app/foundation/Extension/String+Additions.h"
@@ -196,7 +197,13 @@ void SXVideoRecordSettingsWindowController::windowDidLoad() {
     connect(closeButton_, &QAbstractButton::clicked, this, [this] { onClickClose(); });
 
     if (!coordinator_->cameraIsRunning()) {
-        QTimer::singleShot(kCameraOpenDelayMs, this, [this] { startOrStopCamera(); });
+        // Without any camera there is nothing to show, and the refusal
+        // alert would greet every recording; the webcam menu still asks.
+        if (VXCameraView::numberOfCameras() == 0) {
+            qWarning("recording settings: no camera is connected; the webcam stays closed");
+        } else {
+            QTimer::singleShot(kCameraOpenDelayMs, this, [this] { startOrStopCamera(); });
+        }
     }
 }
 

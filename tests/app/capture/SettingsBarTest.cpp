@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "app/capture/SXVideoRecordSettingsWindowController/SXVideoRecordSettingsWindowController.h"
+#include "app/capture/VXCameraView/VXCameraView.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
@@ -26,6 +27,7 @@
 #include "platform/MainLoop.h"
 #include "platform/Screens.h"
 #include "platform/SettingsDomain.h"
+#include "platform/capture/CameraDevices.h"
 #include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/support/WarningCapture.h"
 
@@ -382,13 +384,27 @@ TEST_F(SettingsBar, TheWebcamOpensHalfASecondAfterTheBarOnlyWhenItIsNotRunning) 
     EXPECT_FALSE(waitUntil([&] { return !registry->log.empty(); }, 0.8));
     EXPECT_TRUE(registry->cameraRunning);
 
+    // Without any camera connected it stays closed too, and says why.
+    VXCameraView::setCameraDevices(
+        std::make_shared<ListedCameraDevices>(std::vector<CameraDevice>{}));
     bar.reset();
     registry->cameraRunning = false;
+    {
+        WarningCapture warnings;
+        makeBar();
+        EXPECT_FALSE(waitUntil([&] { return !registry->log.empty(); }, 0.8));
+        EXPECT_TRUE(warnings.contains("no camera is connected"));
+    }
+
+    VXCameraView::setCameraDevices(std::make_shared<ListedCameraDevices>(
+        std::vector<CameraDevice>{{"Desk Camera", "lavfi", "testsrc"}}));
+    bar.reset();
     const auto made = std::chrono::steady_clock::now();
     makeBar();
     ASSERT_TRUE(waitUntil([&] { return registry->cameraRunning; }, 3));
     EXPECT_GE(std::chrono::steady_clock::now() - made, std::chrono::milliseconds(450));
     EXPECT_EQ(registry->log, (std::vector<std::string>{"feature 19", "open camera"}));
+    VXCameraView::setCameraDevices(nullptr);
 }
 
 TEST_F(SettingsBar, TheWebcamMenuTogglesTheWebcamAndReopensItAfterItsSettings) {
