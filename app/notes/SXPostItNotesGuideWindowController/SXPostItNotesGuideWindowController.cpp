@@ -81,8 +81,8 @@ protected:
     }
 };
 
-// A view that shows one bundle picture at its natural size, as the pads'
-// covers of the interface file do.
+// A cover over the image area with a picture of its own at natural size:
+// the pad pages show the pad itself, not a picture handed in.
 QLabel* coverPicture(const char* name, QWidget* parent) {
     auto* view = new QLabel(parent);
     fillBackground(view, "#FFFFFF");
