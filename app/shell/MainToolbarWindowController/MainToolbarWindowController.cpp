@@ -270,10 +270,26 @@ void MainToolbarWindowController::checkHandwareConnectWithCompletion(
 
 void MainToolbarWindowController::checkShowPostItNodeQuideWithCompletion(
     std::function<void()> completion) {
-    if (PreferenceController::displayPostItNoteGuide()) {
-        qWarning("toolbar: the post-it guide is on, but this build has no guide window");
+    if (!PreferenceController::displayPostItNoteGuide()) {
+        if (completion) completion();
+        return;
     }
-    if (completion) completion();
+    const int64_t board = SXToolController::sharedInstance().connectQ9Board() != 0 ? 2 : 1;
+    auto rest = std::make_shared<std::function<void()>>(std::move(completion));
+    std::weak_ptr<bool> alive = alive_;
+    const bool shown = MainWindowCoordinator::openPostItNotesWithBoard(board, [this, alive, rest] {
+        if (!*rest) return;
+        if (auto a = alive.lock(); !a || !*a) {
+            qWarning("toolbar: the bar went while the post-it guide was open; start-up stops");
+            return;
+        }
+        // The guide's end opens the notes' help article, as the bar's guide
+        // button does, before start-up goes on.
+        toolBar_->onClickButtonTag(ToolbarButtonTagGuide);
+        (*rest)();
+    });
+    // Without a guide start-up goes on at once, and no article opens.
+    if (!shown && *rest) (*rest)();
 }
 
 void MainToolbarWindowController::registerNotification() {

@@ -110,8 +110,8 @@ public:
     void canShowGuide();
     // The writing-board test; the completion runs with true in every case.
     void checkHandwareConnectWithCompletion(std::function<void(bool)> completion);
-    // The post-it guide when its preference is on (none in this build: logged),
-    // then the completion.
+    // The post-it guide when its preference is on, through the coordinator;
+    // when it ends, the guide button's article, then the completion.
     void checkShowPostItNodeQuideWithCompletion(std::function<void()> completion);
     void registerNotification();
     void receiveSetMagnifierCursorNotification();

@@ -21,6 +21,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "app/shell/MainWindowCoordinator/ModalRunner.h"
 #include "platform/Geometry.h"
@@ -301,6 +302,14 @@ public:
     virtual bool openImageInkVideoSettingsWindow(std::function<void()> completion, bool queryCheck,
                                                  Point windowOrigin) {
         (void)completion, (void)queryCheck, (void)windowOrigin;
+        return false;
+    }
+    // The post-it guide over its five pictures, run modally: returns when it
+    // has ended, after its completion. False when there is no guide to open
+    // (the completion is then not run).
+    virtual bool openPostItNotesGuide(std::vector<QImage> images, int64_t board,
+                                      std::function<void()> completion) {
+        (void)images, (void)board, (void)completion;
         return false;
     }
     // The system's privacy settings; false when there are none to open.

@@ -2,8 +2,11 @@
 
 #include <QtGlobal>
 
+#include "app/foundation/Extension/Image+Exif.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
+#include "app/foundation/VXSystemInfoController/VXSystemInfoController.h"
+#include "app/notes/SXPostItNotesGuideWindowController/SXPostItNotesGuidePictures.h"
 #include "app/shell/BusyWindowController/BusyWindowController.h"
 #include "app/shell/WindowController+Additions.h"
 #include "platform/MainLoop.h"
@@ -143,6 +146,22 @@ void MainWindowCoordinator::openSystemPermissionWindow() {
     if (!factories_->openSystemPermissionWindow()) {
         qWarning("MainWindowCoordinator: there are no system privacy settings to open");
     }
+}
+
+bool MainWindowCoordinator::openPostItNotesWithBoard(int64_t board,
+                                                     std::function<void()> completion) {
+    std::vector<QImage> images;
+    for (const std::string& name :
+         postItGuideImageNames(board, VXSystemInfoController::language())) {
+        images.push_back(imageWithName(name));
+        if (images.back().isNull()) qWarning("MainWindowCoordinator: no picture %s", name.c_str());
+    }
+    if (!shareCoordinator().factories_->openPostItNotesGuide(std::move(images), board,
+                                                             std::move(completion))) {
+        qWarning("MainWindowCoordinator: the post-it guide could not open");
+        return false;
+    }
+    return true;
 }
 
 void MainWindowCoordinator::showBusyWindow() {

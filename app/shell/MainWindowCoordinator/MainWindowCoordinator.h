@@ -75,6 +75,12 @@ public:
     void openHotKeyEditWindowForHotkeyDefine(int64_t hotkeyDefine,
                                              std::function<void()> completion);
     void openSystemPermissionWindow();
+    // The post-it guide of the board (2: the writing board with its own
+    // screen) over the pictures of the interface language, through the shared
+    // coordinator's factories; returns when it has ended, after the
+    // completion. False, logged, when the guide could not open: the
+    // completion is then not run.
+    static bool openPostItNotesWithBoard(int64_t board, std::function<void()> completion);
     static void showBusyWindow();
     static void hideBusyWindow();
     void setMainToolbarHidden(bool hidden);

@@ -14,6 +14,7 @@
 #include "app/capture/VXCameraView/VXCameraView.h"
 #include "app/capture/VXSnapshotWindowController/SXSnapshotWindowController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
+#include "app/notes/SXPostItNotesGuideWindowController/SXPostItNotesGuideWindowController.h"
 #include "app/shell/HotKeys/HotkeySettingWindowController.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
 #include "app/shell/ProgramWindowFactories/ProgramVideoRecordPlayCoordinator.h"
@@ -166,6 +167,13 @@ bool ProgramWindowFactories::openHotKeyEditWindow(int64_t hotkeyDefine,
         static_cast<uint64_t>(hotkeyDefine), [completion = std::move(completion)](bool saved) {
             if (saved && completion) completion();
         });
+    return true;
+}
+
+bool ProgramWindowFactories::openPostItNotesGuide(std::vector<QImage> images, int64_t board,
+                                                  std::function<void()> completion) {
+    SXPostItNotesGuideWindowController::openWindowWithImages(std::move(images), board,
+                                                             std::move(completion));
     return true;
 }
 

@@ -62,6 +62,9 @@ public:
     // Runs the hot-key editor modally; the completion runs once the edit is
     // stored, not when the editor is cancelled.
     bool openHotKeyEditWindow(int64_t hotkeyDefine, std::function<void()> completion) override;
+    // The post-it guide, run modally until it ends.
+    bool openPostItNotesGuide(std::vector<QImage> images, int64_t board,
+                              std::function<void()> completion) override;
 
 private:
     AudioDevices* audioDevices_;  // not owned

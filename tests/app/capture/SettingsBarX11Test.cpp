@@ -132,6 +132,8 @@ protected:
         ASSERT_TRUE(driver.isOpen()) << driver.error();
         VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
         PreferenceController::setDefaultPreference();
+        // The post-it guide would wait for a person at start-up.
+        ASSERT_TRUE(PreferenceController::setDisplayPostItNoteGuide(false));
         AlertController::setPresenterForTesting(alerts);
         // The bar opens the webcam by itself: a generated camera stands in.
         VXCameraView::setCameraDevices(

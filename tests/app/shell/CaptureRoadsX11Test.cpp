@@ -87,6 +87,8 @@ protected:
         setenv("XDG_DATA_HOME", dir.filePath("data").toLocal8Bit().constData(), 1);
         VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
         P::setDefaultPreference();
+        // The post-it guide would wait for a person at start-up.
+        ASSERT_TRUE(P::setDisplayPostItNoteGuide(false));
         UndoImageStore::shared().setFolder(dir.filePath("undo").toStdString());
         // An alert would wait for a person; here it is answered and kept.
         alerts = std::make_shared<ScriptedAlertPresenter>();

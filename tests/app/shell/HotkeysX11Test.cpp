@@ -67,6 +67,8 @@ protected:
         if (auto why = x11Unavailable()) GTEST_SKIP() << *why;
         VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
         P::setDefaultPreference();
+        // The post-it guide would wait for a person at start-up.
+        ASSERT_TRUE(P::setDisplayPostItNoteGuide(false));
         ASSERT_TRUE(P::setPenColor(23));
         ASSERT_TRUE(P::setPenSize(3));
         ASSERT_TRUE(undoFolder.isValid());

@@ -62,6 +62,13 @@ protected:
         std::filesystem::create_directories(home);
         std::filesystem::create_directories(runtime);
         std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        // The post-it guide would wait for a person at start-up; its own
+        // test clicks it through.
+        std::filesystem::create_directories(home / ".config");
+        {
+            SettingsDomain settings(home / ".config" / "com.vantorix.Scribbix.plist");
+            ASSERT_TRUE(settings.set("SX_SettingKey_DisplayPostItNotes", PropertyValue(false)));
+        }
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / ".config").string()));
         environment.insert("XDG_DATA_HOME", QString::fromStdString((home / ".local").string()));
