@@ -4,6 +4,7 @@
 
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Screens.h"
 
 namespace sx {
 
@@ -36,6 +37,10 @@ Bytes SXDragItemStorage::windowData() {
     Bytes data = record_->archivedData();
     record_->imageToCache();
     return data;
+}
+
+const std::shared_ptr<SXDragItemWindowModel>& SXDragItemStorage::curDragItemWindowModel() {
+    return curDragItemWindowModel(Screens::shared().deepestScreen().visibleFrame);
 }
 
 const std::shared_ptr<SXDragItemWindowModel>& SXDragItemStorage::curDragItemWindowModel(

@@ -60,7 +60,9 @@ public:
     // The record's archive, with its parked pictures put back for the
     // writing and parked again after; empty when archiving fails.
     Bytes windowData();
-    // The record fitted to the screen area (its board objects scaled in place).
+    // The record fitted to the visible frame of the deepest screen, or of
+    // the given area (its board objects scaled in place).
+    const std::shared_ptr<SXDragItemWindowModel>& curDragItemWindowModel();
     const std::shared_ptr<SXDragItemWindowModel>& curDragItemWindowModel(const Rect& visibleFrame);
 
     // The archive's URL text; empty before the first save and after a delete.

@@ -16,6 +16,7 @@
 #include "app/canvas/SXImageCacheController/SXImageCacheController.h"
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
+#include "platform/Screens.h"
 #include "tests/support/WarningCapture.h"
 
 namespace sx {
@@ -154,6 +155,19 @@ TEST_F(NoteStorageTest, ManyNotesSavedAtOnceEachGetTheirOwnArchive) {
         ASSERT_TRUE(back);
         EXPECT_EQ(back->displayTitle, "note " + std::to_string(i));
     }
+}
+
+TEST_F(NoteStorageTest, BoardNoteFitsTheDeepestScreen) {
+    ScreenInfo primary{"primary", Rect(0, 0, 1000, 800), Rect(0, 0, 1000, 780), 24, 1, true};
+    ScreenInfo deep{"deep", Rect(1000, 0, 2000, 1600), Rect(1000, 0, 2000, 1600), 30, 1, false};
+    Screens::shared().setScreensForTesting({primary, deep});
+    auto storage = SXDragItemStorage::storageWithRecord(boardRecord(QImage()), work);
+    const auto& record = storage->curDragItemWindowModel();
+    Screens::shared().clearScreensForTesting();
+    EXPECT_EQ(record, storage->record());
+    // Laid out on 1000 x 800, now on the deep screen's 2000 x 1600.
+    EXPECT_EQ(record->drawingModels[0]->edgePoints[2], (Point{20, 20}));
+    EXPECT_EQ(record->screenWidth, 1000);
 }
 
 }  // namespace
