@@ -9,6 +9,9 @@
 // BM_NoteReopen: the start-up walk over a working folder that holds that one
 // note: listing, reading and decoding it into a record.
 //
+// BM_NoteArchiveOnly and BM_NoteDecodeOnly: the archive's share of each,
+// without files.
+//
 // The target for each is under 10 ms.
 
 #include <benchmark/benchmark.h>
@@ -79,5 +82,20 @@ void BM_NoteReopen(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_NoteReopen)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+// The parts of the two above: archiving the record alone, and decoding its
+// bytes alone, without the files.
+void BM_NoteArchiveOnly(benchmark::State& state) {
+    const auto note = noteOf200Strokes();
+    for (auto _ : state) benchmark::DoNotOptimize(note->archivedData());
+}
+BENCHMARK(BM_NoteArchiveOnly)->Unit(benchmark::kMillisecond)->MinTime(1);
+
+void BM_NoteDecodeOnly(benchmark::State& state) {
+    const sx::Bytes bytes = noteOf200Strokes()->archivedData();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(sx::SXDragItemWindowModel::dragItemWindowModelWithData(bytes));
+}
+BENCHMARK(BM_NoteDecodeOnly)->Unit(benchmark::kMillisecond)->MinTime(1);
 
 }  // namespace
