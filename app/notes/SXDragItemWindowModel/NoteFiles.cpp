@@ -1,0 +1,329 @@
+#include "app/notes/SXDragItemWindowModel/NoteFiles.h"
+
+#include <QUrl>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <system_error>
+
+#include "app/capture/SXScreenRecordController/RecordingFiles.h"
+#include "app/foundation/Extension/Date+Format.h"
+#include "platform/AtomicFile.h"
+#include "platform/PrivateFolder.h"
+
+namespace sx {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kStampPattern = "yyyy-MM-ddHHmmssSSSS";
+constexpr const char* kDatePattern = "yyyy-MM-dd";
+
+std::string stamp(const Clock& clock, const char* pattern) {
+    return stringWithFormat(clock.wallNow(), pattern, "", "en-US");
+}
+
+bool hasExtension(const fs::path& path, std::string_view extension) {
+    const std::string ext = path.extension().string();
+    return ext.size() == extension.size() + 1 &&
+           QString::fromStdString(ext.substr(1))
+                   .compare(QLatin1String(extension.data(), qsizetype(extension.size())),
+                            Qt::CaseInsensitive) == 0;
+}
+
+bool isMovie(const fs::path& path) {
+    return hasExtension(path, "mov") || hasExtension(path, "mp4");
+}
+
+bool entryExists(const fs::path& path) {
+    std::error_code error;
+    return fs::exists(fs::symlink_status(path, error));
+}
+
+// A note archive's own path, checked: in a note folder right under the
+// working folder, by no link.
+std::optional<fs::path> checkedArchivePath(std::string_view dataFilePath,
+                                           const fs::path& workingFolder, const char* action) {
+    const auto path = pathForFileURLText(dataFilePath);
+    if (!path) {
+        qWarning("notes: %s refused: '%.*s' is not a file URL", action, int(dataFilePath.size()),
+                 dataFilePath.data());
+        return std::nullopt;
+    }
+    std::string why;
+    if (!hasExtension(*path, kNoteArchiveExtension)) {
+        why = "not a note archive";
+    } else if (isRecordingFolder(path->parent_path(), workingFolder, &why)) {
+        const auto status = fs::symlink_status(*path);
+        if (!fs::exists(status) || fs::is_regular_file(status)) return path;
+        why = "not a regular file";
+    }
+    qWarning("notes: %s refused for %s: %s", action, path->c_str(), why.c_str());
+    return std::nullopt;
+}
+
+bool writeArchive(const fs::path& path, const Bytes& archive, const char* action) {
+    if (archive.empty()) {
+        qWarning("notes: %s of %s failed: the note could not be archived", action, path.c_str());
+        return false;
+    }
+    Error error;
+    if (!writeFileAtomically(path, archive, &error)) {
+        qWarning("notes: %s of %s failed: %s", action, path.c_str(), error.failureReason().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool moveFile(const fs::path& from, const fs::path& to) {
+    std::error_code error;
+    fs::rename(from, to, error);
+    if (!error) return true;
+    if (error != std::errc::cross_device_link) {
+        qWarning("notes: the movie %s could not be moved to %s: %s", from.c_str(), to.c_str(),
+                 error.message().c_str());
+        return false;
+    }
+    // Another file system: copy, then let go of the original.
+    if (!fs::copy_file(from, to, fs::copy_options::none, error) || error) {
+        qWarning("notes: the movie %s could not be copied to %s: %s", from.c_str(), to.c_str(),
+                 error.message().c_str());
+        fs::remove(to, error);
+        return false;
+    }
+    if (!fs::remove(from, error) || error)
+        qWarning("notes: the movie %s was copied into the note but stays where it was: %s",
+                 from.c_str(), error.message().c_str());
+    return true;
+}
+
+bool isUnder(const fs::path& path, const fs::path& folder) {
+    const fs::path relative = path.lexically_normal().lexically_relative(folder.lexically_normal());
+    return !relative.empty() && *relative.begin() != "..";
+}
+
+}  // namespace
+
+std::string fileURLTextForPath(const fs::path& path) {
+    return QUrl::fromLocalFile(QString::fromStdString(path.string()))
+        .toString(QUrl::FullyEncoded)
+        .toStdString();
+}
+
+std::optional<fs::path> pathForFileURLText(std::string_view text) {
+    const QUrl url(QString::fromUtf8(text.data(), qsizetype(text.size())), QUrl::StrictMode);
+    if (!url.isValid() || !url.isLocalFile() || url.hasQuery() || url.hasFragment())
+        return std::nullopt;
+    const QString path = url.toLocalFile();
+    if (path.isEmpty() || !path.startsWith(QLatin1Char('/'))) return std::nullopt;
+    return fs::path(path.toStdString());
+}
+
+std::optional<fs::path> makeNoteFolder(const fs::path& workingFolder, const Clock& clock) {
+    if (workingFolder.empty()) {
+        qWarning("notes: there is no working folder; the note is not saved");
+        return std::nullopt;
+    }
+    std::error_code error;
+    fs::create_directories(workingFolder, error);
+    if (error) {
+        qWarning("notes: cannot make %s: %s", workingFolder.c_str(), error.message().c_str());
+        return std::nullopt;
+    }
+    std::string name = stamp(clock, kStampPattern);
+    if (name.empty()) {
+        qWarning("notes: the time stamp of a note folder could not be formatted");
+        return std::nullopt;
+    }
+    // The last digit stands for tenths of a millisecond, which the clock
+    // does not give: it is free to tell apart saves within one millisecond.
+    for (char digit = name.back(); digit <= '9'; ++digit) {
+        name.back() = digit;
+        const fs::path folder = workingFolder / name;
+        if (fs::create_directory(folder, error)) return folder;
+        if (error) {
+            qWarning("notes: cannot make %s: %s", folder.c_str(), error.message().c_str());
+            return std::nullopt;
+        }
+    }
+    qWarning("notes: every note folder of %s is taken; the note is not saved", name.c_str());
+    return std::nullopt;
+}
+
+NoteSaveResult saveNoteFiles(const NoteSaveRequest& request, const Clock& clock) {
+    NoteSaveResult result;
+    if (!request.dataFilePath.empty()) {
+        const auto path = checkedArchivePath(request.dataFilePath, request.workingFolder, "saving");
+        if (path && writeArchive(*path, request.archive, "rewriting")) {
+            result.saved = true;
+            result.dataFilePath = request.dataFilePath;
+        }
+        return result;
+    }
+
+    std::optional<fs::path> movie = request.moviePath;
+    if (movie && movie->empty()) movie.reset();
+    // A recording's movie already lies in a folder of its own: the note's
+    // archive goes beside it, unless another note's archive is there.
+    if (movie && isUnder(*movie, request.workingFolder)) {
+        std::string why;
+        fs::path archive = *movie;
+        archive.replace_extension(kNoteArchiveExtension);
+        if (!isRecordingMovie(*movie, request.workingFolder, &why)) {
+            qWarning("notes: the movie %s is not taken into the note: %s", movie->c_str(),
+                     why.c_str());
+            movie.reset();
+        } else if (entryExists(archive)) {
+            qWarning("notes: %s belongs to another note; the movie %s is not taken in",
+                     archive.c_str(), movie->c_str());
+            movie.reset();
+        } else {
+            if (writeArchive(archive, request.archive, "saving")) {
+                result.saved = true;
+                result.dataFilePath = fileURLTextForPath(archive);
+                result.attachedMovie = *movie;
+            }
+            return result;
+        }
+    }
+
+    const auto folder = makeNoteFolder(request.workingFolder, clock);
+    if (!folder) return result;
+    const std::string date = stamp(clock, kDatePattern);
+    const fs::path archive = *folder / (date + "." + kNoteArchiveExtension);
+    if (!writeArchive(archive, request.archive, "saving")) return result;
+    result.saved = true;
+    result.dataFilePath = fileURLTextForPath(archive);
+    if (movie) {
+        // An MPEG-4 movie keeps its extension, so that players that go by
+        // the name read it as what it is.
+        const fs::path target = *folder / (date + (hasExtension(*movie, "mp4") ? ".mp4" : ".mov"));
+        if (moveFile(*movie, target)) result.attachedMovie = target;
+    }
+    return result;
+}
+
+std::optional<std::string> movieFileURLForDataFilePath(std::string_view dataFilePath) {
+    const auto path = pathForFileURLText(dataFilePath);
+    if (!path) return std::nullopt;
+    fs::path movie = *path;
+    movie.replace_extension("mp4");
+    if (entryExists(movie)) return fileURLTextForPath(movie);
+    movie.replace_extension("mov");
+    return fileURLTextForPath(movie);
+}
+
+bool removeNoteFolder(std::string_view dataFilePath, const fs::path& workingFolder) {
+    if (dataFilePath.empty()) return true;
+    const auto path = pathForFileURLText(dataFilePath);
+    if (!path) {
+        qWarning("notes: deleting refused: '%.*s' is not a file URL", int(dataFilePath.size()),
+                 dataFilePath.data());
+        return false;
+    }
+    if (!hasExtension(*path, kNoteArchiveExtension)) {
+        qWarning("notes: deleting refused for %s: not a note archive", path->c_str());
+        return false;
+    }
+    return removeRecordingFolder(path->parent_path(), workingFolder);
+}
+
+std::vector<std::string> sortedFilesFromFolder(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code error;
+    fs::directory_iterator entries(folder, error);
+    if (error) return names;
+    for (auto it = entries; it != fs::directory_iterator(); it.increment(error)) {
+        if (error) break;
+        std::string name = it->path().filename().string();
+        if (name != ".DS_Store") names.push_back(std::move(name));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+namespace {
+
+struct Walk {
+    const NoteWalkLimits& limits;
+    std::vector<SavedNote> notes;
+    size_t filesTried = 0;
+
+    void visit(const fs::path& folder, int depth) {
+        // Files are read through the folder's descriptor, by name and without
+        // following links, so a folder swapped for a link meanwhile cannot
+        // send the walk elsewhere.
+        Error error;
+        const auto opened = PrivateFolder::open(folder, &error);
+        if (!opened) {
+            qWarning("notes: %s is not searched: %s", folder.c_str(),
+                     error.failureReason().c_str());
+            return;
+        }
+        for (const std::string& name : sortedFilesFromFolder(folder)) {
+            if (name.empty() || name.front() == '.') continue;
+            const fs::path path = folder / name;
+            std::error_code statusError;
+            const auto status = fs::symlink_status(path, statusError);
+            if (statusError) continue;
+            if (fs::is_symlink(status)) {
+                qWarning("notes: %s is not reopened: it is a link", path.c_str());
+            } else if (fs::is_directory(status)) {
+                if (depth >= limits.maxDepth)
+                    qWarning("notes: %s is not searched: deeper than %d folders", path.c_str(),
+                             limits.maxDepth);
+                else
+                    visit(path, depth + 1);
+            } else if (!isMovie(path)) {
+                tryFile(*opened, name);
+            }
+        }
+    }
+
+    void tryFile(const PrivateFolder& folder, const std::string& name) {
+        const fs::path path = folder.path() / name;
+        if (filesTried >= limits.maxFiles) {
+            if (filesTried++ == limits.maxFiles)
+                qWarning(
+                    "notes: more than %zu files in the working folder; the rest are not "
+                    "reopened",
+                    limits.maxFiles);
+            return;
+        }
+        ++filesTried;
+        Error error;
+        const auto bytes = folder.readFile(name, limits.maxFileBytes, &error);
+        if (!bytes) {
+            qWarning("notes: %s is not reopened: %s", path.c_str(), error.failureReason().c_str());
+            return;
+        }
+        auto record = SXDragItemWindowModel::dragItemWindowModelWithData(*bytes, &error);
+        if (!record) {
+            qWarning("notes: %s is not reopened: %s", path.c_str(), error.failureReason().c_str());
+            return;
+        }
+        notes.push_back({std::move(record), fileURLTextForPath(path)});
+    }
+};
+
+}  // namespace
+
+std::vector<SavedNote> loadSavedNotes(const fs::path& workingFolder, const NoteWalkLimits& limits) {
+    Walk walk{limits, {}, 0};
+    for (const std::string& name : sortedFilesFromFolder(workingFolder)) {
+        const fs::path path = workingFolder / name;
+        std::error_code error;
+        const auto status = fs::symlink_status(path, error);
+        if (error) continue;
+        // Each note has a folder of its own: loose files are no notes, and a
+        // link may lead anywhere.
+        if (fs::is_symlink(status))
+            qWarning("notes: %s is not searched: it is a link", path.c_str());
+        else if (fs::is_directory(status))
+            walk.visit(path, 0);
+    }
+    return std::move(walk.notes);
+}
+
+}  // namespace sx

@@ -1,0 +1,323 @@
+// The files of notes: folder and archive names, saving beside a recording,
+// taking a movie in, finding the movie, deleting a folder and what it
+// refuses, and reopening every note at start-up from a working folder that
+// holds whatever a user or another program left there.
+
+#include "app/notes/SXDragItemWindowModel/NoteFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <QTemporaryDir>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "app/canvas/SXImageCacheController/SXImageCacheController.h"
+#include "app/foundation/Extension/Date+Format.h"
+#include "tests/support/FakeClock.h"
+#include "tests/support/WarningCapture.h"
+
+namespace sx {
+namespace {
+
+namespace fs = std::filesystem;
+
+void writeText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string readText(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes noteArchive(const std::string& title, PostItNoteType kind = 0) {
+    return SXDragItemWindowModel::dragItemWindowModelWithStrokeModels({}, {}, title, {1, 2, 3},
+                                                                      1440, 900, kind)
+        ->archivedData();
+}
+
+class NoteFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        root = fs::canonical(dir.path().toStdString());
+        work = root / "ScribbixDocuments";
+        fs::create_directories(work);
+        SXImageCacheController::resetSharedForTesting(root / "cache");
+    }
+
+    NoteSaveResult save(const std::string& title, std::optional<fs::path> movie = {},
+                        std::string dataFilePath = {}) {
+        return saveNoteFiles({noteArchive(title), std::move(dataFilePath), std::move(movie), work},
+                             clock);
+    }
+
+    static std::string titleAt(const std::string& dataFilePath) {
+        const auto path = pathForFileURLText(dataFilePath);
+        if (!path) return "(no path)";
+        const std::string bytes = readText(*path);
+        auto record = SXDragItemWindowModel::dragItemWindowModelWithData(
+            std::span(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+        return record ? record->displayTitle : "(unreadable)";
+    }
+
+    QTemporaryDir dir;
+    fs::path root, work;
+    // 2026-03-04 05:06:07.089 local time.
+    FakeClock clock{*dateFromString("2026-03-04 05:06:07.089", "yyyy-MM-dd HH:mm:ss.SSS")};
+};
+
+TEST_F(NoteFilesTest, SavesInOneMillisecondGetFoldersOfTheirOwn) {
+    const NoteSaveResult first = save("first");
+    const NoteSaveResult second = save("second");
+    ASSERT_TRUE(first.saved);
+    ASSERT_TRUE(second.saved);
+    const fs::path a = *pathForFileURLText(first.dataFilePath);
+    const fs::path b = *pathForFileURLText(second.dataFilePath);
+    EXPECT_EQ(a.parent_path(), work / "2026-03-040506070890");
+    EXPECT_EQ(b.parent_path(), work / "2026-03-040506070891");
+    EXPECT_EQ(a.filename(), "2026-03-04.scribbix");
+    EXPECT_EQ(titleAt(first.dataFilePath), "first");
+    EXPECT_EQ(titleAt(second.dataFilePath), "second");
+    EXPECT_EQ(first.dataFilePath.rfind("file:///", 0), 0u) << first.dataFilePath;
+
+    // A rewrite stays in place and touches no other note.
+    const NoteSaveResult again = save("first, edited", {}, first.dataFilePath);
+    EXPECT_TRUE(again.saved);
+    EXPECT_EQ(again.dataFilePath, first.dataFilePath);
+    EXPECT_EQ(titleAt(first.dataFilePath), "first, edited");
+    EXPECT_EQ(titleAt(second.dataFilePath), "second");
+
+    // Closing one note leaves the other's folder.
+    EXPECT_TRUE(removeNoteFolder(first.dataFilePath, work));
+    EXPECT_FALSE(fs::exists(a.parent_path()));
+    EXPECT_EQ(titleAt(second.dataFilePath), "second");
+}
+
+TEST_F(NoteFilesTest, PathWithSpacesTravelsAsPercentEncodedURL) {
+    const fs::path path = work / "2026-03-040506070890" / "a b%.scribbix";
+    const std::string url = fileURLTextForPath(path);
+    EXPECT_NE(url.find("a%20b%25.scribbix"), std::string::npos) << url;
+    EXPECT_EQ(pathForFileURLText(url), path);
+    for (const char* bad : {"", "relative/path", "http://host/x.scribbix", "file:x.scribbix"})
+        EXPECT_FALSE(pathForFileURLText(bad)) << bad;
+}
+
+TEST_F(NoteFilesTest, FailedSaveReportsNothingSaved) {
+    // The working folder's place is taken by a file: no folder, no archive.
+    fs::remove_all(work);
+    writeText(work, "not a folder");
+    test::WarningCapture warnings;
+    const NoteSaveResult result = save("lost", root / "elsewhere.mov");
+    EXPECT_FALSE(result.saved);
+    EXPECT_TRUE(result.dataFilePath.empty());
+    EXPECT_FALSE(result.attachedMovie);
+    EXPECT_TRUE(warnings.contains("cannot make")) << testing::PrintToString(warnings.lines());
+}
+
+TEST_F(NoteFilesTest, FailedRewriteReportsNothingSavedAndLeavesOthersAlone) {
+    const NoteSaveResult first = save("kept");
+    const NoteSaveResult other = save("other");
+    const fs::path archive = *pathForFileURLText(first.dataFilePath);
+    // The archive's place now holds a folder: no write can replace it.
+    fs::remove(archive);
+    fs::create_directory(archive);
+    struct Case {
+        const char* name;
+        std::string url;
+        const char* warning;
+    };
+    const std::vector<Case> cases = {
+        {"a folder in the way", first.dataFilePath, "not a regular file"},
+        {"another program's file", fileURLTextForPath(root / "elsewhere.scribbix"), "refused"},
+        {"not a URL", "2026-03-04.scribbix", "not a file URL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WarningCapture warnings;
+        const NoteSaveResult again = save("never", {}, c.url);
+        EXPECT_FALSE(again.saved);
+        EXPECT_TRUE(again.dataFilePath.empty());
+        EXPECT_TRUE(warnings.contains(c.warning)) << testing::PrintToString(warnings.lines());
+    }
+    EXPECT_FALSE(fs::exists(root / "elsewhere.scribbix"));
+    EXPECT_EQ(titleAt(other.dataFilePath), "other");
+}
+
+TEST_F(NoteFilesTest, RecordingMovieGetsItsArchiveBesideIt) {
+    const fs::path recording = work / "2026-03-040506000000" / "2026-03-04.mov";
+    writeText(recording, "movie");
+    const NoteSaveResult note = save("video", recording);
+    ASSERT_TRUE(note.saved);
+    EXPECT_EQ(*pathForFileURLText(note.dataFilePath),
+              recording.parent_path() / "2026-03-04.scribbix");
+    EXPECT_EQ(note.attachedMovie, recording);
+    EXPECT_EQ(readText(recording), "movie");
+    EXPECT_EQ(sortedFilesFromFolder(work).size(), 1u) << "no new folder";
+
+    // A second note made from the same movie must not take over the first
+    // one's archive: it gets a folder of its own and no movie.
+    test::WarningCapture warnings;
+    const NoteSaveResult second = save("intruder", recording);
+    ASSERT_TRUE(second.saved);
+    EXPECT_NE(second.dataFilePath, note.dataFilePath);
+    EXPECT_FALSE(second.attachedMovie);
+    EXPECT_EQ(titleAt(note.dataFilePath), "video");
+    EXPECT_TRUE(warnings.contains("belongs to another note"));
+}
+
+TEST_F(NoteFilesTest, OutsideMovieIsMovedIntoTheNewFolder) {
+    struct Case {
+        const char* source;
+        const char* stored;
+    };
+    for (const Case& c : {Case{"take.mov", "2026-03-04.mov"}, Case{"take.mp4", "2026-03-04.mp4"}}) {
+        SCOPED_TRACE(c.source);
+        const fs::path movie = root / c.source;
+        writeText(movie, c.source);
+        const NoteSaveResult note = save("video", movie);
+        ASSERT_TRUE(note.saved);
+        const fs::path folder = pathForFileURLText(note.dataFilePath)->parent_path();
+        EXPECT_EQ(note.attachedMovie, folder / c.stored);
+        EXPECT_FALSE(fs::exists(movie));
+        EXPECT_EQ(readText(folder / c.stored), c.source);
+        EXPECT_EQ(movieFileURLForDataFilePath(note.dataFilePath),
+                  fileURLTextForPath(folder / c.stored));
+    }
+}
+
+TEST_F(NoteFilesTest, MovieThatCannotBeMovedLeavesNoAttachedFile) {
+    test::WarningCapture warnings;
+    const NoteSaveResult note = save("video", root / "missing.mov");
+    EXPECT_TRUE(note.saved);
+    EXPECT_FALSE(note.attachedMovie);
+    EXPECT_TRUE(warnings.contains("could not be moved"));
+}
+
+TEST_F(NoteFilesTest, MovieURLPrefersMPEG4AndFallsBackToQuickTime) {
+    const NoteSaveResult note = save("video");
+    const fs::path archive = *pathForFileURLText(note.dataFilePath);
+    const fs::path folder = archive.parent_path();
+    EXPECT_EQ(movieFileURLForDataFilePath(note.dataFilePath),
+              fileURLTextForPath(folder / "2026-03-04.mov"));
+    writeText(folder / "2026-03-04.mov", "q");
+    writeText(folder / "2026-03-04.mp4", "m");
+    EXPECT_EQ(movieFileURLForDataFilePath(note.dataFilePath),
+              fileURLTextForPath(folder / "2026-03-04.mp4"));
+    EXPECT_FALSE(movieFileURLForDataFilePath(""));
+}
+
+TEST_F(NoteFilesTest, DeletionRefusesWhatIsNotANoteFolder) {
+    const fs::path outside = root / "2026-03-040506070890";
+    writeText(outside / "2026-03-04.scribbix", "x");
+    const fs::path victim = root / "victim";
+    writeText(victim / "keep.txt", "keep");
+    fs::create_symlink(victim, work / "2026-03-040506070895");
+    writeText(work / "Holiday" / "2026-03-04.scribbix", "x");
+    writeText(work / "2026-03-040506070896" / "keep.txt", "x");
+    struct Case {
+        const char* name;
+        std::string url;
+    };
+    const std::vector<Case> cases = {
+        {"not a URL", "/plain/path.scribbix"},
+        {"outside the working folder", fileURLTextForPath(outside / "2026-03-04.scribbix")},
+        {"through a link", fileURLTextForPath(work / "2026-03-040506070895" / "a.scribbix")},
+        {"not named as a note folder",
+         fileURLTextForPath(work / "Holiday" / "2026-03-04.scribbix")},
+        {"a dot-dot path", "file://" + (work / "2026-03-040506070896" / ".." / ".." /
+                                        "2026-03-040506070890" / "2026-03-04.scribbix")
+                                           .string()},
+        {"not an archive", fileURLTextForPath(work / "2026-03-040506070896" / "keep.txt")},
+        {"the working folder itself", fileURLTextForPath(work / "x.scribbix")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WarningCapture warnings;
+        EXPECT_FALSE(removeNoteFolder(c.url, work));
+        EXPECT_FALSE(warnings.lines().empty());
+    }
+    EXPECT_TRUE(fs::exists(outside / "2026-03-04.scribbix"));
+    EXPECT_EQ(readText(victim / "keep.txt"), "keep");
+    EXPECT_TRUE(fs::exists(work / "Holiday" / "2026-03-04.scribbix"));
+    EXPECT_TRUE(fs::exists(work / "2026-03-040506070896" / "keep.txt"));
+    EXPECT_TRUE(removeNoteFolder("", work));
+}
+
+TEST_F(NoteFilesTest, DeletingVideoNoteTakesItsMovie) {
+    const fs::path movie = root / "take.mov";
+    writeText(movie, "m");
+    const NoteSaveResult note = save("video", movie, {});
+    ASSERT_TRUE(note.attachedMovie);
+    EXPECT_TRUE(removeNoteFolder(note.dataFilePath, work));
+    EXPECT_FALSE(fs::exists(*note.attachedMovie));
+    EXPECT_FALSE(fs::exists(note.attachedMovie->parent_path()));
+}
+
+TEST_F(NoteFilesTest, SortedListLeavesOutFinderFiles) {
+    for (const char* name : {"b", "A", ".DS_Store", "a", ".hidden"}) writeText(work / name, "");
+    EXPECT_EQ(sortedFilesFromFolder(work), (std::vector<std::string>{".hidden", "A", "a", "b"}));
+    EXPECT_TRUE(sortedFilesFromFolder(root / "none").empty());
+}
+
+TEST_F(NoteFilesTest, StartUpReopensNotesAndSkipsWhatIsNoNote) {
+    auto put = [&](const fs::path& path, const Bytes& bytes) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    const fs::path two = work / "2026-03-040506070890";
+    put(two / "2026-03-04.scribbix", noteArchive("one"));
+    put(two / "2026-03-05.scribbix", noteArchive("two"));
+    writeText(two / "notes.txt", "not an archive");
+    put(two / "2026-03-04.mov", noteArchive("a movie is never tried"));
+    put(two / ".hidden.scribbix", noteArchive("hidden"));
+    writeText(work / "2026-03-040506070891" / "2026-03-04.mp4", "movie only");
+    put(work / "2026-03-040506070892" / "sub" / "x.scribbix", noteArchive("below"));
+    put(work / "2026-03-040506070893" / "1" / "2" / "3" / "x.scribbix", noteArchive("too deep"));
+    put(work / "2026-03-040506070894" / "big.scribbix", noteArchive(std::string(5000, 'b')));
+    put(root / "outside" / "x.scribbix", noteArchive("outside"));
+    fs::create_symlink(root / "outside", work / "2026-03-040506070895");
+    fs::create_directories(work / "2026-03-040506070896");
+    fs::create_symlink(root / "outside" / "x.scribbix",
+                       work / "2026-03-040506070896" / "link.scribbix");
+    ASSERT_EQ(::mkfifo((work / "2026-03-040506070896" / "pipe.scribbix").c_str(), 0600), 0);
+    put(work / "loose.scribbix", noteArchive("loose"));
+
+    test::WarningCapture warnings;
+    const NoteWalkLimits limits{.maxFileBytes = 4000, .maxDepth = 2, .maxFiles = 100};
+    const std::vector<SavedNote> notes = loadSavedNotes(work, limits);
+
+    std::vector<std::string> titles;
+    for (const auto& note : notes) titles.push_back(note.record->displayTitle);
+    EXPECT_EQ(titles, (std::vector<std::string>{"one", "two", "below"}));
+    EXPECT_EQ(notes[0].dataFilePath, fileURLTextForPath(two / "2026-03-04.scribbix"));
+    EXPECT_EQ(notes[0].record->screenWidth, 1440);
+
+    const std::vector<std::string> reported = {"notes.txt", "deeper than", "larger than",
+                                               "link.scribbix", "pipe.scribbix"};
+    for (const auto& text : reported)
+        EXPECT_TRUE(warnings.contains(text))
+            << text << " in " << testing::PrintToString(warnings.lines());
+    EXPECT_FALSE(warnings.contains(".mov"));
+    EXPECT_FALSE(warnings.contains(".mp4"));
+}
+
+TEST_F(NoteFilesTest, StartUpStopsAtTheFileCap) {
+    for (int i = 0; i < 5; ++i)
+        writeText(work / "2026-03-040506070890" / (std::to_string(i) + ".txt"), "x");
+    test::WarningCapture warnings;
+    EXPECT_TRUE(loadSavedNotes(work, {.maxFiles = 3}).empty());
+    EXPECT_EQ(warnings.count("are not reopened"), 1u);
+    EXPECT_EQ(warnings.count("is not reopened"), 3u);
+}
+
+}  // namespace
+}  // namespace sx
