@@ -58,6 +58,8 @@ has_window() { xdotool search --onlyvisible --pid "$1" >/dev/null 2>&1; }
 alert_window() {
     local w width
     for w in $(xdotool search --onlyvisible --pid "$1" 2>/dev/null); do
+        # Fresh settings also bring up the post-it guide, which is no alert.
+        [[ "$(xdotool getwindowname "$w" 2>/dev/null)" == "Guide" ]] && continue
         width=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null | sed -n 's/^WIDTH=//p')
         [[ -n "$width" && "$width" != 58 ]] && { echo "$w"; return 0; }
     done

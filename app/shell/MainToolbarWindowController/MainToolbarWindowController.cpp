@@ -1,8 +1,10 @@
 #include "app/shell/MainToolbarWindowController/MainToolbarWindowController.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QRegion>
+#include <QTimer>
 #include <QWidget>
 #include <QtGlobal>
 
@@ -25,6 +27,9 @@
 namespace sx {
 
 namespace {
+
+// How often the start-up looks again whether an alert is still up.
+constexpr int kGuideRetryMs = 200;
 
 Point screenPointOf(const QMouseEvent* event) {
     return toScreenSpace(event->globalPosition(), Screens::shared().mainScreen().frame.height());
@@ -272,6 +277,14 @@ void MainToolbarWindowController::checkShowPostItNodeQuideWithCompletion(
     std::function<void()> completion) {
     if (!PreferenceController::displayPostItNoteGuide()) {
         if (completion) completion();
+        return;
+    }
+    // An alert already up (damaged settings, say) is answered first: the
+    // guide over it would block it until the guide was done.
+    if (QApplication::activeModalWidget()) {
+        QTimer::singleShot(kGuideRetryMs, this, [this, completion = std::move(completion)] {
+            checkShowPostItNodeQuideWithCompletion(completion);
+        });
         return;
     }
     const int64_t board = SXToolController::sharedInstance().connectQ9Board() != 0 ? 2 : 1;
