@@ -28,6 +28,7 @@
 #include "app/shell/MainToolbarViewModel/MainToolbarViewModel.h"
 #include "platform/MainLoop.h"
 #include "platform/SettingsDomain.h"
+#include "tests/support/ProgramFolders.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/X11Driver.h"
 
@@ -55,26 +56,15 @@ protected:
     }
 
     void start() {
-        const std::filesystem::path home = dir / "home";
-        const std::filesystem::path runtime = dir / "runtime";
-        std::filesystem::create_directories(home);
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / ".config").string()));
-        environment.insert("XDG_DATA_HOME", QString::fromStdString((home / ".local").string()));
-        environment.insert("XDG_CACHE_HOME", QString::fromStdString((home / ".cache").string()));
-        environment.insert("XDG_DOCUMENTS_DIR",
-                           QString::fromStdString((home / "Documents").string()));
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
-        environment.insert("QT_QPA_PLATFORM", "xcb");
+        const test::ProgramFolders folders = test::programFoldersIn(dir.path());
+        settingsFile = folders.settingsFile;
+        QProcessEnvironment environment = folders.environment;
         environment.insert("LANG", "en_US.UTF-8");
         program = std::make_unique<QProcess>();
         program->setProcessEnvironment(environment);
         program->setProcessChannelMode(QProcess::ForwardedChannels);
         program->start(SX_SCRIBBIX_PROGRAM, {});
         ASSERT_TRUE(program->waitForStarted(10000)) << program->errorString().toStdString();
-        settingsFile = home / ".config" / "com.vantorix.Scribbix.plist";
     }
     // Ends the program as the session does, and waits for it.
     void stop() {

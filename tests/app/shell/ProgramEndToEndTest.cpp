@@ -27,6 +27,7 @@
 #include "platform/MainLoop.h"
 #include "platform/SettingsDomain.h"
 #include "tests/app/shell/TablesTestSupport.h"
+#include "tests/support/ProgramFolders.h"
 #include "tests/support/X11Driver.h"
 
 #ifndef SX_SCRIBBIX_PROGRAM
@@ -57,32 +58,20 @@ protected:
     // The program with folders of its own: settings, data, documents and the
     // single-instance socket.
     void start() {
-        const std::filesystem::path home = dir / "home";
-        const std::filesystem::path runtime = dir / "runtime";
-        std::filesystem::create_directories(home);
-        std::filesystem::create_directories(runtime);
-        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        const test::ProgramFolders folders = test::programFoldersIn(dir.path());
+        settingsFile = folders.settingsFile;
         // The post-it guide would wait for a person at start-up; its own
         // test clicks it through.
-        std::filesystem::create_directories(home / ".config");
+        std::filesystem::create_directories(settingsFile.parent_path());
         {
-            SettingsDomain settings(home / ".config" / "com.vantorix.Scribbix.plist");
+            SettingsDomain settings(settingsFile);
             ASSERT_TRUE(settings.set("SX_SettingKey_DisplayPostItNotes", PropertyValue(false)));
         }
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("XDG_CONFIG_HOME", QString::fromStdString((home / ".config").string()));
-        environment.insert("XDG_DATA_HOME", QString::fromStdString((home / ".local").string()));
-        environment.insert("XDG_CACHE_HOME", QString::fromStdString((home / ".cache").string()));
-        environment.insert("XDG_DOCUMENTS_DIR",
-                           QString::fromStdString((home / "Documents").string()));
-        environment.insert("XDG_RUNTIME_DIR", QString::fromStdString(runtime.string()));
-        environment.insert("QT_QPA_PLATFORM", "xcb");
         program = std::make_unique<QProcess>();
-        program->setProcessEnvironment(environment);
+        program->setProcessEnvironment(folders.environment);
         program->setProcessChannelMode(QProcess::ForwardedChannels);
         program->start(SX_SCRIBBIX_PROGRAM, {});
         ASSERT_TRUE(program->waitForStarted(10000)) << program->errorString().toStdString();
-        settingsFile = home / ".config" / "com.vantorix.Scribbix.plist";
     }
 
     std::optional<Rect> toolbarFrame() {
