@@ -31,6 +31,7 @@
 #include "platform/MainLoop.h"
 #include "platform/Screens.h"
 #include "tests/support/ClickRecorderWindow.h"
+#include "tests/support/ForeignX11Window.h"
 #include "tests/support/X11Driver.h"
 
 namespace sx::test {
@@ -39,42 +40,6 @@ namespace {
 constexpr double kWait = 5;
 constexpr uint32_t kForeignColour = 0x1ec81e;  // green
 const QColor kOurs(40, 90, 200);
-
-// Another program's window: a plain X window the server fills with one
-// colour, owned by a process id that is not ours.
-class ForeignWindow {
-public:
-    ForeignWindow(const Rect& frame, uint32_t rgb) {
-        c_ = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(c_)) return;
-        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        id_ = xcb_generate_id(c_);
-        const double primaryHeight = QGuiApplication::primaryScreen()->geometry().height();
-        const uint32_t values[] = {rgb, 1};  // background pixel, override-redirect
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, id_, screen->root, int16_t(frame.minX()),
-                          int16_t(primaryHeight - frame.maxY()), uint16_t(frame.width()),
-                          uint16_t(frame.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
-                          values);
-        const uint32_t pid = 1;
-        xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-            c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen("_NET_WM_PID")), "_NET_WM_PID"),
-            nullptr);
-        if (atom)
-            xcb_change_property(c_, XCB_PROP_MODE_REPLACE, id_, atom->atom, XCB_ATOM_CARDINAL, 32,
-                                1, &pid);
-        std::free(atom);
-        xcb_map_window(c_, id_);
-        std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr));
-    }
-    ~ForeignWindow() { xcb_disconnect(c_); }
-    ForeignWindow(const ForeignWindow&) = delete;
-    ForeignWindow& operator=(const ForeignWindow&) = delete;
-
-private:
-    xcb_connection_t* c_ = nullptr;
-    xcb_window_t id_ = 0;
-};
 
 struct Delegate : SnapshotWindowDelegate {
     std::vector<QImage> images;
@@ -137,7 +102,7 @@ protected:
 
 TEST_F(SnapshotOverlayX11, DraggedAndConfirmedShotIsWhatLiesBeneathLeavingOurWindowsOut) {
     const Rect foreignFrame{100, 100, 300, 200};
-    ForeignWindow foreign(foreignFrame, kForeignColour);
+    test::ForeignX11Window foreign(foreignFrame, kForeignColour, "Other program", 1);
     // Our own window over part of the other program's: left out of the shot.
     ClickRecorderWindow ours(kOurs);
     ours.setGeometry(QRect(QPoint(250, int(primaryHeight) - 250), QSize(60, 60)));

@@ -26,6 +26,7 @@
 #include "platform/windows/OverlayWindow.h"
 #include "tests/support/ClickRecorderWindow.h"
 #include "tests/support/FakeScreenGrabber.h"
+#include "tests/support/ForeignX11Window.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningCapture.h"
 #include "tests/support/X11Driver.h"
@@ -39,54 +40,6 @@ constexpr double kWait = 5;
 constexpr uint32_t kRed = 0xdc1e1e;
 constexpr uint32_t kGreen = 0x1ec81e;
 const QColor kOurs(40, 90, 200);
-
-// Another program's window: a plain X window filled by the server with one
-// colour, named and owned as given.
-class ForeignWindow {
-public:
-    ForeignWindow(const Rect& frame, uint32_t rgb, const std::string& name, uint32_t pid) {
-        c_ = xcb_connect(nullptr, nullptr);
-        if (xcb_connection_has_error(c_)) return;
-        xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c_)).data;
-        id_ = xcb_generate_id(c_);
-        const double primaryHeight = QGuiApplication::primaryScreen()->geometry().height();
-        const uint32_t values[] = {rgb, 1};  // background pixel, override-redirect
-        xcb_create_window(c_, XCB_COPY_FROM_PARENT, id_, screen->root, int16_t(frame.minX()),
-                          int16_t(primaryHeight - frame.maxY()), uint16_t(frame.width()),
-                          uint16_t(frame.height()), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
-                          screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT,
-                          values);
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, id_, atom("_NET_WM_NAME"),
-                            atom("UTF8_STRING"), 8, uint32_t(name.size()), name.data());
-        xcb_change_property(c_, XCB_PROP_MODE_REPLACE, id_, atom("_NET_WM_PID"), XCB_ATOM_CARDINAL,
-                            32, 1, &pid);
-        xcb_map_window(c_, id_);
-        sync();
-    }
-    ~ForeignWindow() { xcb_disconnect(c_); }
-    ForeignWindow(const ForeignWindow&) = delete;
-    ForeignWindow& operator=(const ForeignWindow&) = delete;
-
-    uint32_t id() const { return id_; }
-    void raise() {
-        const uint32_t above = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(c_, id_, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-        sync();
-    }
-
-private:
-    xcb_atom_t atom(const char* name) {
-        auto* r = xcb_intern_atom_reply(
-            c_, xcb_intern_atom(c_, 0, uint16_t(std::strlen(name)), name), nullptr);
-        const xcb_atom_t a = r ? r->atom : 0;
-        std::free(r);
-        return a;
-    }
-    void sync() { std::free(xcb_get_input_focus_reply(c_, xcb_get_input_focus(c_), nullptr)); }
-
-    xcb_connection_t* c_ = nullptr;
-    xcb_window_t id_ = 0;
-};
 
 // A second X server without the Composite extension, for the grabber's
 // fallback; the same size as the test display, so that Qt's screens still
@@ -181,7 +134,7 @@ protected:
 
 TEST_F(ScreenGrabberX11, GrabShowsAWindowWhereScreenSpacePutsIt) {
     const Rect frame{300, 200, 400, 300};
-    ForeignWindow red(frame, kRed, "red", kOtherPid);
+    test::ForeignX11Window red(frame, kRed, "red", kOtherPid);
     // Away from the origin and taller below the window than above it, so
     // that a y axis read downward puts the window elsewhere.
     const Rect rect{250, 120, 500, 420};
@@ -220,7 +173,7 @@ TEST_F(ScreenGrabberX11, GrabShowsAWindowWhereScreenSpacePutsIt) {
 
 TEST_F(ScreenGrabberX11, OurOwnWindowOnTopIsLeftOut) {
     const Rect frame{400, 300, 300, 200};
-    ForeignWindow red(frame, kRed, "beneath", kOtherPid);
+    test::ForeignX11Window red(frame, kRed, "beneath", kOtherPid);
     test::ClickRecorderWindow ours(kOurs);
     setWindowFrameInScreenSpace(&ours, Rect{450, 350, 100, 100});
     ASSERT_TRUE(test::showAndWaitExposed(&ours));
@@ -245,8 +198,8 @@ TEST_F(ScreenGrabberX11, OurOwnWindowOnTopIsLeftOut) {
 
 TEST_F(ScreenGrabberX11, GrabBelowAWindowLeavesOutItAndWhatIsAbove) {
     const Rect frame{200, 200, 300, 300};
-    ForeignWindow bottom(frame, kRed, "bottom", kOtherPid);
-    ForeignWindow middle(Rect{250, 250, 200, 200}, kGreen, "middle", kOtherPid);
+    test::ForeignX11Window bottom(frame, kRed, "bottom", kOtherPid);
+    test::ForeignX11Window middle(Rect{250, 250, 200, 200}, kGreen, "middle", kOtherPid);
     middle.raise();
     test::ClickRecorderWindow ours(kOurs);
     setWindowFrameInScreenSpace(&ours, Rect{300, 300, 100, 100});
@@ -270,7 +223,7 @@ TEST_F(ScreenGrabberX11, GrabBelowAWindowLeavesOutItAndWhatIsAbove) {
 // blend them as the screen does, not paste them.
 TEST_F(ScreenGrabberX11, TranslucentWindowsBlendOverWhatLiesBeneath) {
     const Rect frame{600, 300, 300, 200};
-    ForeignWindow red(frame, kRed, "beneath", kOtherPid);
+    test::ForeignX11Window red(frame, kRed, "beneath", kOtherPid);
     const QColor tint(0, 0, 255, 128);
     test::ClickRecorderWindow ours(tint);
     makeOverlayWindow(&ours);
@@ -278,7 +231,7 @@ TEST_F(ScreenGrabberX11, TranslucentWindowsBlendOverWhatLiesBeneath) {
     ASSERT_TRUE(test::showAndWaitExposed(&ours));
     ours.raise();
     // Above everything, away from the rectangle: below it, ours counts too.
-    ForeignWindow top(Rect{1200, 800, 50, 50}, kGreen, "top", kOtherPid);
+    test::ForeignX11Window top(Rect{1200, 800, 50, 50}, kGreen, "top", kOtherPid);
 
     const double a = tint.alpha() / 255.0;
     const QRgb blended = qRgb(int(std::lround(0xdc * (1 - a))), int(std::lround(0x1e * (1 - a))),
@@ -303,7 +256,7 @@ TEST_F(ScreenGrabberX11, TranslucentWindowsBlendOverWhatLiesBeneath) {
 // grabber cuts the X server's.
 TEST_F(ScreenGrabberX11, FakeGrabberCutsTheSameRectangle) {
     const Rect frame{900, 100, 200, 150};
-    ForeignWindow red(frame, kRed, "red", kOtherPid);
+    test::ForeignX11Window red(frame, kRed, "red", kOtherPid);
     const Rect rect{880, 90, 300, 200};
     const QImage real = grabShowing(rect, frame.center(), kRed);
     test::X11Driver driver;
@@ -325,8 +278,8 @@ TEST_F(ScreenGrabberX11, WithoutCompositeTheGrabShowsTheScreenAsItIsAndSaysSo) {
     ASSERT_FALSE(server.display().empty()) << "the second X server did not start";
     test::ScopedEnv display("DISPLAY", server.display());
     const Rect frame{300, 200, 400, 300};
-    ForeignWindow red(frame, kRed, "red", kOtherPid);
-    ForeignWindow ownOnTop(Rect{400, 300, 100, 100}, kGreen, "ours", uint32_t(getpid()));
+    test::ForeignX11Window red(frame, kRed, "red", kOtherPid);
+    test::ForeignX11Window ownOnTop(Rect{400, 300, 100, 100}, kGreen, "ours", uint32_t(getpid()));
     test::WarningCapture warnings;
     X11ScreenGrabber plain;
     ASSERT_TRUE(plain.isOpen());
@@ -361,8 +314,8 @@ TEST_F(ScreenGrabberX11, SizesAndRefusals) {
 TEST_F(ScreenGrabberX11, WindowListRunsFrontToBackWithOwnersNamesAndBounds) {
     const Rect backFrame{100, 600, 200, 100};
     const Rect frontFrame{150, 650, 300, 120};
-    ForeignWindow back(backFrame, kRed, "Ünïcode back", kOtherPid);
-    ForeignWindow front(frontFrame, kGreen, "front", kOtherPid + 1);
+    test::ForeignX11Window back(backFrame, kRed, "Ünïcode back", kOtherPid);
+    test::ForeignX11Window front(frontFrame, kGreen, "front", kOtherPid + 1);
     front.raise();
     test::ClickRecorderWindow ours(kOurs);
     ours.setWindowTitle("our window");
