@@ -23,6 +23,7 @@
 
 #include <QByteArray>
 
+#include "app/canvas/StrokeModel.h"
 #include "platform/Geometry.h"
 
 namespace sx {
@@ -60,6 +61,8 @@ struct NewPostItNote {
     Size screenSize;
     // A video note's movie.
     std::string moveMovieFilePath;
+    // A written note's ink, in writing-board units.
+    StrokeModelList strokes;
 };
 
 // The object of kMaximizeBoard.

@@ -1,0 +1,1 @@
+#include "app/notes/VXDragAndDrop/SXDraggingImageView.h"

@@ -1,0 +1,11 @@
+# The note windows, their thumbnail and drag views, and the note service.
+target_sources(sx_notes PRIVATE
+    SXDragItemService/SXDragItemService.cpp
+    SXDragItemService/SXDragItemService.h
+    SXDragItemWindowController/SXDragItemWindowController.cpp
+    SXDragItemWindowController/SXDragItemWindowController.h
+    SXDragItemWindowController/SXDragItemWindowControllerDelegate.h
+    VXDragAndDrop/SXDraggingImageView.cpp
+    VXDragAndDrop/SXDraggingImageView.h
+    VXDragAndDrop/VXDraggingImageView.cpp
+    VXDragAndDrop/VXDraggingImageView.h)
