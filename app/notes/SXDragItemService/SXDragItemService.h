@@ -49,7 +49,18 @@ public:
         // The working folder notes are stored in; the tool controller's
         // when not set.
         std::function<std::filesystem::path()> workingFolder;
+        // Opens the note ink editor modally over `payload`; the completion
+        // hears the edited payload (null when there was no ink) and whether
+        // the user saved. Without it, editing is refused and logged.
+        std::function<void(
+            std::shared_ptr<VXCustomDragModel> payload, const std::string& windowTitle,
+            std::function<void(std::shared_ptr<VXCustomDragModel> edited, bool saved)> completion)>
+            openImageInkEditWindow;
+        // Presses the toolbar's hide-notes button (a video note's movie
+        // was opened in the player).
+        std::function<void()> clickUnDisplayNoteButton;
     };
+    const Hooks& hooks() const { return hooks_; }
 
     static SXDragItemService& sharedService();
     void setHooks(Hooks hooks);
