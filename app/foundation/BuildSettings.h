@@ -1,7 +1,7 @@
 #pragma once
-// Values fixed when the program is built: server addresses and the account
-// token placeholder. The defaults below are the production values; a build can
-// replace each one through the CMake cache variable of the same name
+// Values fixed when the program is built: server addresses, the help
+// centre's post-it article and the account token placeholder. The defaults below are the production
+// values; a build can replace each one through the CMake cache variable of the same name
 // (preferences.cmake hands it over as a compile definition of sx_foundation
 // and of everything that links it). Besides these, only the fixed pages the
 // toolbar opens (app/shell/MainToolbarViewModel/SupportAddresses.h) spell out
@@ -18,6 +18,19 @@
 #ifndef SX_ANALYTICS_SERVER_URL
 #define SX_ANALYTICS_SERVER_URL "https://analytics.vantorix.com/"
 #endif
+// The help centre's article on post-it notes, one per language it exists in.
+#ifndef SX_POSTIT_GUIDE_URL_EN
+#define SX_POSTIT_GUIDE_URL_EN "https://help.vantorix.com/en/articles/scribbix-post-it-notes"
+#endif
+#ifndef SX_POSTIT_GUIDE_URL_TCH
+#define SX_POSTIT_GUIDE_URL_TCH "https://help.vantorix.com/zh-tw/articles/scribbix-post-it-notes"
+#endif
+#ifndef SX_POSTIT_GUIDE_URL_JP
+#define SX_POSTIT_GUIDE_URL_JP "https://help.vantorix.com/ja/articles/scribbix-post-it-notes"
+#endif
+#ifndef SX_POSTIT_GUIDE_URL_SCH
+#define SX_POSTIT_GUIDE_URL_SCH "https://help.vantorix.com/zh-cn/articles/scribbix-post-it-notes"
+#endif
 #ifndef SX_ACCOUNT_TOKEN_PLACEHOLDER
 #define SX_ACCOUNT_TOKEN_PLACEHOLDER "sxpt"
 #endif
@@ -33,6 +46,13 @@ inline constexpr const char* kAnalyticsServerURL = SX_ANALYTICS_SERVER_URL;
 // Written as the account token at every launch; the cloud board only tests
 // that a token is present.
 inline constexpr const char* kAccountTokenPlaceholder = SX_ACCOUNT_TOKEN_PLACEHOLDER;
+
+// The help centre's post-it note article: English (for every language
+// without its own), Traditional Chinese, Japanese, Simplified Chinese.
+inline constexpr const char* kPostItGuideURLEnglish = SX_POSTIT_GUIDE_URL_EN;
+inline constexpr const char* kPostItGuideURLTraditionalChinese = SX_POSTIT_GUIDE_URL_TCH;
+inline constexpr const char* kPostItGuideURLJapanese = SX_POSTIT_GUIDE_URL_JP;
+inline constexpr const char* kPostItGuideURLSimplifiedChinese = SX_POSTIT_GUIDE_URL_SCH;
 
 namespace build_settings_checks {
 
@@ -58,6 +78,11 @@ static_assert(build_settings_checks::isSecureAddress(kLeafnibURLFormat) &&
               "SX_LEAFNIB_URL_FORMAT must be an https address ending in /%@/leafnib");
 static_assert(build_settings_checks::isSecureAddress(kAnalyticsServerURL),
               "SX_ANALYTICS_SERVER_URL must be an https address");
+static_assert(build_settings_checks::isSecureAddress(kPostItGuideURLEnglish) &&
+                  build_settings_checks::isSecureAddress(kPostItGuideURLTraditionalChinese) &&
+                  build_settings_checks::isSecureAddress(kPostItGuideURLJapanese) &&
+                  build_settings_checks::isSecureAddress(kPostItGuideURLSimplifiedChinese),
+              "SX_POSTIT_GUIDE_URL_* must be https addresses");
 static_assert(build_settings_checks::isPlaceholder(kAccountTokenPlaceholder),
               "SX_ACCOUNT_TOKEN_PLACEHOLDER must be four lower-case letters");
 

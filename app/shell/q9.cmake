@@ -1,6 +1,8 @@
 # The writing board's reader: report decoding, the pen state machine and the
 # events it synthesizes (program library).
 target_sources(sx_shell PRIVATE
+    Q9HardwareService/CollectorNoteWriter.cpp
+    Q9HardwareService/CollectorNoteWriter.h
     Q9HardwareService/DataHandler.cpp
     Q9HardwareService/DeviceManager.cpp
     Q9HardwareService/OSXEvents.cpp

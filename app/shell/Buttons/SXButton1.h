@@ -28,6 +28,9 @@ public:
     void setHighlightedColor(const QColor& color) { highlightedColor_ = color; }
     QColor downColor() const { return downColor_; }
     void setDownColor(const QColor& color) { downColor_ = color; }
+    // The colour painted until the mouse next comes or goes, for a button
+    // given other colours than the defaults it was made with.
+    void setLayerBackgroundColor(const QColor& color) { setBackground(color); }
 
     // The colour painted now.
     QColor backgroundColor() const { return background_; }

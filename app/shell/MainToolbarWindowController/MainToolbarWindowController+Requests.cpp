@@ -3,8 +3,10 @@
 
 #include <QBuffer>
 #include <QClipboard>
+#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
+#include <QUrl>
 #include <QWidget>
 #include <QtGlobal>
 
@@ -13,17 +15,21 @@
 #include "app/canvas/SXToolController+Cursor.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/capture/VXCameraView/VXCameraView.h"
+#include "app/foundation/BuildSettings.h"
 #include "app/foundation/Extension/FileManager+Additions.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/SXMatomoController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
+#include "app/foundation/VXSystemInfoController/VXSystemInfoController.h"
+#include "app/notes/PostItNoteDrawingService/PostItNoteDrawingService.h"
 #include "app/shell/AlertController/AlertController.h"
 #include "app/shell/MainToolbarViewModel/MainToolbarViewModel.h"
 #include "app/shell/MainToolbarWindowController/MainToolbarWindowController.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
 #include "app/shell/Neighbours/CloudBoardServices.h"
 #include "app/shell/Neighbours/NoteServices.h"
+#include "app/shell/Q9HardwareService/Q9HardwareService.h"
 #include "app/shell/SXAlertMsgWindowController/SXAlertMsgWindowController.h"
 #include "platform/MainLoop.h"
 #include "platform/Screens.h"
@@ -67,6 +73,8 @@ Rect videoRecordFrameInForce(bool roomVisible) {
 }
 
 constexpr unsigned kFeatureScreenshotToNote = 64;
+// Tool state 9: the writing board writes a note; the pointer does not move.
+constexpr uint64_t kToolStatePostItNote = 9;
 constexpr unsigned kFeatureMinimizeBoard = 62;
 
 }  // namespace
@@ -376,14 +384,212 @@ void MainToolbarWindowController::mainToolbarViewControllerDidTerminate(
     terminateProgram();
 }
 
-// ---- Note writing (the notes subsystem comes later) ---------------------------------------
+// ---- Note writing ----------------------------------------------------------------------------
+
+Q9HardwareService& MainToolbarWindowController::q9Service() const {
+    return q9Service_ ? *q9Service_ : Q9HardwareService::sharedService();
+}
+
+bool MainToolbarWindowController::snapshotSelectionInProgress() const {
+    const auto* overlay = dynamic_cast<const SnapshotWindow*>(snapshot_.get());
+    return overlay && overlay->getSnapshotRect().width() > 0;
+}
+
+void MainToolbarWindowController::sendQ9PointsToBufferWithDisplayedMsg(
+    const std::string& message, std::function<void()> completion) {
+    SXMatomoController::sendLogWithFeature(SXMatomoFeatureNoteFromHandwriting);
+    PostItNoteDrawingService& collector =
+        PostItNoteDrawingService::sharedPostItNoteDrawingService();
+    // The picture shows the ink at the scale of a view half the size of the
+    // annotation board's content.
+    Size board = Screens::shared().deepestScreen().frame.size;
+    if (QWidget* w = basis_ ? basis_->window() : nullptr; w && w->width() > 0 && w->height() > 0)
+        board = {double(w->width()), double(w->height())};
+    const std::optional<QByteArray> picture =
+        collector.notePictureData({board.width / 2, board.height / 2});
+    if (!picture) {
+        qWarning(
+            "toolbar: the writing board's strokes could not be drawn as a note; they stay "
+            "collected");
+        return;
+    }
+    noteServices().setTargetToolbarFrame(windowFrame());
+    NewPostItNote note;
+    note.imageData = *picture;
+    note.strokes = collector.sourceStrokeModels();
+    note.windowTitle = localized("MLS_PostItNotes");
+    note.postItNoteType = kPostItNoteWriting;
+    note.screenSize = Screens::shared().deepestScreen().frame.size;
+    if (!noteServices().addNote(note)) {
+        qWarning(
+            "toolbar: the writing board's strokes were not stored as a note; they stay "
+            "collected");
+        return;
+    }
+    collector.resetStrokeModels();
+    if (!message.empty()) requestShowMessageInPostItNote(message);
+    q9Service().clearBoard();
+    if (completion) completion();
+}
 
 void MainToolbarWindowController::mainToolbarViewControllerDidEnterPostItNotesWithWizardChoice(
     MainToolbarViewController*, int64_t choice) {
-    qWarning(
-        "toolbar: there are no note windows in this build; note writing (choice %lld) "
-        "does not start",
-        static_cast<long long>(choice));
+    if (snapshotSelectionInProgress()) {
+        qWarning("toolbar: note writing does not start while a screenshot is being selected");
+        return;
+    }
+    MainWindowCoordinator& c = coordinator();
+    if (c.settingWindowIsVisible()) {
+        qInfo("toolbar: note writing does not start while the settings window is open");
+        AlertController::showAlertWithMessage(localized("MLS_PlzCloseSettingAndThePostItNote"));
+        return;
+    }
+    NoteServices& notes = noteServices();
+    if (!notes.canAddPostItNoteForType(kPostItNoteWriting)) {
+        qInfo("toolbar: the notes are full; note writing does not start");
+        AlertController::showAlertWithMessage(localized("MLS_FullPostItNotesBuffer"));
+        return;
+    }
+    const uint64_t remembered = PreferenceController::preferSelection();
+    const bool wizard = PreferenceController::showRecordSettingImageInkWindow();
+    // Checked before anything is closed or cleared, so that a refusal leaves
+    // the screen as the user had it.
+    if (choice == 2 && remembered == 1 && !wizard &&
+        !notes.canAddPostItNoteForType(kPostItNoteVideo)) {
+        qInfo("toolbar: the notes are full; no video note is written");
+        AlertController::showAlertWithMessage(localized("MLS_FullPostItNotesBuffer"));
+        return;
+    }
+    if (snapshot_ &&
+        PreferenceController::nowUseBoardType() == ScreenWindowController::kDiscussionBoard &&
+        !mainToolbarViewControllerAskObjectInBoard(toolBar_.get())) {
+        if (!PreferenceController::setNowUseBoardType(0))
+            qWarning("toolbar: the board in use could not be stored as none");
+    }
+    if (c.dialogBubbleWindowIsVisible()) c.closeDialogBubbleWindow();
+    if (auto* overlay = dynamic_cast<SnapshotWindow*>(snapshot_.get());
+        overlay && overlay->isVisible()) {
+        overlay->cancelAndCloseSnapshot();
+    }
+    if (curToolbarType() == ToolbarTypeScreenshotMinibar) c.finishScreenshotFlowFromCloudBoard();
+    if (SXToolController::sharedInstance().connectQ9Board() == SXToolController::kQ9BoardConnected)
+        q9Service().clearBoard();
+
+    switch (choice) {
+        case 0:
+            toggleToBgWritingMode();
+            return;
+        case 3:
+            openImageInkSelectWindowWithParams({0, {}, remembered});
+            return;
+        case 2:
+            if (wizard) {
+                openImageInkSelectWindowWithParams({2, {}, remembered});
+            } else if (remembered == 1) {
+                toggleToForeWritingMode();
+            } else {
+                toggleToBgWritingMode();
+            }
+            return;
+        default:
+            qInfo("toolbar: note writing choice %lld asks for nothing more",
+                  static_cast<long long>(choice));
+            return;
+    }
+}
+
+void MainToolbarWindowController::openImageInkSelectWindowWithParams(
+    const ImageInkWizardParams& params) {
+    std::weak_ptr<bool> alive = alive_;
+    coordinator().openImageInkVideoSelectWindowWithCompletion(
+        [this, alive](uint64_t selection, int64_t queryCheck, Rect frame) {
+            if (toolBar_->toolBarType() != ToolbarTypeMain)
+                pressTag(ToolbarButtonTagBackToMainToolbar);
+            if (selection != 0) {
+                runLater([this, alive, selection, queryCheck, frame] {
+                    if (auto a = alive.lock(); a && *a)
+                        openImageInkSettingsWindowWithParams({queryCheck, frame.origin, selection});
+                });
+                return;
+            }
+            if (!PreferenceController::setPreferSelection(0))
+                qWarning("toolbar: the chosen writing mode could not be stored");
+            if (!PreferenceController::setShowRecordSettingImageInkWindow(queryCheck == 1))
+                qWarning("toolbar: whether the wizard shows could not be stored");
+            runLater([this, alive] {
+                if (auto a = alive.lock(); a && *a) toggleToBgWritingMode();
+            });
+        },
+        params.selection, params.queryCheck != 0 ? 1 : 0, params.windowOrigin);
+}
+
+void MainToolbarWindowController::openImageInkSettingsWindowWithParams(
+    const ImageInkWizardParams& params) {
+    std::weak_ptr<bool> alive = alive_;
+    coordinator().openImageInkVideoSettingsWindowWithCompletion(
+        [this, alive](bool done, int64_t queryCheck, uint64_t, Rect) {
+            if (done) {
+                if (!PreferenceController::setPreferSelection(1))
+                    qWarning("toolbar: the chosen writing mode could not be stored");
+                runLater([this, alive] {
+                    if (auto a = alive.lock(); a && *a) toggleToForeWritingMode();
+                });
+                return;
+            }
+            runLater([this, alive, queryCheck] {
+                if (auto a = alive.lock(); a && *a)
+                    openImageInkSelectWindowWithParams({queryCheck, {}, 1});
+            });
+        },
+        params.queryCheck, params.windowOrigin);
+}
+
+void MainToolbarWindowController::toggleToBgWritingMode() {
+    NoteServices& notes = noteServices();
+    notes.setEnterHideMemoMode(true);
+    notes.hideWindows();
+    if (!MainToolbarViewModel::setToolState(kToolStatePostItNote))
+        qWarning("toolbar: the note writing tool state could not be stored");
+    toolBar_->updateToolBarWithType(ToolbarTypePostItNotesMinibar);
+    NotificationCenter::defaultCenter().post(kTogglePostItNoteModeNotification);
+    if (ScreenWindowController* board = curScreenWindowController()) board->updateCursorImage();
+    requestShowMessageInPostItNote(localized("MLS_EnterPostItNotesMode"));
+    if (coordinator().cloudBoardWorkingWindowIsVisible()) toolBar_->setToolbarButtonHidden(false);
+}
+
+void MainToolbarWindowController::toggleToForeWritingMode() {
+    std::weak_ptr<bool> alive = alive_;
+    VXCameraView::checkScreenVideoRecordFullPermissionWithShowAuthorizationAlert(
+        true, [this, alive](bool granted) {
+            if (!granted) {
+                qInfo("toolbar: no screen recording permission; no video note is written");
+                return;
+            }
+            if (auto a = alive.lock(); !a || !*a) return;
+            if (toolBar_->toolBarType() == ToolbarTypeCollapsed)
+                pressTag(ToolbarButtonTagShowToolbar);
+            noteServices().setTargetToolbarFrame(windowFrame());
+            NewPostItNote note;
+            note.windowTitle = localized("MLS_MultipleVideo");
+            note.postItNoteType = kPostItNoteVideo;
+            note.screenSize = Screens::shared().deepestScreen().frame.size;
+            // The editor opens for exactly this note once it is stored.
+            if (!noteServices().addNoteAndEdit(note))
+                qWarning("toolbar: the video note was not added; the editor does not open");
+        });
+}
+
+std::string MainToolbarWindowController::postItNotesGuideURL(int language) {
+    switch (language) {
+        case VXSystemLanguageTraditionalChinese:
+            return kPostItGuideURLTraditionalChinese;
+        case VXSystemLanguageJapanese:
+            return kPostItGuideURLJapanese;
+        case VXSystemLanguageSimplifiedChinese:
+            return kPostItGuideURLSimplifiedChinese;
+        default:
+            return kPostItGuideURLEnglish;
+    }
 }
 
 void MainToolbarWindowController::mainToolbarViewControllerDidExitPostItNotesWithMsg(
@@ -392,6 +598,8 @@ void MainToolbarWindowController::mainToolbarViewControllerDidExitPostItNotesWit
     uint64_t type = toolBar_->toolBarType();
     if (type == ToolbarTypePostItNotesMinibar) type = ToolbarTypeMain;
     toolBar_->updateToolBarWithType(type);
+    NotificationCenter::defaultCenter().post(kTogglePostItNoteModeNotification);
+    if (coordinator().cloudBoardWorkingWindowIsVisible()) toolBar_->setToolbarButtonHidden(true);
     if (!message.empty()) requestShowMessageInPostItNote(message);
 }
 
@@ -401,29 +609,31 @@ void MainToolbarWindowController::mainToolbarViewControllerDidSendPostItNotesWit
         requestShowMessageInPostItNote(localized("MLS_NoContentInPostItNotes"));
         return;
     }
-    qWarning(
-        "toolbar: there are no note windows in this build; the collected strokes are kept "
-        "and not stored as a note");
-    (void)completion, (void)displayedMsg;
+    sendQ9PointsToBufferWithDisplayedMsg(displayedMsg, std::move(completion));
 }
 
 void MainToolbarWindowController::mainToolbarViewControllerDidAddVideoPostItNotes(
     MainToolbarViewController*) {
-    qWarning("toolbar: there are no note windows in this build; no media note is added");
+    toggleToForeWritingMode();
 }
 
 void MainToolbarWindowController::mainToolbarViewControllerDidShowPostItNotesGuide(
     MainToolbarViewController*) {
-    qWarning("toolbar: there are no note windows in this build; the notes' guide is not shown");
+    const std::string url = postItNotesGuideURL(VXSystemInfoController::language());
+    if (urlOpener_) {
+        urlOpener_(url);
+        return;
+    }
+    if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url))))
+        qWarning("toolbar: the post-it notes article could not be opened in the browser");
 }
 
 void MainToolbarWindowController::sendPostItNoteWithCompletion(std::function<void()> completion) {
-    if (noteServices().collectedStrokeCount() != 0) {
-        qWarning(
-            "toolbar: there are no note windows in this build; the writing board's strokes "
-            "are kept and not stored as a note");
+    if (noteServices().collectedStrokeCount() == 0) {
+        if (completion) completion();
+        return;
     }
-    if (completion) completion();
+    sendQ9PointsToBufferWithDisplayedMsg({}, std::move(completion));
 }
 
 void MainToolbarWindowController::exitPostItNoteMode() {
@@ -516,7 +726,7 @@ void MainToolbarWindowController::sendImageToBuffer(const QImage& image, bool di
     const Rect r = centerOfScreenRectForImage(image);
     NewPostItNote note;
     note.imageData = encoded(image, "PNG");
-    note.windowTitle = localized("MLS_Screenshots");
+    note.windowTitle = localized("MLS_WhiteBoardForDiscuss");
     note.postItNoteType = kPostItNoteDiscussion;
     note.drawingModels = {ScreenWindowDrawingModel::drawingModelFromFirstPoint(
         {r.minX(), r.maxY()}, {r.maxX(), r.minY()}, DrawingObjectType::BoardImage, image, false,
@@ -527,8 +737,13 @@ void MainToolbarWindowController::sendImageToBuffer(const QImage& image, bool di
         qWarning("toolbar: the screenshot was not stored as a note");
         return;
     }
-    if (displayingMsg)
-        requestShowMessageInPostItNote(localized("MLS_ObjectSuccessToSavePostItNote"));
+    if (displayingMsg) {
+        requestShowMessageInPostItNote(
+            curScreenWindowController()
+                ? stringWithArguments(localized("MLS_ObjectSuccessToSavePostItNote"),
+                                      {localized("MLS_Screenshots")})
+                : localized("MLS_DragItemToAnotherApplication"));
+    }
     if (completion) completion();
 }
 

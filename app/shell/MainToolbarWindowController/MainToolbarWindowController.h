@@ -180,6 +180,40 @@ public:
     void requestVideoRecordFlow();
     void exitPostItNoteMode() override;
 
+    // ---- Note writing ------------------------------------------------------------
+    //
+    // Two ways of writing a note: in the background (notes hidden, tool state
+    // 9, the post-it mini bar; the writing board's strokes are collected and
+    // sent as a note of kind 0) and in the foreground (an empty video note,
+    // opened in the ink editor once it is stored). The wizard chooses; its
+    // results are acted on a turn later, after the page's modal run ended.
+
+    // What one wizard step hands the next: the query-check value (0 box
+    // hidden, 1 shown, 2 ticked), where the page opens (an origin of 0 or
+    // less centres it) and the mode to preselect (1 foreground, 0 background).
+    struct ImageInkWizardParams {
+        int64_t queryCheck = 0;
+        Point windowOrigin;
+        uint64_t selection = 1;
+    };
+    // The collected strokes as a note of kind 0: a PNG of the ink at half the
+    // annotation board's size with the strokes' JSON as its description,
+    // the strokes in board units. Then the collector is reset, a message that
+    // is not empty shown, the board's screen cleared and the completion run.
+    // A note that cannot be made or added is logged and the strokes stay
+    // collected (the completion does not run).
+    void sendQ9PointsToBufferWithDisplayedMsg(const std::string& message,
+                                              std::function<void()> completion);
+    void openImageInkSelectWindowWithParams(const ImageInkWizardParams& params);
+    void openImageInkSettingsWindowWithParams(const ImageInkWizardParams& params);
+    void toggleToBgWritingMode();
+    void toggleToForeWritingMode();
+    // The help centre's post-it note article for an interface language.
+    static std::string postItNotesGuideURL(int language);
+    // Tests see the addresses the guide button would open; null opens them.
+    using UrlOpener = std::function<void(const std::string& url)>;
+    void setUrlOpenerForTesting(UrlOpener opener) { urlOpener_ = std::move(opener); }
+
     // ---- Display change and quitting ----------------------------------------------
 
     void handleResolutionChanged() override;
@@ -285,6 +319,9 @@ private:
     // Logged once per run: the magnifier is not in this build.
     void noMagnifier(const char* request);
     void runQuit(bool install, std::function<void()> installer);
+    Q9HardwareService& q9Service() const;
+    // Whether a screenshot selection is being made in the overlay.
+    bool snapshotSelectionInProgress() const;
 
     MainToolbarWindowViewModel viewModel_;
     std::unique_ptr<MainToolbarWindow> window_;
@@ -307,6 +344,7 @@ private:
     QuitApplication* quitApplicationForTesting_ = nullptr;  // not owned
     QuitTimings quitTimings_;
     UsbProbe usbProbe_;
+    UrlOpener urlOpener_;
     Q9HardwareService* q9Service_ = nullptr;  // not owned; null: the shared service
     // Queued calls check it, since the controller may go before they run.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -291,16 +291,29 @@ public:
         (void)hotkeyDefine, (void)completion;
         return false;
     }
-    // The two wizard pages of the note ink editor.
+    // The two wizard pages that choose how a note is written, each run
+    // modally (the call returns when the page has closed). The query-check
+    // value: 0 the do-not-ask-again box hidden, 1 shown unticked, 2 ticked.
+    // An origin with both coordinates 0 or less centres the page on its
+    // screen. Page 1 reports the chosen selection (1 the video note written
+    // in the foreground, 0 the note written on the board in the background),
+    // its query-check value and its frame; page 2 whether it ended with
+    // done (else previous), its query-check value, the selection 1 and its
+    // frame. The completions run after the page's window closed.
+    using ImageInkSelectCompletion =
+        std::function<void(uint64_t selection, int64_t queryCheck, Rect windowFrame)>;
+    using ImageInkSettingsCompletion =
+        std::function<void(bool done, int64_t queryCheck, uint64_t selection, Rect windowFrame)>;
     virtual bool imageInkVideoSelectWindowIsVisible() const { return false; }
     virtual bool imageInkVideoSettingsWindowIsVisible() const { return false; }
-    virtual bool openImageInkVideoSelectWindow(std::function<void()> completion, bool queryCheck,
-                                               uint64_t selection, Point windowOrigin) {
+    virtual bool openImageInkVideoSelectWindow(ImageInkSelectCompletion completion,
+                                               int64_t queryCheck, uint64_t selection,
+                                               Point windowOrigin) {
         (void)completion, (void)queryCheck, (void)selection, (void)windowOrigin;
         return false;
     }
-    virtual bool openImageInkVideoSettingsWindow(std::function<void()> completion, bool queryCheck,
-                                                 Point windowOrigin) {
+    virtual bool openImageInkVideoSettingsWindow(ImageInkSettingsCompletion completion,
+                                                 int64_t queryCheck, Point windowOrigin) {
         (void)completion, (void)queryCheck, (void)windowOrigin;
         return false;
     }

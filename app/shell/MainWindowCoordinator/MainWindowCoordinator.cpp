@@ -662,7 +662,8 @@ bool MainWindowCoordinator::openImageInkVideoSettingsWindowVisible() const {
 }
 
 void MainWindowCoordinator::openImageInkVideoSelectWindowWithCompletion(
-    std::function<void()> completion, uint64_t selection, bool queryCheck, Point windowOrigin) {
+    CoordinatorWindowFactories::ImageInkSelectCompletion completion, uint64_t selection,
+    int64_t queryCheck, Point windowOrigin) {
     if (!factories_->openImageInkVideoSelectWindow(std::move(completion), queryCheck, selection,
                                                    windowOrigin)) {
         qWarning("MainWindowCoordinator: the note video choice window could not open");
@@ -670,7 +671,8 @@ void MainWindowCoordinator::openImageInkVideoSelectWindowWithCompletion(
 }
 
 void MainWindowCoordinator::openImageInkVideoSettingsWindowWithCompletion(
-    std::function<void()> completion, bool queryCheck, Point windowOrigin) {
+    CoordinatorWindowFactories::ImageInkSettingsCompletion completion, int64_t queryCheck,
+    Point windowOrigin) {
     if (!factories_->openImageInkVideoSettingsWindow(std::move(completion), queryCheck,
                                                      windowOrigin)) {
         qWarning("MainWindowCoordinator: the note video settings window could not open");

@@ -164,11 +164,14 @@ public:
 
     bool openImageInkVideoSelectWindowVisible() const;
     bool openImageInkVideoSettingsWindowVisible() const;
-    void openImageInkVideoSelectWindowWithCompletion(std::function<void()> completion,
-                                                     uint64_t selection, bool queryCheck,
-                                                     Point windowOrigin);
-    void openImageInkVideoSettingsWindowWithCompletion(std::function<void()> completion,
-                                                       bool queryCheck, Point windowOrigin);
+    // The wizard's pages, run modally (see CoordinatorWindowFactories); a
+    // page that cannot open is logged and its completion never runs.
+    void openImageInkVideoSelectWindowWithCompletion(
+        CoordinatorWindowFactories::ImageInkSelectCompletion completion, uint64_t selection,
+        int64_t queryCheck, Point windowOrigin);
+    void openImageInkVideoSettingsWindowWithCompletion(
+        CoordinatorWindowFactories::ImageInkSettingsCompletion completion, int64_t queryCheck,
+        Point windowOrigin);
     // Closes a running camera window, then runs the editor modally. The
     // immediate-recording setting is off during the run unless the title
     // names a video note, and comes back as it was afterwards.

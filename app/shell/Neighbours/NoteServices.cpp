@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include "app/foundation/PreferenceController.h"
+#include "app/notes/PostItNoteDrawingService/PostItNoteDrawingService.h"
 #include "app/shell/Neighbours/CaptureServices.h"
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
@@ -14,6 +15,13 @@ bool NoteServices::addNote(const NewPostItNote& note) {
     qWarning("notes: this build has no note windows; \"%s\" is not added",
              note.windowTitle.c_str());
     return false;
+}
+
+bool NoteServices::addNoteAndEdit(const NewPostItNote& note) {
+    if (!addNote(note)) return false;
+    qWarning("notes: \"%s\" is added, but this build has no note editor to open it in",
+             note.windowTitle.c_str());
+    return true;
 }
 
 namespace {
@@ -86,6 +94,14 @@ NoteServices& noteServices() {
 void setNoteServices(std::shared_ptr<NoteServices> services) {
     Q_ASSERT(isMainThread());
     current() = services ? std::move(services) : std::make_shared<StandInNoteServices>();
+}
+
+uint64_t StandInNoteServices::collectedStrokeCount() const {
+    return PostItNoteDrawingService::sharedPostItNoteDrawingService().strokeCount();
+}
+
+void StandInNoteServices::resetCollectedStrokes() {
+    PostItNoteDrawingService::sharedPostItNoteDrawingService().resetStrokeModels();
 }
 
 }  // namespace sx

@@ -41,6 +41,9 @@ inline constexpr const char* kMaximizeBoard = "SX_NotificationKey_MaximizeBoard"
 // Posted while a note window is pressed and when it is let go.
 inline constexpr const char* kMouseDownInPostItNote = "SX_NotificationKey_MouseDownInPostItNote";
 inline constexpr const char* kMouseUpInPostItNote = "SX_NotificationKey_MouseUpInPostItNote";
+// Posted, without object or user info, when note writing starts or ends.
+inline constexpr const char* kTogglePostItNoteModeNotification =
+    "SX_NotificationKey_TogglePostItNoteMode";
 
 // The note kinds the shell makes.
 enum PostItNoteType : int64_t {
@@ -116,6 +119,12 @@ public:
     // Adds and shows a note window and stores the note; kFinishSavingDataToLocal
     // follows when it is stored. False, logged, when the note was not added.
     [[nodiscard]] virtual bool addNote(const NewPostItNote& note);
+    // Adds the note as addNote does and, once THAT note's storage reports it
+    // stored, opens it for editing (the ink editor for a video note). The
+    // note is named by the one just added, never found again by a count of
+    // windows, which another note added meanwhile would change. The default
+    // adds the note and logs that nothing here can edit it.
+    [[nodiscard]] virtual bool addNoteAndEdit(const NewPostItNote& note);
 };
 
 // What the note limit depends on.
@@ -144,6 +153,10 @@ public:
     // board stores it as a note: true when L is at least n.
     bool canAddPostItNoteForType(int64_t type) const override;
     [[nodiscard]] bool addNote(const NewPostItNote& note) override;
+    // The writing board's collector (PostItNoteDrawingService) is real even
+    // here: its strokes are counted and reset there.
+    uint64_t collectedStrokeCount() const override;
+    void resetCollectedStrokes() override;
     // The video notes keep their movie's path, and take the MPEG-4 copy's.
     bool dragItemWindowControllerUpadteRealFile(const std::string& movPath,
                                                 const std::string& mp4Path) override;

@@ -14,9 +14,12 @@
 #include "app/capture/VXCameraView/VXCameraView.h"
 #include "app/capture/VXSnapshotWindowController/SXSnapshotWindowController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
+#include "app/notes/SXImageInkVideoWizard/SXImageInkVideoSelectWindowController.h"
+#include "app/notes/SXImageInkVideoWizard/SXImageInkVideoSettingsWindowController.h"
 #include "app/notes/SXPostItNotesGuideWindowController/SXPostItNotesGuideWindowController.h"
 #include "app/shell/HotKeys/HotkeySettingWindowController.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
+#include "app/shell/Neighbours/NoteServices.h"
 #include "app/shell/ProgramWindowFactories/ProgramVideoRecordPlayCoordinator.h"
 #include "app/shell/ProgramWindowFactories/ProgramVideoRecordSettingsCoordinator.h"
 #include "app/shell/SXAudioSettingWindowController/SXAudioSettingWindowController.h"
@@ -174,6 +177,38 @@ bool ProgramWindowFactories::openPostItNotesGuide(std::vector<QImage> images, in
                                                   std::function<void()> completion) {
     SXPostItNotesGuideWindowController::openWindowWithImages(std::move(images), board,
                                                              std::move(completion));
+    return true;
+}
+
+namespace {
+bool canAddVideoNote() {
+    return noteServices().canAddPostItNoteForType(kPostItNoteVideo);
+}
+}  // namespace
+
+bool ProgramWindowFactories::imageInkVideoSelectWindowIsVisible() const {
+    return SXImageInkVideoSelectWindowController::windowIsVisible();
+}
+
+bool ProgramWindowFactories::imageInkVideoSettingsWindowIsVisible() const {
+    return SXImageInkVideoSettingsWindowController::windowIsVisible();
+}
+
+bool ProgramWindowFactories::openImageInkVideoSelectWindow(ImageInkSelectCompletion completion,
+                                                           int64_t queryCheck, uint64_t selection,
+                                                           Point windowOrigin) {
+    if (SXImageInkVideoSelectWindowController::openController()) return false;
+    SXImageInkVideoSelectWindowController::openWindowWithCompletion(
+        std::move(completion), queryCheck, selection, windowOrigin, canAddVideoNote);
+    return true;
+}
+
+bool ProgramWindowFactories::openImageInkVideoSettingsWindow(ImageInkSettingsCompletion completion,
+                                                             int64_t queryCheck,
+                                                             Point windowOrigin) {
+    if (SXImageInkVideoSettingsWindowController::openController()) return false;
+    SXImageInkVideoSettingsWindowController::openWindowWithCompletion(
+        std::move(completion), queryCheck, windowOrigin, canAddVideoNote);
     return true;
 }
 

@@ -62,6 +62,14 @@ public:
     // Runs the hot-key editor modally; the completion runs once the edit is
     // stored, not when the editor is cancelled.
     bool openHotKeyEditWindow(int64_t hotkeyDefine, std::function<void()> completion) override;
+    // The note wizard's pages, run modally until they close; a video note
+    // is possible while the note service says so.
+    bool imageInkVideoSelectWindowIsVisible() const override;
+    bool imageInkVideoSettingsWindowIsVisible() const override;
+    bool openImageInkVideoSelectWindow(ImageInkSelectCompletion completion, int64_t queryCheck,
+                                       uint64_t selection, Point windowOrigin) override;
+    bool openImageInkVideoSettingsWindow(ImageInkSettingsCompletion completion, int64_t queryCheck,
+                                         Point windowOrigin) override;
     // The post-it guide, run modally until it ends.
     bool openPostItNotesGuide(std::vector<QImage> images, int64_t board,
                               std::function<void()> completion) override;

@@ -2,6 +2,7 @@
 
 #include "app/foundation/PreferenceController.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
+#include "app/shell/Q9HardwareService/CollectorNoteWriter.h"
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
 
@@ -51,6 +52,7 @@ Q9HardwareService::Q9HardwareService(Collaborators collaborators)
                        : DataHandler::deepestScreenFrame();
         };
     }
+    if (!c_.noteWriter) c_.noteWriter = &CollectorNoteWriter::shared();
     if (!c_.noteWriting) c_.noteWriting = [] { return PreferenceController::toolState() == 9; };
     dataHandler_ = std::make_unique<DataHandler>(DataHandler::Collaborators{
         events_.get(), c_.clock, c_.mappingFrame, c_.noteWriting, c_.noteWriter});

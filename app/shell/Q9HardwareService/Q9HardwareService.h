@@ -38,7 +38,8 @@ public:
         std::function<Rect()> mappingFrame;
         // Null: tool state 9.
         std::function<bool()> noteWriting;
-        Q9NoteWriter* noteWriter = nullptr;  // not owned; may be null
+        // Not owned. Null: the notes' collector (CollectorNoteWriter).
+        Q9NoteWriter* noteWriter = nullptr;
     };
     Q9HardwareService();
     explicit Q9HardwareService(Collaborators collaborators);
