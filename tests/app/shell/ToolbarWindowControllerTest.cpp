@@ -844,7 +844,7 @@ TEST_F(ToolbarWindow, QuittingWithoutABoardToKeepEndsAtOnce) {
 // ---- Note writing and the boards' reports
 // ---------------------------------------------------------
 
-TEST_F(ToolbarWindow, NoteWritingWithoutItsWindowsSaysSo) {
+TEST_F(ToolbarWindow, NoteWritingWithNothingCollectedSaysSoAndLeavesToTheRightBar) {
     WarningCapture warnings;
     MainToolbarViewController* bar = controller->toolBarViewController();
     int completions = 0;
@@ -855,10 +855,11 @@ TEST_F(ToolbarWindow, NoteWritingWithoutItsWindowsSaysSo) {
               localized("MLS_NoContentInPostItNotes"));
     SXAlertMsgWindowController::sharedWindowController().hideCenterMsg();
 
-    controller->mainToolbarViewControllerDidEnterPostItNotesWithWizardChoice(bar, 0);
-    controller->mainToolbarViewControllerDidAddVideoPostItNotes(bar);
+    // The guide's article goes to the browser (here: to the test).
+    std::vector<std::string> opened;
+    controller->setUrlOpenerForTesting([&](const std::string& url) { opened.push_back(url); });
     controller->mainToolbarViewControllerDidShowPostItNotesGuide(bar);
-    EXPECT_EQ(warnings.count("no note windows in this build"), 3u);
+    EXPECT_EQ(opened.size(), 1u);
 
     bar->updateToolBarWithType(ToolbarTypePostItNotesMinibar);
     controller->exitPostItNoteMode();
