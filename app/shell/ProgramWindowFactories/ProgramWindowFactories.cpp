@@ -14,6 +14,7 @@
 #include "app/capture/VXCameraView/VXCameraView.h"
 #include "app/capture/VXSnapshotWindowController/SXSnapshotWindowController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
+#include "app/notes/SXImageInkEditWindowController/NoteInkEditWindow.h"
 #include "app/notes/SXPostItNotesGuideWindowController/SXPostItNotesGuideWindowController.h"
 #include "app/shell/HotKeys/HotkeySettingWindowController.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
@@ -175,6 +176,28 @@ bool ProgramWindowFactories::openPostItNotesGuide(std::vector<QImage> images, in
     SXPostItNotesGuideWindowController::openWindowWithImages(std::move(images), board,
                                                              std::move(completion));
     return true;
+}
+
+std::unique_ptr<ImageInkEditWindow> ProgramWindowFactories::makeImageInkEditWindow(
+    std::shared_ptr<NoteDragPayload> payload, const std::string& windowTitle,
+    ImageInkEditCompletion completion) {
+    MainWindowCoordinator* coordinator =
+        coordinator_ ? coordinator_ : &MainWindowCoordinator::shareCoordinator();
+    SXImageInkEditWindowController::Services services;
+    services.audioDevices = audioDevices_;
+    services.openRecordRegion = [coordinator](const Rect& frame) {
+        coordinator->openVideoRecordRectangleWindowWithFrame(frame);
+        coordinator->videoRecordRectangleWindowForbidEdit();
+    };
+    services.closeRecordRegion = [coordinator] {
+        coordinator->closeVideoRecordRangeRectangleWindow();
+    };
+    services.countDown = [coordinator](std::function<void()> done) {
+        coordinator->openCountDownWindowWithCompletion(std::move(done));
+    };
+    return std::make_unique<NoteInkEditWindow>(std::move(payload), windowTitle,
+                                               std::move(completion), std::move(services),
+                                               ModalRunner::shared());
 }
 
 }  // namespace sx

@@ -62,6 +62,12 @@ public:
     // Runs the hot-key editor modally; the completion runs once the edit is
     // stored, not when the editor is cancelled.
     bool openHotKeyEditWindow(int64_t hotkeyDefine, std::function<void()> completion) override;
+    // The note ink editor over a note's payload, recording with the
+    // program's sound devices through the coordinator's region and
+    // count-down windows.
+    std::unique_ptr<ImageInkEditWindow> makeImageInkEditWindow(
+        std::shared_ptr<NoteDragPayload> payload, const std::string& windowTitle,
+        ImageInkEditCompletion completion) override;
     // The post-it guide, run modally until it ends.
     bool openPostItNotesGuide(std::vector<QImage> images, int64_t board,
                               std::function<void()> completion) override;
