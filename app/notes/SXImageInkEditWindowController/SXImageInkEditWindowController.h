@@ -168,7 +168,7 @@ public:
     void mouseEntered();
     void mouseExited();
 
-    // ---- Recording (Part of the editor's run) ---------------------------------------------
+    // ---- Recording ---------------------------------------------------------------------------
     void checkGuideAndVideoRecord();
     void startVideoRecord();
     void pauseVideoRecord();
