@@ -9,6 +9,8 @@
 #include "app/capture/SXScreenRecordController/SXScreenRecordController.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
+#include "app/notes/SXDragItemService/SXDragItemService.h"
+#include "app/notes/SXImageInkEditWindowController/NoteInkEditWindow.h"
 #include "app/shell/AlertController/SettingsProblemAlerts.h"
 #include "app/shell/AppDelegate/AppDelegate.h"
 #include "app/shell/AppDelegate/ScribbixUrlHandler.h"
@@ -71,6 +73,23 @@ int main(int argc, char** argv) {
     // A finished recording's MPEG-4 copy reaches its video note.
     sx::setScreenRecordFinishDelegate(std::make_shared<sx::ProgramScreenRecordFinish>());
     sx::setCaptureServices(std::make_shared<sx::ProgramCaptureServices>(coordinator));
+    // A note asking to be edited opens the ink editor through the coordinator.
+    {
+        auto hooks = sx::SXDragItemService::sharedService().hooks();
+        hooks.openImageInkEditWindow = [&coordinator](auto payload, const std::string& title,
+                                                      auto completion) {
+            coordinator.openImageInkEditWindowWithCustomDragModel(
+                std::make_shared<sx::VXCustomDragPayload>(std::move(payload)), title,
+                [completion](std::shared_ptr<sx::NoteDragPayload> edited, bool saved) {
+                    auto* note = dynamic_cast<sx::VXCustomDragPayload*>(edited.get());
+                    if (completion) completion(note ? note->customDragModel : nullptr, saved);
+                });
+        };
+        sx::SXDragItemService::sharedService().setHooks(std::move(hooks));
+        // The editor's ink takes the post-it pen colour while it is up.
+        sx::SXToolController::sharedInstance().setPostItInkingQuery(
+            [&coordinator] { return coordinator.imageInkEditWindowIsVisible(); });
+    }
     // The boards ask the coordinator whether a recording runs.
     coordinator.installCanvasShellDelegate();
     // A room keeps recording settings of its own while its window is up.

@@ -53,6 +53,10 @@ class NoteDragPayload {
 public:
     virtual ~NoteDragPayload() = default;
 };
+// How the ink editor ends: the edited payload (null when the save found no
+// ink, or nothing was saved) and whether the user saved.
+using ImageInkEditCompletion =
+    std::function<void(std::shared_ptr<NoteDragPayload> edited, bool saved)>;
 
 // Every registered window. Modal runs show it with showModalWindow and order
 // it out with endModalWindow.
@@ -273,7 +277,7 @@ public:
     }
     virtual std::unique_ptr<ImageInkEditWindow> makeImageInkEditWindow(
         std::shared_ptr<NoteDragPayload> payload, const std::string& windowTitle,
-        std::function<void()> completion) {
+        ImageInkEditCompletion completion) {
         (void)payload, (void)windowTitle, (void)completion;
         return nullptr;
     }

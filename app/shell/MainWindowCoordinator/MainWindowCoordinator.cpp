@@ -681,7 +681,7 @@ void MainWindowCoordinator::openImageInkVideoSettingsWindowWithCompletion(
 
 void MainWindowCoordinator::openImageInkEditWindowWithCustomDragModel(
     std::shared_ptr<NoteDragPayload> payload, const std::string& windowTitle,
-    std::function<void()> completion) {
+    ImageInkEditCompletion completion) {
     if (cameraIsRunning()) closeCameraWindow();
     auto editor =
         factories_->makeImageInkEditWindow(std::move(payload), windowTitle, std::move(completion));

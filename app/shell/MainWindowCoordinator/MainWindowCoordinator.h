@@ -175,9 +175,11 @@ public:
     // Closes a running camera window, then runs the editor modally. The
     // immediate-recording setting is off during the run unless the title
     // names a video note, and comes back as it was afterwards.
+    // The completion hears the editor's end once; a refused opening is
+    // logged and hears nothing.
     void openImageInkEditWindowWithCustomDragModel(std::shared_ptr<NoteDragPayload> payload,
                                                    const std::string& windowTitle,
-                                                   std::function<void()> completion);
+                                                   ImageInkEditCompletion completion);
     bool imageInkEditWindowIsVisible() const;
     void imageInkEditWindowControllerRequestSave();
     void imageInkEditWindowControllerRequestSwitchPenOrEraser();

@@ -16,6 +16,7 @@
 #include "app/foundation/SXToolController/SXToolController.h"
 #include "app/notes/SXImageInkVideoWizard/SXImageInkVideoSelectWindowController.h"
 #include "app/notes/SXImageInkVideoWizard/SXImageInkVideoSettingsWindowController.h"
+#include "app/notes/SXImageInkEditWindowController/NoteInkEditWindow.h"
 #include "app/notes/SXPostItNotesGuideWindowController/SXPostItNotesGuideWindowController.h"
 #include "app/shell/HotKeys/HotkeySettingWindowController.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
@@ -210,6 +211,28 @@ bool ProgramWindowFactories::openImageInkVideoSettingsWindow(ImageInkSettingsCom
     SXImageInkVideoSettingsWindowController::openWindowWithCompletion(
         std::move(completion), queryCheck, windowOrigin, canAddVideoNote);
     return true;
+}
+
+std::unique_ptr<ImageInkEditWindow> ProgramWindowFactories::makeImageInkEditWindow(
+    std::shared_ptr<NoteDragPayload> payload, const std::string& windowTitle,
+    ImageInkEditCompletion completion) {
+    MainWindowCoordinator* coordinator =
+        coordinator_ ? coordinator_ : &MainWindowCoordinator::shareCoordinator();
+    SXImageInkEditWindowController::Services services;
+    services.audioDevices = audioDevices_;
+    services.openRecordRegion = [coordinator](const Rect& frame) {
+        coordinator->openVideoRecordRectangleWindowWithFrame(frame);
+        coordinator->videoRecordRectangleWindowForbidEdit();
+    };
+    services.closeRecordRegion = [coordinator] {
+        coordinator->closeVideoRecordRangeRectangleWindow();
+    };
+    services.countDown = [coordinator](std::function<void()> done) {
+        coordinator->openCountDownWindowWithCompletion(std::move(done));
+    };
+    return std::make_unique<NoteInkEditWindow>(std::move(payload), windowTitle,
+                                               std::move(completion), std::move(services),
+                                               ModalRunner::shared());
 }
 
 }  // namespace sx

@@ -70,6 +70,12 @@ public:
                                        uint64_t selection, Point windowOrigin) override;
     bool openImageInkVideoSettingsWindow(ImageInkSettingsCompletion completion, int64_t queryCheck,
                                          Point windowOrigin) override;
+    // The note ink editor over a note's payload, recording with the
+    // program's sound devices through the coordinator's region and
+    // count-down windows.
+    std::unique_ptr<ImageInkEditWindow> makeImageInkEditWindow(
+        std::shared_ptr<NoteDragPayload> payload, const std::string& windowTitle,
+        ImageInkEditCompletion completion) override;
     // The post-it guide, run modally until it ends.
     bool openPostItNotesGuide(std::vector<QImage> images, int64_t board,
                               std::function<void()> completion) override;

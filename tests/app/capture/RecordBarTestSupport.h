@@ -24,6 +24,10 @@ public:
         std::lock_guard lock(mutex_);
         return fake_.calls();
     }
+    std::vector<RecordingOptions> starts() const {
+        std::lock_guard lock(mutex_);
+        return fake_.starts();
+    }
     void failNextStart(Error error) {
         std::lock_guard lock(mutex_);
         fake_.failNextStart(std::move(error));

@@ -294,7 +294,7 @@ public:
     bool imageInkVideoSelectWindowIsVisible() const override { return wizardVisible; }
     std::unique_ptr<ImageInkEditWindow> makeImageInkEditWindow(std::shared_ptr<NoteDragPayload>,
                                                                const std::string&,
-                                                               std::function<void()>) override {
+                                                               ImageInkEditCompletion) override {
         return std::make_unique<FakeInkEditor>(runner_, trace_, whileInkEditorShows);
     }
     std::unique_ptr<CloudBoardEntryWindow> makeCloudBoardEntryWindow() override {

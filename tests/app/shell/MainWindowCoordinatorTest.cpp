@@ -199,7 +199,7 @@ public:
     }
     std::unique_ptr<ImageInkEditWindow> makeImageInkEditWindow(std::shared_ptr<NoteDragPayload>,
                                                                const std::string&,
-                                                               std::function<void()>) override {
+                                                               ImageInkEditCompletion) override {
         return make<FakeEditor>(Kind::ImageInkEdit);
     }
     void checkCameraPermission(bool showAuthorizationAlert,
