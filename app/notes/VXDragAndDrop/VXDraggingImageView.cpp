@@ -112,7 +112,11 @@ void VXDraggingImageView::beginDraggingWithEvent(QMouseEvent* event) {
         if (event) drag->setHotSpot(event->position().toPoint());
     }
     dragging_ = true;
+    // The drag's loop runs events: the note may be closed, and this view
+    // deleted, before the drop.
+    const QPointer<VXDraggingImageView> self(this);
     const Qt::DropAction action = drag->exec(Qt::CopyAction, Qt::CopyAction);
+    if (!self) return;
     dragging_ = false;
     if (drag) drag->deleteLater();
     endDraggingWithOperation(action);

@@ -8,7 +8,8 @@
 // Rules:
 // - Main thread only.
 // - A press starts the drag unless disableDragging is on; when the drag
-//   ends, draggingFinishedHandler hears whether a receiver took it.
+//   ends, draggingFinishedHandler hears whether a receiver took it; a view
+//   deleted while its drag runs reports nothing.
 // - sourceType 0 drags the shown image as PNG; 1 drags imageData when set.
 // - setImageData shows the picture the bytes make; bytes that make none
 //   leave the shown image as it was; empty bytes clear it.
