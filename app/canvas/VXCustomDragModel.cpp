@@ -59,7 +59,9 @@ QString localPath(const std::string& text) {
 
 void VXCustomDragModel::encodeWithCoder(KeyedArchiver& coder) const {
     coder.encodeData(imageData, "imageData");
-    coder.encodeData(strokePointData, "strokePointData");
+    // A note without strokes leaves the key out, so that a reader can tell
+    // a picture note from a note whose strokes were lost.
+    if (!strokePointData.empty()) coder.encodeData(strokePointData, "strokePointData");
     coder.encodeDouble(xPositionRatio, "xPositionRatio");
     coder.encodeDouble(yPositionRatio, "yPositionRatio");
     coder.encodeString(movieFolderPath, "movieFolderPath");
@@ -69,8 +71,8 @@ std::shared_ptr<Archivable> VXCustomDragModel::initWithCoder(KeyedUnarchiver& co
     auto model = std::make_shared<VXCustomDragModel>();
     model->imageData = coder.decodeData("imageData").value_or(Bytes());
     model->strokePointData = coder.decodeData("strokePointData").value_or(Bytes());
-    model->xPositionRatio = coder.decodeDouble("xPositionRatio");
-    model->yPositionRatio = coder.decodeDouble("yPositionRatio");
+    model->xPositionRatio = static_cast<float>(coder.decodeDouble("xPositionRatio"));
+    model->yPositionRatio = static_cast<float>(coder.decodeDouble("yPositionRatio"));
     model->movieFolderPath = coder.decodeString("movieFolderPath").value_or(std::string());
     if (coder.failed()) return nullptr;
     if (model->imageData.size() > kMaxImageBytes) {
@@ -109,6 +111,15 @@ std::shared_ptr<VXCustomDragModel> VXCustomDragModel::customDragModelWithData(
 
 Bytes VXCustomDragModel::archivedData() const {
     return KeyedArchiver::archivedData(*this);
+}
+
+VXCustomDragModel VXCustomDragModel::copy() const {
+    VXCustomDragModel other;
+    other.guid = guid;
+    other.imageData = imageData;
+    other.strokePointData = strokePointData;
+    other.movieFolderPath = movieFolderPath;
+    return other;
 }
 
 Bytes VXCustomDragModel::strokePointDataForStrokeModels(const StrokeModelList& strokes) {

@@ -63,6 +63,9 @@ public:
     // is not a note's handwriting, and would overflow what boards draw.
     static constexpr double kMaxCoordinate = 1'000'000;
 
+    // Made fresh for every payload a drag builds; never archived, so a
+    // payload read back from a drop has none.
+    std::string guid;
     Bytes imageData;
     Bytes strokePointData;
     double xPositionRatio = 0;
@@ -73,8 +76,13 @@ public:
     // when it does not decode or breaks a cap.
     static std::shared_ptr<VXCustomDragModel> customDragModelWithData(
         std::span<const uint8_t> bytes, Error* error = nullptr);
-    // The payload's bytes, as the notes put them on the clipboard.
+    // The payload's bytes, as the notes put them on the clipboard. The two
+    // ratios are read back through single precision, as the payload's
+    // other writers store them, so a round trip gives float values.
     Bytes archivedData() const;
+    // The identifier, both byte members and the folder; the grab point is
+    // a fact of one drag, so the copy's ratios start at 0.
+    VXCustomDragModel copy() const;
     // strokePointData for a list of strokes.
     static Bytes strokePointDataForStrokeModels(const StrokeModelList& strokes);
 

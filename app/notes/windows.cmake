@@ -8,4 +8,8 @@ target_sources(sx_notes PRIVATE
     VXDragAndDrop/SXDraggingImageView.cpp
     VXDragAndDrop/SXDraggingImageView.h
     VXDragAndDrop/VXDraggingImageView.cpp
-    VXDragAndDrop/VXDraggingImageView.h)
+    VXDragAndDrop/VXDraggingImageView.h
+    VXDragAndDrop/VXDraggingItemModel.cpp
+    VXDragAndDrop/VXDraggingItemModel.h
+    VXDragAndDrop/VXDroppingView.cpp
+    VXDragAndDrop/VXDroppingView.h)

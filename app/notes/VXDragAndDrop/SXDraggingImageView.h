@@ -22,6 +22,10 @@ public:
     using VXDraggingImageView::VXDraggingImageView;
 
     SXDraggingImageViewDelage* delegate = nullptr;  // not owned
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 };
 
 }  // namespace sx
