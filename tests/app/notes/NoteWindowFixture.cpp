@@ -9,6 +9,7 @@ extern "C" {
 #include "app/canvas/SXImageCacheController/SXImageCacheController.h"
 #include "app/capture/VXCameraView/VXCameraView.h"
 #include "app/foundation/Extension/Image+Exif.h"
+#include "app/foundation/PreferenceController.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
 #include "app/shell/AlertController/AlertController.h"
 #include "platform/SettingsDomain.h"
@@ -25,6 +26,7 @@ void NoteWindowFixture::SetUp() {
     fs::create_directories(work);
     SXImageCacheController::resetSharedForTesting(root / "cache");
     VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
+    PreferenceController::setDefaultPreference();  // no board in use, the close query on
     alerts = std::make_shared<ScriptedAlertPresenter>();
     AlertController::setPresenterForTesting(alerts);
     VXCameraView::setPermissionProbe(VXMediaType::Video, [] { return true; });

@@ -52,7 +52,6 @@ public:
     static QImage coverImage(QColor color = QColor("#3366CC"));
 
 protected:
-
     void SetUp() override;
     void TearDown() override;
 

@@ -580,7 +580,7 @@ TEST_F(NoteWindowTest, SaveAsWritesTheChosenFormatInTheScreenshotFolder) {
 }
 
 TEST_F(NoteWindowTest, SaveAsWithoutAScreenshotFolderDoesNothingAndSaysSo) {
-    ASSERT_TRUE(PreferenceController::setSavingScreenshotFolderPath(std::nullopt));
+    ASSERT_TRUE(PreferenceController::setSavingScreenshotFolderPath(std::string()));
     auto note = makeNote(0, "Note");
     WarningCapture warnings;
     note->onClickSaveImg();
