@@ -122,6 +122,7 @@ TEST(Localized, EnglishTableIsWellFormedAndComplete) {
         {"MLS_InviteYouToCloudBoardMeeting", 3},
         {"MLS_MaximumCountForPostItNote", 2},
         {"MLS_QueryBeforeDeletePostNote", 2},
+        {"MLS_NoteFileNotSaved", 1},
         {"MLS_ObjectSuccessToSavePostItNote", 1},
         {"MLS_SettingsCannotBeSaved", 1},
         {"MLS_SettingsFileInTheWay", 2},
