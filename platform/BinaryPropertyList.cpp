@@ -7,19 +7,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include <QtGlobal>
+
 namespace sx {
 namespace {
 
 // ---------------------------------------------------------------- UTF helpers
 
-bool isAscii(const std::string& s) {
-    for (unsigned char c : s)
-        if (c >= 0x80) return false;
-    return true;
-}
-
 // UTF-8 to UTF-16 code units; malformed sequences become U+FFFD.
-std::u16string utf8ToUtf16(const std::string& s) {
+std::u16string utf8ToUtf16(std::string_view s) {
     std::u16string out;
     out.reserve(s.size());
     size_t i = 0;
@@ -76,63 +72,46 @@ void appendUtf8(std::string& out, uint32_t cp) {
 
 // ---------------------------------------------------------------- encoder
 
-int bytesFor(uint64_t v) {
+unsigned bytesFor(uint64_t v) {
     if (v <= 0xFF) return 1;
     if (v <= 0xFFFF) return 2;
     if (v <= 0xFFFFFFFFu) return 4;
     return 8;
 }
 
-void putBE(Bytes& out, uint64_t v, int n) {
-    for (int i = n - 1; i >= 0; --i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
+// Flattens a tree into writer order: each container before its members, a
+// dictionary's keys before its values, and every distinct string once, at
+// its first use. The strings are looked up by view into the tree, which
+// outlives the encoder.
 class Encoder {
 public:
     Bytes run(const PropertyValue& root) {
         flatten(root);
-        const uint64_t count = nodes_.size();
-        refSize_ = bytesFor(count - 1);
-
-        Bytes out = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
-        std::vector<uint64_t> offsets;
-        offsets.reserve(nodes_.size());
-        for (const Node& n : nodes_) {
-            offsets.push_back(out.size());
-            write(out, n);
-        }
-        const uint64_t tableOffset = out.size();
-        const int offsetSize = bytesFor(tableOffset);
-        for (uint64_t o : offsets) putBE(out, o, offsetSize);
-        out.insert(out.end(), 6, 0);
-        out.push_back(static_cast<uint8_t>(offsetSize));
-        out.push_back(static_cast<uint8_t>(refSize_));
-        putBE(out, count, 8);
-        putBE(out, 0, 8);
-        putBE(out, tableOffset, 8);
-        return out;
+        BinaryPropertyListWriter writer(nodes_.size());
+        for (const Node& n : nodes_) write(writer, n);
+        return writer.finish();
     }
 
 private:
     struct Node {
         const PropertyValue* value = nullptr;
         const std::string* text = nullptr;  // dictionary keys
-        std::vector<uint64_t> refs;
+        size_t refsBegin = 0;
+        size_t refsCount = 0;
     };
 
     uint64_t addString(const std::string& s, const PropertyValue* v) {
-        auto it = strings_.find(s);
-        if (it != strings_.end()) return it->second;
-        uint64_t index = nodes_.size();
-        nodes_.push_back(Node{v, v ? nullptr : &s, {}});
-        strings_.emplace(s, index);
-        return index;
+        auto [it, added] = strings_.try_emplace(std::string_view(s), nodes_.size());
+        if (added) nodes_.push_back(Node{v, v ? nullptr : &s});
+        return it->second;
     }
 
     uint64_t flatten(const PropertyValue& v) {
         if (auto s = v.asString()) return addString(*s, &v);
-        uint64_t index = nodes_.size();
-        nodes_.push_back(Node{&v, nullptr, {}});
+        const uint64_t index = nodes_.size();
+        nodes_.push_back(Node{&v});
+        // Members are numbered in a scratch list first: their own members
+        // take refs_ while they are flattened.
         std::vector<uint64_t> refs;
         if (auto a = v.asArray()) {
             refs.reserve(a->size());
@@ -142,111 +121,49 @@ private:
             for (const auto& [k, e] : *d) refs.push_back(addString(k, nullptr));
             for (const auto& [k, e] : *d) refs.push_back(flatten(e));
         }
-        nodes_[index].refs = std::move(refs);
+        nodes_[index].refsBegin = refs_.size();
+        nodes_[index].refsCount = refs.size();
+        refs_.insert(refs_.end(), refs.begin(), refs.end());
         return index;
     }
 
-    static void marker(Bytes& out, uint8_t type, uint64_t length) {
-        if (length < 15) {
-            out.push_back(static_cast<uint8_t>(type | length));
-        } else {
-            out.push_back(static_cast<uint8_t>(type | 0xF));
-            writeInt(out, length);
-        }
-    }
-
-    static void writeInt(Bytes& out, uint64_t v) {
-        int n = bytesFor(v);
-        out.push_back(static_cast<uint8_t>(0x10 | std::countr_zero(static_cast<unsigned>(n))));
-        putBE(out, v, n);
-    }
-
-    static void writeString(Bytes& out, const std::string& s) {
-        if (isAscii(s)) {
-            marker(out, 0x50, s.size());
-            out.insert(out.end(), s.begin(), s.end());
-        } else {
-            std::u16string u = utf8ToUtf16(s);
-            marker(out, 0x60, u.size());
-            for (char16_t c : u) putBE(out, c, 2);
-        }
-    }
-
-    void write(Bytes& out, const Node& n) {
-        if (n.text) return writeString(out, *n.text);
+    void write(BinaryPropertyListWriter& w, const Node& n) {
+        if (n.text) return w.writeString(*n.text);
         const PropertyValue& v = *n.value;
         using K = PropertyValue::Kind;
         switch (v.kind()) {
             case K::Null:
-                out.push_back(0x00);
-                break;
+                return w.writeNull();
             case K::Boolean:
-                out.push_back(*v.asBool() ? 0x09 : 0x08);
-                break;
-            case K::Integer: {
-                int64_t i = *v.asInteger();
-                if (i >= 0) {
-                    writeInt(out, static_cast<uint64_t>(i));
-                } else {
-                    out.push_back(0x13);
-                    putBE(out, static_cast<uint64_t>(i), 8);
-                }
-                break;
-            }
-            case K::Unsigned: {
-                uint64_t u = *v.asUnsigned();
-                if (u <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
-                    writeInt(out, u);
-                } else {
-                    out.push_back(0x14);
-                    putBE(out, 0, 8);
-                    putBE(out, u, 8);
-                }
-                break;
-            }
+                return w.writeBool(*v.asBool());
+            case K::Integer:
+                return w.writeInteger(*v.asInteger());
+            case K::Unsigned:
+                return w.writeUnsigned(*v.asUnsigned());
             case K::Real:
-                if (v.isSinglePrecision()) {
-                    out.push_back(0x22);
-                    putBE(out, std::bit_cast<uint32_t>(static_cast<float>(*v.asReal())), 4);
-                } else {
-                    out.push_back(0x23);
-                    putBE(out, std::bit_cast<uint64_t>(*v.asReal()), 8);
-                }
-                break;
+                if (v.isSinglePrecision()) return w.writeSingle(static_cast<float>(*v.asReal()));
+                return w.writeReal(*v.asReal());
             case K::Date:
-                out.push_back(0x33);
-                putBE(out, std::bit_cast<uint64_t>(v.asDate()->secondsSinceReferenceDate), 8);
-                break;
-            case K::Data: {
-                const Bytes& d = *v.asData();
-                marker(out, 0x40, d.size());
-                out.insert(out.end(), d.begin(), d.end());
-                break;
-            }
+                return w.writeDate(*v.asDate());
+            case K::Data:
+                return w.writeData(*v.asData());
             case K::String:
-                writeString(out, *v.asString());
-                break;
-            case K::Uid: {
-                uint64_t u = v.asUid()->value;
-                int size = bytesFor(u);
-                out.push_back(static_cast<uint8_t>(0x80 | (size - 1)));
-                putBE(out, u, size);
-                break;
-            }
+                return w.writeString(*v.asString());
+            case K::Uid:
+                return w.writeUid(v.asUid()->value);
             case K::Array:
-                marker(out, 0xA0, n.refs.size());
-                for (uint64_t r : n.refs) putBE(out, r, refSize_);
+                w.beginArray(n.refsCount);
                 break;
             case K::Dictionary:
-                marker(out, 0xD0, n.refs.size() / 2);
-                for (uint64_t r : n.refs) putBE(out, r, refSize_);
+                w.beginDictionary(n.refsCount / 2);
                 break;
         }
+        for (size_t i = 0; i < n.refsCount; ++i) w.ref(refs_[n.refsBegin + i]);
     }
 
     std::vector<Node> nodes_;
-    std::unordered_map<std::string, uint64_t> strings_;
-    int refSize_ = 1;
+    std::vector<uint64_t> refs_;
+    std::unordered_map<std::string_view, uint64_t> strings_;
 };
 
 // ---------------------------------------------------------------- decoder
@@ -407,8 +324,12 @@ private:
                 auto n = length(info, pos);
                 if (!n || !inObjects(pos, *n)) return fail("string out of bounds");
                 if (!spend(*n)) return fail(kTooLarge);
+                const auto* text = reinterpret_cast<const char*>(b_.data() + pos);
+                if (std::all_of(text, text + *n,
+                                [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+                    return PropertyValue(std::string(text, *n));
                 std::string s;
-                s.reserve(*n);
+                s.reserve(*n + *n / 2);
                 for (uint64_t i = 0; i < *n; ++i) appendUtf8(s, b_[pos + i]);  // Latin-1 safe
                 return PropertyValue(std::move(s));
             }
@@ -454,7 +375,13 @@ private:
                         auto v = parse(readBE(b_.data() + pos + (*n + i) * refSize_, refSize_),
                                        depth + 1);
                         if (!v) return std::nullopt;
-                        d.insert_or_assign(*k->asString(), std::move(*v));
+                        // Writers store keys sorted: each one then goes
+                        // in at the end without a search.
+                        const std::string& key = *k->asString();
+                        if (d.empty() || std::prev(d.end())->first < key)
+                            d.emplace_hint(d.end(), key, std::move(*v));
+                        else
+                            d.insert_or_assign(key, std::move(*v));
                     }
                     return PropertyValue(std::move(d));
                 });
@@ -517,6 +444,165 @@ private:
 };
 
 }  // namespace
+
+BinaryPropertyListWriter::BinaryPropertyListWriter(uint64_t objectCount, size_t sizeHint)
+    : count_(objectCount), refSize_(bytesFor(objectCount == 0 ? 0 : objectCount - 1)) {
+    out_.resize(sizeHint + 8 + 32);
+    offsets_.reserve(objectCount);
+    const uint8_t magic[] = {'b', 'p', 'l', 'i', 's', 't', '0', '0'};
+    append(magic, sizeof magic);
+}
+
+// The buffer is kept larger than what is written (at_), so that each of the
+// many small writes is a copy into place, not a vector insertion.
+uint8_t* BinaryPropertyListWriter::room(size_t n) {
+    if (n > out_.size() - at_) out_.resize(std::max(out_.size() * 2, at_ + n));
+    uint8_t* p = out_.data() + at_;
+    at_ += n;
+    return p;
+}
+
+void BinaryPropertyListWriter::append(const uint8_t* p, size_t n) {
+    if (n > 0) std::memcpy(room(n), p, n);
+}
+
+void BinaryPropertyListWriter::putByte(uint8_t b) {
+    *room(1) = b;
+}
+
+void BinaryPropertyListWriter::putBE(uint64_t v, unsigned n) {
+    uint8_t* p = room(n);
+    for (unsigned i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(v >> (8 * (n - 1 - i)));
+}
+
+void BinaryPropertyListWriter::startObject() {
+    offsets_.push_back(at_);
+}
+
+void BinaryPropertyListWriter::marker(uint8_t type, uint64_t length) {
+    if (length < 15) {
+        putByte(static_cast<uint8_t>(type | length));
+    } else {
+        putByte(static_cast<uint8_t>(type | 0xF));
+        writeIntBody(length);
+    }
+}
+
+void BinaryPropertyListWriter::writeIntBody(uint64_t v) {
+    const unsigned n = bytesFor(v);
+    putByte(static_cast<uint8_t>(0x10 | std::countr_zero(n)));
+    putBE(v, n);
+}
+
+void BinaryPropertyListWriter::writeNull() {
+    startObject();
+    putByte(0x00);
+}
+
+void BinaryPropertyListWriter::writeBool(bool v) {
+    startObject();
+    putByte(v ? 0x09 : 0x08);
+}
+
+void BinaryPropertyListWriter::writeInteger(int64_t v) {
+    startObject();
+    if (v >= 0) {
+        writeIntBody(static_cast<uint64_t>(v));
+    } else {
+        putByte(0x13);
+        putBE(static_cast<uint64_t>(v), 8);
+    }
+}
+
+void BinaryPropertyListWriter::writeUnsigned(uint64_t v) {
+    if (v <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+        return writeInteger(static_cast<int64_t>(v));
+    startObject();
+    putByte(0x14);
+    putBE(0, 8);
+    putBE(v, 8);
+}
+
+void BinaryPropertyListWriter::writeReal(double v) {
+    startObject();
+    putByte(0x23);
+    putBE(std::bit_cast<uint64_t>(v), 8);
+}
+
+void BinaryPropertyListWriter::writeSingle(float v) {
+    startObject();
+    putByte(0x22);
+    putBE(std::bit_cast<uint32_t>(v), 4);
+}
+
+void BinaryPropertyListWriter::writeDate(Date v) {
+    startObject();
+    putByte(0x33);
+    putBE(std::bit_cast<uint64_t>(v.secondsSinceReferenceDate), 8);
+}
+
+void BinaryPropertyListWriter::writeData(std::span<const uint8_t> data) {
+    startObject();
+    marker(0x40, data.size());
+    append(data.data(), data.size());
+}
+
+void BinaryPropertyListWriter::writeString(std::string_view s) {
+    startObject();
+    if (std::all_of(s.begin(), s.end(),
+                    [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        marker(0x50, s.size());
+        append(reinterpret_cast<const uint8_t*>(s.data()), s.size());
+    } else {
+        const std::u16string u = utf8ToUtf16(s);
+        marker(0x60, u.size());
+        for (char16_t c : u) putBE(c, 2);
+    }
+}
+
+void BinaryPropertyListWriter::writeUid(uint64_t v) {
+    startObject();
+    const unsigned size = bytesFor(v);
+    putByte(static_cast<uint8_t>(0x80 | (size - 1)));
+    putBE(v, size);
+}
+
+void BinaryPropertyListWriter::beginArray(uint64_t count) {
+    startObject();
+    marker(0xA0, count);
+}
+
+void BinaryPropertyListWriter::beginDictionary(uint64_t pairs) {
+    startObject();
+    marker(0xD0, pairs);
+}
+
+void BinaryPropertyListWriter::ref(uint64_t object) {
+    putBE(object, refSize_);
+}
+
+Bytes BinaryPropertyListWriter::finish(uint64_t top) {
+    if (offsets_.size() != count_ || count_ == 0 || top >= count_) {
+        qWarning("binary property list: %zu objects written where %llu were announced (top %llu)",
+                 offsets_.size(), static_cast<unsigned long long>(count_),
+                 static_cast<unsigned long long>(top));
+        return {};
+    }
+    const uint64_t tableOffset = at_;
+    const unsigned offsetSize = bytesFor(tableOffset);
+    room(offsets_.size() * offsetSize + 32);
+    at_ = tableOffset;
+    for (uint64_t o : offsets_) putBE(o, offsetSize);
+    for (int i = 0; i < 6; ++i) putByte(0);
+    putByte(static_cast<uint8_t>(offsetSize));
+    putByte(static_cast<uint8_t>(refSize_));
+    putBE(count_, 8);
+    putBE(top, 8);
+    putBE(tableOffset, 8);
+    offsets_.clear();
+    out_.resize(at_);
+    return std::move(out_);
+}
 
 Bytes encodeBinaryPropertyList(const PropertyValue& value) {
     return Encoder().run(value);

@@ -14,9 +14,12 @@
 //    archives make them, decode whatever their size.
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/PropertyValue.h"
 
@@ -34,6 +37,51 @@ struct PropertyListLimits {
 // in sixteen bytes, so that it reads back as unsigned. Strings with only
 // ASCII characters are written as ASCII, others as UTF-16.
 Bytes encodeBinaryPropertyList(const PropertyValue& value);
+
+// The writer under encodeBinaryPropertyList, for producers that lay out their
+// objects themselves (keyed archives) instead of building a PropertyValue
+// tree first. Objects are numbered from 0 in the order they are written; a
+// container is written as its header followed by the numbers of its members
+// (ref), which may be written after it. The number of objects must be known
+// before the first one is written, because it sets the width of every
+// reference. finish() checks that exactly that many were written.
+class BinaryPropertyListWriter {
+public:
+    explicit BinaryPropertyListWriter(uint64_t objectCount, size_t sizeHint = 0);
+
+    void writeNull();
+    void writeBool(bool v);
+    void writeInteger(int64_t v);
+    void writeUnsigned(uint64_t v);
+    void writeReal(double v);
+    void writeSingle(float v);
+    void writeDate(Date v);
+    void writeData(std::span<const uint8_t> data);
+    void writeString(std::string_view utf8);
+    void writeUid(uint64_t v);
+    void beginArray(uint64_t count);
+    void beginDictionary(uint64_t pairs);  // then the key numbers, then the values'
+    void ref(uint64_t object);
+
+    // The finished list with `top` as its root; empty (and a logged reason)
+    // when the count of objects written is not the one announced.
+    Bytes finish(uint64_t top = 0);
+
+private:
+    void startObject();
+    void marker(uint8_t type, uint64_t length);
+    void writeIntBody(uint64_t v);
+    uint8_t* room(size_t n);
+    void append(const uint8_t* p, size_t n);
+    void putByte(uint8_t b);
+    void putBE(uint64_t v, unsigned n);
+
+    uint64_t count_;
+    unsigned refSize_;
+    Bytes out_;
+    size_t at_ = 0;  // bytes written; out_ may be larger
+    std::vector<uint64_t> offsets_;
+};
 
 // Reads a binary property list. On failure gives nothing and, when asked,
 // a one-line reason.

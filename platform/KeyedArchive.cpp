@@ -1,6 +1,11 @@
 #include "platform/KeyedArchive.h"
 
+#include <QtGlobal>
+
+#include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "platform/BinaryPropertyList.h"
@@ -50,10 +55,314 @@ std::vector<std::string> Archivable::archiveClassChain() const {
 
 // ---------------------------------------------------------------- archiver
 
-KeyedArchiver::KeyedArchiver() {
-    objects_.emplace_back(kNullEntry);
-    open_.emplace_back();
+namespace {
+
+// The text of a point value: the same as toString(Point), without building
+// three strings for it.
+std::string_view pointText(Point p, char (&buf)[80]) {
+    char* out = buf;
+    auto number = [&](double v) {
+        if (v == 0) {
+            *out++ = '0';  // also folds -0
+        } else {
+            out = std::to_chars(out, buf + sizeof buf, v).ptr;
+        }
+    };
+    *out++ = '{';
+    number(p.x);
+    *out++ = ',';
+    *out++ = ' ';
+    number(p.y);
+    *out++ = '}';
+    return {buf, static_cast<size_t>(out - buf)};
 }
+
+}  // namespace
+
+// Every string the archive holds, each once, numbered in the order first
+// seen. Open addressing over the numbers; the texts are copied into blocks
+// that never move, so that a note's tens of thousands of point texts cost
+// no allocation each.
+class KeyedArchiver::StringTable {
+public:
+    StringTable() : slots_(1024, 0) {}
+
+    uint32_t intern(std::string_view s) {
+        const size_t h = std::hash<std::string_view>{}(s);
+        size_t mask = slots_.size() - 1;
+        for (size_t i = h & mask;; i = (i + 1) & mask) {
+            const uint32_t slot = slots_[i];
+            if (slot == 0) break;
+            if (hashes_[slot - 1] == h && texts_[slot - 1] == s) return slot - 1;
+        }
+        const auto id = static_cast<uint32_t>(texts_.size());
+        texts_.push_back(store(s));
+        hashes_.push_back(h);
+        if (2 * texts_.size() > slots_.size()) {
+            slots_.assign(slots_.size() * 2, 0);
+            mask = slots_.size() - 1;
+            for (uint32_t k = 0; k < texts_.size(); ++k) place(k, mask);
+        } else {
+            place(id, mask);
+        }
+        return id;
+    }
+
+    std::string_view text(uint32_t id) const { return texts_[id]; }
+    size_t size() const { return texts_.size(); }
+
+private:
+    static constexpr size_t kBlock = 64 * 1024;
+
+    std::string_view store(std::string_view s) {
+        if (s.empty()) return {};
+        if (s.size() > kBlock / 4) {
+            large_.push_back(std::make_unique<char[]>(s.size()));
+            std::memcpy(large_.back().get(), s.data(), s.size());
+            return {large_.back().get(), s.size()};
+        }
+        if (blocks_.empty() || used_ + s.size() > kBlock) {
+            blocks_.push_back(std::make_unique<char[]>(kBlock));
+            used_ = 0;
+        }
+        char* at = blocks_.back().get() + used_;
+        std::memcpy(at, s.data(), s.size());
+        used_ += s.size();
+        return {at, s.size()};
+    }
+
+    void place(uint32_t id, size_t mask) {
+        size_t i = hashes_[id] & mask;
+        while (slots_[i] != 0) i = (i + 1) & mask;
+        slots_[i] = id + 1;
+    }
+
+    std::vector<std::unique_ptr<char[]>> blocks_, large_;
+    size_t used_ = 0;  // of the last block
+    std::vector<std::string_view> texts_;
+    std::vector<size_t> hashes_;
+    std::vector<uint32_t> slots_;  // number + 1; 0 is free
+};
+
+namespace {
+
+struct Constants {
+    uint32_t archiverKey, objectsKey, topKey, versionKey, archiverName, classKey, arrayMembers,
+        pointValueKey, valueKindKey, classesKey, classNameKey;
+};
+
+}  // namespace
+
+// Lays the flat archive out as the binary property list of the tree
+//   {"$archiver", "$objects": [entries], "$top": {members}, "$version"}
+// Objects are numbered as the tree's encoder numbers them: each container
+// before its members, a dictionary's keys (sorted) before its values, and
+// each distinct string at its first use. A first pass only counts (the
+// count sets the width of references) and notes where each entry lands; the
+// second writes, in number order.
+template <bool kWrite>
+struct KeyedArchiver::Layout {
+    static constexpr uint64_t kNone = ~uint64_t{0};
+
+    Layout(const KeyedArchiver& archiver, const Constants& constants,
+           const std::vector<Member>& topMembers, std::vector<uint64_t>& nodes,
+           BinaryPropertyListWriter* writer = nullptr)
+        : a(archiver),
+          k(constants),
+          top(topMembers),
+          entryNodes(nodes),
+          w(writer),
+          stringNodes(archiver.strings_->size(), kNone) {}
+
+    const KeyedArchiver& a;
+    const Constants& k;
+    const std::vector<Member>& top;
+    std::vector<uint64_t>& entryNodes;  // filled when counting, read when writing
+    BinaryPropertyListWriter* w;
+    std::vector<uint64_t> stringNodes;
+    uint64_t next = 0;
+    uint64_t topNode = 0, versionNode = 0;  // known after counting
+
+    // The string's number; a string seen for the first time is numbered now
+    // and written when its turn comes.
+    uint64_t string(uint32_t id, std::vector<uint32_t>& fresh) {
+        if (stringNodes[id] == kNone) {
+            stringNodes[id] = next++;
+            fresh.push_back(id);
+        }
+        return stringNodes[id];
+    }
+    void writeStrings(std::vector<uint32_t>& fresh) {
+        if constexpr (kWrite)
+            for (uint32_t id : fresh) w->writeString(a.strings_->text(id));
+        fresh.clear();
+    }
+    void writeValue(const Value& v) {
+        switch (v.kind) {
+            case Value::Kind::Uid:
+                return w->writeUid(v.bits);
+            case Value::Kind::Integer:
+                return w->writeInteger(static_cast<int64_t>(v.bits));
+            case Value::Kind::Single:
+                return w->writeSingle(std::bit_cast<float>(static_cast<uint32_t>(v.bits)));
+            case Value::Kind::Real:
+                return w->writeReal(std::bit_cast<double>(v.bits));
+            case Value::Kind::Bool:
+                return w->writeBool(v.bits != 0);
+        }
+    }
+
+    uint64_t members(const Member* m, size_t n) {
+        const uint64_t dict = next++;
+        keys.clear();
+        for (size_t i = 0; i < n; ++i) keys.push_back(string(m[i].key, fresh));
+        const uint64_t values = next;
+        next += n;
+        if constexpr (kWrite) {
+            w->beginDictionary(n);
+            for (uint64_t key : keys) w->ref(key);
+            for (size_t i = 0; i < n; ++i) w->ref(values + i);
+            writeStrings(fresh);
+            for (size_t i = 0; i < n; ++i) writeValue(m[i].value);
+        }
+        fresh.clear();
+        return dict;
+    }
+
+    uint64_t entry(const Entry& e) {
+        using K = Entry::Kind;
+        switch (e.kind) {
+            case K::String: {
+                const uint64_t node = string(static_cast<uint32_t>(e.a), fresh);
+                writeStrings(fresh);
+                return node;
+            }
+            case K::Object:
+                return members(a.members_.data() + e.a, e.b);
+            case K::Array: {
+                const uint64_t dict = next++;
+                const uint64_t k0 = string(k.classKey, fresh), k1 = string(k.arrayMembers, fresh);
+                const uint64_t cls = next++, list = next++, first = next;
+                next += e.b;
+                if constexpr (kWrite) {
+                    w->beginDictionary(2);
+                    for (uint64_t r : {k0, k1, cls, list}) w->ref(r);
+                    writeStrings(fresh);
+                    w->writeUid(e.cls);
+                    w->beginArray(e.b);
+                    for (uint64_t i = 0; i < e.b; ++i) w->ref(first + i);
+                    for (uint64_t i = 0; i < e.b; ++i) w->writeUid(a.refs_[e.a + i]);
+                }
+                fresh.clear();
+                return dict;
+            }
+            case K::PointValue: {
+                const uint64_t dict = next++;
+                const uint64_t k0 = string(k.classKey, fresh), k1 = string(k.pointValueKey, fresh),
+                               k2 = string(k.valueKindKey, fresh);
+                const uint64_t values = next;
+                next += 3;
+                if constexpr (kWrite) {
+                    w->beginDictionary(3);
+                    for (uint64_t r : {k0, k1, k2, values, values + 1, values + 2}) w->ref(r);
+                    writeStrings(fresh);
+                    w->writeUid(e.cls);
+                    w->writeUid(e.a);
+                    w->writeInteger(kPointValueKind);
+                }
+                fresh.clear();
+                return dict;
+            }
+            case K::ClassInfo: {
+                const uint64_t dict = next++;
+                const uint64_t k0 = string(k.classesKey, fresh), k1 = string(k.classNameKey, fresh);
+                const uint64_t list = next++;
+                keys.clear();
+                for (uint64_t i = 0; i < e.c; ++i)
+                    keys.push_back(string(static_cast<uint32_t>(a.refs_[e.b + i]), chain));
+                const uint64_t name = string(static_cast<uint32_t>(e.a), last);
+                if constexpr (kWrite) {
+                    w->beginDictionary(2);
+                    for (uint64_t r : {k0, k1, list, name}) w->ref(r);
+                    writeStrings(fresh);
+                    w->beginArray(e.c);
+                    for (uint64_t r : keys) w->ref(r);
+                    writeStrings(chain);
+                    writeStrings(last);
+                }
+                fresh.clear(), chain.clear(), last.clear();
+                return dict;
+            }
+            case K::Data:
+                if constexpr (kWrite) w->writeData(a.data_[e.a]);
+                return next++;
+            case K::Integer:
+                if constexpr (kWrite) w->writeInteger(static_cast<int64_t>(e.a));
+                return next++;
+            case K::Real:
+                if constexpr (kWrite) w->writeReal(std::bit_cast<double>(e.a));
+                return next++;
+            case K::Bool:
+                if constexpr (kWrite) w->writeBool(e.a != 0);
+                return next++;
+        }
+        return next++;
+    }
+
+    void run() {
+        // The top dictionary's keys sort as "$archiver", "$objects", "$top",
+        // "$version".
+        const uint64_t dict = next++;
+        const uint64_t k0 = string(k.archiverKey, fresh), k1 = string(k.objectsKey, fresh),
+                       k2 = string(k.topKey, fresh), k3 = string(k.versionKey, fresh);
+        std::vector<uint32_t> name;
+        const uint64_t archiver = string(k.archiverName, name);
+        const uint64_t objects = next++;
+        if constexpr (kWrite) {
+            w->beginDictionary(4);
+            for (uint64_t r : {k0, k1, k2, k3, archiver, objects, topNode, versionNode}) w->ref(r);
+            writeStrings(fresh);
+            writeStrings(name);
+            w->beginArray(a.objects_.size());
+            for (uint64_t r : entryNodes) w->ref(r);
+        }
+        fresh.clear();
+        if constexpr (!kWrite) entryNodes.resize(a.objects_.size());
+        (void)dict;
+        for (size_t i = 0; i < a.objects_.size(); ++i) {
+            const uint64_t node = entry(a.objects_[i]);
+            if constexpr (kWrite)
+                Q_ASSERT(node == entryNodes[i]);
+            else
+                entryNodes[i] = node;
+        }
+        const uint64_t topAt = members(top.data(), top.size());
+        const uint64_t versionAt = next++;
+        if constexpr (kWrite) {
+            Q_ASSERT(topAt == topNode && versionAt == versionNode);
+            w->writeInteger(kArchiveVersion);
+        } else {
+            topNode = topAt;
+            versionNode = versionAt;
+        }
+    }
+
+    std::vector<uint32_t> fresh, chain, last;
+    std::vector<uint64_t> keys;
+};
+
+KeyedArchiver::KeyedArchiver() : strings_(std::make_unique<StringTable>()) {
+    Entry null(Entry::Kind::String);
+    null.a = strings_->intern(kNullEntry);
+    objects_.push_back(null);
+    open_.emplace_back();
+    depth_ = 1;
+    classKey_ = strings_->intern(kClassKey);
+    pointValueKey_ = strings_->intern(kPointValueKey);
+    valueKindKey_ = strings_->intern(kValueKindKey);
+}
+
+KeyedArchiver::~KeyedArchiver() = default;
 
 Bytes KeyedArchiver::archivedData(const Archivable& root, std::string_view rootKey) {
     KeyedArchiver coder;
@@ -69,105 +378,173 @@ Bytes KeyedArchiver::archivedData(const std::vector<EncodeItem>& rootArray,
 }
 
 Bytes KeyedArchiver::finish() {
-    PropertyValue::Dictionary top;
-    top.emplace(kArchiverKey, kArchiverName);
-    top.emplace(kVersionKey, kArchiveVersion);
-    top.emplace(kTopKey, std::move(open_.front()));
-    top.emplace(kObjectsKey, std::move(objects_));
-    return encodeBinaryPropertyList(PropertyValue(std::move(top)));
+    StringTable& s = *strings_;
+    const Constants k{s.intern(kArchiverKey),  s.intern(kObjectsKey),   s.intern(kTopKey),
+                      s.intern(kVersionKey),   s.intern(kArchiverName), classKey_,
+                      s.intern(kArrayMembers), pointValueKey_,          valueKindKey_,
+                      s.intern(kClassesKey),   s.intern(kClassNameKey)};
+    Entry topEntry(Entry::Kind::Object);
+    std::vector<Member> top = std::move(open_.front());
+    closeMembers(top, topEntry);
+    top.assign(members_.begin() + static_cast<ptrdiff_t>(topEntry.a), members_.end());
+
+    std::vector<uint64_t> entryNodes;
+    Layout<false> count{*this, k, top, entryNodes};
+    count.run();
+    size_t dataBytes = 0;
+    for (const Bytes& d : data_) dataBytes += d.size();
+    BinaryPropertyListWriter writer(count.next, dataBytes + 12 * count.next);
+    Layout<true> write{*this, k, top, entryNodes, &writer};
+    write.topNode = count.topNode;
+    write.versionNode = count.versionNode;
+    write.run();
+    return writer.finish(0);
 }
 
-void KeyedArchiver::set(std::string_view key, PropertyValue v) {
-    open_.back().insert_or_assign(escapeKey(key), std::move(v));
+void KeyedArchiver::set(std::string_view key, Value v) {
+    uint32_t id;
+    if (!key.empty() && key.front() == '$')
+        id = strings_->intern(escapeKey(key));
+    else
+        id = strings_->intern(key);
+    open_[depth_ - 1].push_back(Member{id, v});
 }
 
-uint64_t KeyedArchiver::add(PropertyValue v) {
-    objects_.push_back(std::move(v));
+uint64_t KeyedArchiver::add(Entry e) {
+    objects_.push_back(e);
     return objects_.size() - 1;
 }
 
+// Sorted by key as a dictionary holds them; of a key set twice the later
+// value stays.
+void KeyedArchiver::closeMembers(std::vector<Member>& members, Entry& into) {
+    const StringTable& s = *strings_;
+    for (size_t i = 1; i < members.size(); ++i) {
+        const Member m = members[i];
+        const std::string_view key = s.text(m.key);
+        size_t j = i;
+        while (j > 0 && key < s.text(members[j - 1].key)) {
+            members[j] = members[j - 1];
+            --j;
+        }
+        members[j] = m;
+    }
+    into.a = members_.size();
+    for (size_t i = 0; i < members.size(); ++i) {
+        if (i + 1 < members.size() && members[i + 1].key == members[i].key) continue;
+        members_.push_back(members[i]);
+    }
+    into.b = members_.size() - into.a;
+}
+
 void KeyedArchiver::encodeInt32(int32_t v, std::string_view key) {
-    set(key, PropertyValue(v));
+    encodeInt64(v, key);
 }
 void KeyedArchiver::encodeInt64(int64_t v, std::string_view key) {
-    set(key, PropertyValue(v));
+    set(key, Value{Value::Kind::Integer, static_cast<uint64_t>(v)});
 }
 void KeyedArchiver::encodeFloat(float v, std::string_view key) {
-    set(key, PropertyValue(v));
+    set(key, Value{Value::Kind::Single, std::bit_cast<uint32_t>(v)});
 }
 void KeyedArchiver::encodeDouble(double v, std::string_view key) {
-    set(key, PropertyValue(v));
+    set(key, Value{Value::Kind::Real, std::bit_cast<uint64_t>(v)});
 }
 void KeyedArchiver::encodeBool(bool v, std::string_view key) {
-    set(key, PropertyValue(v));
+    set(key, Value{Value::Kind::Bool, v ? 1u : 0u});
 }
 
 void KeyedArchiver::encodeString(const std::string& s, std::string_view key) {
-    set(key, Uid{stringRef(s)});
+    setUid(key, stringRef(s));
 }
 
 void KeyedArchiver::encodeData(const Bytes& data, std::string_view key) {
-    set(key, Uid{add(PropertyValue(data))});
+    Entry e(Entry::Kind::Data);
+    e.a = data_.size();
+    data_.push_back(data);
+    setUid(key, add(e));
 }
 
 void KeyedArchiver::encodePoint(Point p, std::string_view key) {
-    set(key, Uid{stringRef(toString(p))});
+    char buf[80];
+    setUid(key, stringRef(pointText(p, buf)));
 }
 
 void KeyedArchiver::encodeObject(const Archivable* object, std::string_view key) {
-    set(key, Uid{objectRef(object)});
+    setUid(key, objectRef(object));
 }
 
 void KeyedArchiver::encodeArray(const std::vector<EncodeItem>& items, std::string_view key) {
-    set(key, Uid{arrayRef(items)});
+    setUid(key, arrayRef(items));
 }
 
-uint64_t KeyedArchiver::stringRef(const std::string& s) {
+void KeyedArchiver::setUid(std::string_view key, uint64_t uid) {
+    set(key, Value{Value::Kind::Uid, uid});
+}
+
+uint64_t KeyedArchiver::stringRef(std::string_view s) {
     // "$null" is never looked up here, so a real string "$null" gets an entry
     // of its own instead of turning into nil.
-    auto [it, inserted] = stringUids_.try_emplace(s, objects_.size());
-    if (inserted) objects_.emplace_back(s);
-    return it->second;
+    const uint32_t id = strings_->intern(s);
+    if (id >= stringEntries_.size()) stringEntries_.resize(id + 1, 0);
+    if (stringEntries_[id] == 0) {
+        Entry e(Entry::Kind::String);
+        e.a = id;
+        stringEntries_[id] = add(e);
+    }
+    return stringEntries_[id];
 }
 
-uint64_t KeyedArchiver::classRef(const std::string& name, const std::vector<std::string>& chain) {
-    auto it = classUids_.find(name);
-    if (it != classUids_.end()) return it->second;
-    PropertyValue::Array classes(chain.begin(), chain.end());
-    if (classes.empty()) classes = {name, "NSObject"};
-    PropertyValue::Dictionary info{{kClassNameKey, name}, {kClassesKey, std::move(classes)}};
-    uint64_t uid = add(PropertyValue(std::move(info)));
-    classUids_.emplace(name, uid);
+// The class entry of that name, made on its first use with the chain given
+// then (a single "NSObject" after the name when the object gives none).
+uint64_t KeyedArchiver::classRef(const std::string& name, const Archivable* object) {
+    const uint32_t id = strings_->intern(name);
+    if (id >= classEntries_.size()) classEntries_.resize(id + 1, 0);
+    if (classEntries_[id] != 0) return classEntries_[id];
+    std::vector<std::string> chain;
+    if (object) chain = object->archiveClassChain();
+    if (chain.empty()) chain = {name, "NSObject"};
+    Entry e(Entry::Kind::ClassInfo);
+    e.a = id;
+    e.b = refs_.size();
+    e.c = chain.size();
+    for (const std::string& c : chain) refs_.push_back(strings_->intern(c));
+    const uint64_t uid = add(e);
+    // The table may have grown with the chain's names.
+    if (classEntries_.size() < strings_->size()) classEntries_.resize(strings_->size(), 0);
+    classEntries_[id] = uid;
     return uid;
 }
 
 uint64_t KeyedArchiver::objectRef(const Archivable* object) {
     if (!object) return 0;
-    auto it = objectUids_.find(object);
-    if (it != objectUids_.end()) return it->second;
+    auto [it, added] = objectUids_.try_emplace(object, objects_.size());
+    if (!added) return it->second;
     // The entry is claimed before the members are written so that an object
     // reachable from itself still ends; the unarchiver refuses such graphs.
-    const uint64_t uid = add(PropertyValue());
-    objectUids_.emplace(object, uid);
-    open_.emplace_back();
+    const uint64_t uid = add(Entry(Entry::Kind::Object));
+    if (depth_ == open_.size()) open_.emplace_back();
+    open_[depth_++].clear();
     object->encodeWithCoder(*this);
-    PropertyValue::Dictionary members = std::move(open_.back());
-    open_.pop_back();
-    members.insert_or_assign(
-        kClassKey, Uid{classRef(object->archiveClassName(), object->archiveClassChain())});
-    objects_[uid] = PropertyValue(std::move(members));
+    const uint64_t cls = classRef(object->archiveClassName(), object);
+    std::vector<Member>& members = open_[depth_ - 1];
+    members.push_back(Member{classKey_, Value{Value::Kind::Uid, cls}});
+    closeMembers(members, objects_[uid]);
+    --depth_;
     return uid;
 }
 
 uint64_t KeyedArchiver::arrayRef(const std::vector<EncodeItem>& items) {
-    const uint64_t uid = add(PropertyValue());
-    PropertyValue::Array refs;
+    const uint64_t uid = add(Entry(Entry::Kind::Array));
+    // Nested arrays take their place in refs_ while this one is read.
+    std::vector<uint64_t> refs;
     refs.reserve(items.size());
-    for (const EncodeItem& item : items) refs.emplace_back(Uid{itemRef(item)});
-    static const std::vector<std::string> kChain = {kArrayClass, "NSObject"};
-    PropertyValue::Dictionary members{{kArrayMembers, std::move(refs)},
-                                      {kClassKey, Uid{classRef(kArrayClass, kChain)}}};
-    objects_[uid] = PropertyValue(std::move(members));
+    for (const EncodeItem& item : items) refs.push_back(itemRef(item));
+    const uint64_t cls = classRef(kArrayClass, nullptr);
+    Entry& e = objects_[uid];
+    e.cls = cls;
+    e.a = refs_.size();
+    e.b = refs.size();
+    refs_.insert(refs_.end(), refs.begin(), refs.end());
     return uid;
 }
 
@@ -177,10 +554,27 @@ uint64_t KeyedArchiver::itemRef(const EncodeItem& item) {
         uint64_t operator()(std::nullptr_t) const { return 0; }
         uint64_t operator()(const Archivable* o) const { return self.objectRef(o); }
         uint64_t operator()(const std::string& s) const { return self.stringRef(s); }
-        uint64_t operator()(const Bytes& d) const { return self.add(PropertyValue(d)); }
-        uint64_t operator()(int64_t v) const { return self.add(PropertyValue(v)); }
-        uint64_t operator()(double v) const { return self.add(PropertyValue(v)); }
-        uint64_t operator()(bool v) const { return self.add(PropertyValue(v)); }
+        uint64_t operator()(const Bytes& d) const {
+            Entry e(Entry::Kind::Data);
+            e.a = self.data_.size();
+            self.data_.push_back(d);
+            return self.add(e);
+        }
+        uint64_t operator()(int64_t v) const {
+            Entry e(Entry::Kind::Integer);
+            e.a = static_cast<uint64_t>(v);
+            return self.add(e);
+        }
+        uint64_t operator()(double v) const {
+            Entry e(Entry::Kind::Real);
+            e.a = std::bit_cast<uint64_t>(v);
+            return self.add(e);
+        }
+        uint64_t operator()(bool v) const {
+            Entry e(Entry::Kind::Bool);
+            e.a = v ? 1 : 0;
+            return self.add(e);
+        }
         uint64_t operator()(Point p) const { return self.pointValueRef(p); }
         uint64_t operator()(const EncodeItem::List& l) const { return self.arrayRef(l); }
     };
@@ -188,12 +582,13 @@ uint64_t KeyedArchiver::itemRef(const EncodeItem& item) {
 }
 
 uint64_t KeyedArchiver::pointValueRef(Point p) {
-    const uint64_t uid = add(PropertyValue());
-    static const std::vector<std::string> kChain = {kValueClass, "NSObject"};
-    PropertyValue::Dictionary members{{kPointValueKey, Uid{stringRef(toString(p))}},
-                                      {kValueKindKey, kPointValueKind},
-                                      {kClassKey, Uid{classRef(kValueClass, kChain)}}};
-    objects_[uid] = PropertyValue(std::move(members));
+    const uint64_t uid = add(Entry(Entry::Kind::PointValue));
+    char buf[80];
+    const uint64_t text = stringRef(pointText(p, buf));
+    if (pointClass_ == 0) pointClass_ = classRef(kValueClass, nullptr);
+    Entry& e = objects_[uid];
+    e.a = text;
+    e.cls = pointClass_;
     return uid;
 }
 
@@ -313,6 +708,7 @@ bool KeyedUnarchiver::validate() {
         entries_[i] = Entry::ClassInfo;
     }
     classes_.assign(count, nullptr);
+    classUse_.assign(count, Entry::Value);
     for (size_t i = 1; i < count; ++i)
         if (!classify(i)) return false;
     states_.assign(count, State::Unread);
@@ -352,38 +748,55 @@ bool KeyedUnarchiver::classify(uint64_t index) {
         fail(kMalformed, "object " + std::to_string(index) + " has no valid $class");
         return false;
     }
-    const std::string& name = *(*objects_)[uid->value].find(kClassNameKey)->asString();
-    if (name == kArrayClass || name == kMutableArrayClass) {
-        const PropertyValue* members = entry.find(kArrayMembers);
-        bool ok = members && members->asArray();
-        for (size_t k = 0; ok && k < members->asArray()->size(); ++k)
-            ok = (*members->asArray())[k].asUid().has_value();
-        if (!ok) {
-            fail(kMalformed, "array " + std::to_string(index) + " lacks its list of references");
-            return false;
+    // What a class entry stands for is settled once, at its first object: a
+    // note holds tens of thousands of point values of one class.
+    const uint64_t cls = uid->value;
+    if (classUse_[cls] == Entry::Value) {
+        const std::string& name = *(*objects_)[cls].find(kClassNameKey)->asString();
+        if (name == kArrayClass || name == kMutableArrayClass) {
+            classUse_[cls] = Entry::Array;
+        } else if (name == kValueClass) {
+            classUse_[cls] = Entry::PointValue;
+        } else {
+            auto allowed = allowed_.find(name);
+            if (allowed == allowed_.end()) {
+                fail(kClassNotAllowed, "the archive holds an object of class " + quoted(name) +
+                                           ", which is not allowed here");
+                return false;
+            }
+            classUse_[cls] = Entry::Object;
+            classes_[cls] = allowed->second;
         }
-        entries_[index] = Entry::Array;
-        return true;
     }
-    if (name == kValueClass) {
-        // The kind and the text are checked when the value is read.
-        const PropertyValue* kind = entry.find(kValueKindKey);
-        if (!kind || !kind->asInteger()) {
-            fail(kMalformed, "value " + std::to_string(index) + " lacks its kind");
-            return false;
+    switch (classUse_[cls]) {
+        case Entry::Array: {
+            const PropertyValue* members = entry.find(kArrayMembers);
+            bool ok = members && members->asArray();
+            for (size_t k = 0; ok && k < members->asArray()->size(); ++k)
+                ok = (*members->asArray())[k].asUid().has_value();
+            if (!ok) {
+                fail(kMalformed,
+                     "array " + std::to_string(index) + " lacks its list of references");
+                return false;
+            }
+            entries_[index] = Entry::Array;
+            return true;
         }
-        entries_[index] = Entry::PointValue;
-        return true;
+        case Entry::PointValue: {
+            // The kind and the text are checked when the value is read.
+            const PropertyValue* kind = entry.find(kValueKindKey);
+            if (!kind || !kind->asInteger()) {
+                fail(kMalformed, "value " + std::to_string(index) + " lacks its kind");
+                return false;
+            }
+            entries_[index] = Entry::PointValue;
+            return true;
+        }
+        default:
+            entries_[index] = Entry::Object;
+            classes_[index] = classes_[cls];
+            return true;
     }
-    auto allowed = allowed_.find(name);
-    if (allowed == allowed_.end()) {
-        fail(kClassNotAllowed, "the archive holds an object of class " + quoted(name) +
-                                   ", which is not allowed here");
-        return false;
-    }
-    entries_[index] = Entry::Object;
-    classes_[index] = allowed->second;
-    return true;
 }
 
 bool KeyedUnarchiver::charge(size_t bytes) {
@@ -650,20 +1063,21 @@ std::optional<DecodedItem> KeyedUnarchiver::itemAt(uint64_t index) {
 
 std::optional<Point> KeyedUnarchiver::pointValueAt(uint64_t index) {
     const PropertyValue& entry = (*objects_)[index];
-    const std::string name = "value " + std::to_string(index);
+    // Named only on failure: a note holds tens of thousands of points.
+    auto name = [index] { return "value " + std::to_string(index); };
     if (entry.find(kValueKindKey)->asInteger() != kPointValueKind) {
-        fail(kWrongKind, name + " is not a point value");
+        fail(kWrongKind, name() + " is not a point value");
         return std::nullopt;
     }
     const PropertyValue* text = entry.find(kPointValueKey);
     if (text && text->asUid()) text = &(*objects_)[text->asUid()->value];
     if (!text || !text->asString()) {
-        fail(kMalformed, name + " lacks the text of its point");
+        fail(kMalformed, name() + " lacks the text of its point");
         return std::nullopt;
     }
     if (!charge(text->asString()->size())) return std::nullopt;
     auto point = pointFromString(*text->asString());
-    if (!point) fail(kMalformed, name + " holds no point");
+    if (!point) fail(kMalformed, name() + " holds no point");
     return point;
 }
 

@@ -127,23 +127,66 @@ public:
                               std::string_view rootKey = kArchiveRootKey);
 
 private:
+    // The archive is kept flat while it is encoded and written straight into
+    // a binary property list at the end, in the very order (and so to the
+    // very bytes) that encoding the equivalent PropertyValue tree would give;
+    // building that tree first cost most of the time. Strings are interned
+    // once (StringTable) and named by number from then on.
+    class StringTable;
+    struct Value {  // a member of an object or of "$top"
+        enum class Kind : uint8_t { Uid, Integer, Single, Real, Bool } kind;
+        uint64_t bits;  // the value's bits; a float's in the low half
+    };
+    struct Member {
+        uint32_t key;  // string number of the escaped key
+        Value value;
+    };
+    struct Entry {  // one entry of "$objects"
+        enum class Kind : uint8_t {
+            String,      // a: string number
+            Data,        // a: index into data_
+            Integer,     // a: the value's bits
+            Real,        // a: the value's bits
+            Bool,        // a: 0 or 1
+            Object,      // a, b: members_ range, sorted by key; cls: class entry
+            Array,       // a, b: refs_ range; cls
+            PointValue,  // a: entry of the point's text; cls
+            ClassInfo,   // a: name's string number; b, c: chain range in refs_ (string numbers)
+        } kind;
+        explicit Entry(Kind k) : kind(k) {}
+        uint64_t cls = 0;
+        uint64_t a = 0, b = 0, c = 0;
+    };
+    template <bool kWrite>
+    struct Layout;
+
     KeyedArchiver();
+    ~KeyedArchiver();
     Bytes finish();
 
-    void set(std::string_view key, PropertyValue v);
-    uint64_t add(PropertyValue v);
+    void set(std::string_view key, Value v);
+    uint64_t add(Entry e);
     uint64_t objectRef(const Archivable* object);
     uint64_t arrayRef(const std::vector<EncodeItem>& items);
     uint64_t itemRef(const EncodeItem& item);
     uint64_t pointValueRef(Point p);
-    uint64_t stringRef(const std::string& s);
-    uint64_t classRef(const std::string& name, const std::vector<std::string>& chain);
+    void setUid(std::string_view key, uint64_t uid);
+    uint64_t stringRef(std::string_view s);
+    uint64_t classRef(const std::string& name, const Archivable* object);
+    void closeMembers(std::vector<Member>& members, Entry& into);
 
-    PropertyValue::Array objects_;
-    std::vector<PropertyValue::Dictionary> open_;  // objects being encoded; [0] is "$top"
+    std::unique_ptr<StringTable> strings_;
+    std::vector<Entry> objects_;
+    std::vector<Member> members_;            // members of finished objects
+    std::vector<uint64_t> refs_;             // arrays' entries, class chains
+    std::vector<Bytes> data_;                // data entries
+    std::vector<std::vector<Member>> open_;  // objects being encoded; [0] is "$top"
+    size_t depth_ = 0;                       // open_ in use (kept for their capacity)
+    std::vector<uint64_t> stringEntries_;    // string number to entry, 0 for none
+    std::vector<uint64_t> classEntries_;     // class name's number to entry, 0 for none
     std::unordered_map<const Archivable*, uint64_t> objectUids_;
-    std::unordered_map<std::string, uint64_t> stringUids_;
-    std::unordered_map<std::string, uint64_t> classUids_;
+    uint64_t pointClass_ = 0;
+    uint32_t pointValueKey_ = 0, valueKindKey_ = 0, classKey_ = 0;
 };
 
 struct ArchiveLimits {
@@ -241,7 +284,8 @@ private:
     const PropertyValue::Array* objects_ = nullptr;
     const PropertyValue::Dictionary* current_ = nullptr;  // members being read
     std::vector<Entry> entries_;
-    std::vector<const ArchiveClass*> classes_;  // per object entry
+    std::vector<const ArchiveClass*> classes_;  // per object entry, and per class entry used
+    std::vector<Entry> classUse_;  // per class entry: what its objects are; Value until known
     std::vector<State> states_;
     std::vector<std::shared_ptr<Archivable>> decoded_;
     size_t depth_ = 0;

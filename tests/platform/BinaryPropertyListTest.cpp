@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/WarningCapture.h"
+
 using namespace sx;
 
 namespace {
@@ -349,4 +351,26 @@ TEST(BinaryPropertyList, ElementCountIsBoundedKeysIncluded) {
         EXPECT_FALSE(decodeBinaryPropertyList(b, limits, &why));
         EXPECT_EQ(why, "more elements than allowed");
     }
+}
+
+// The writer that keyed archives drive directly: objects in number order,
+// containers with the numbers of members written after them.
+TEST(BinaryPropertyList, TheWriterGivesTheTreeEncodersBytesAndRefusesAWrongCount) {
+    const PropertyValue tree(PropertyValue::Array{"a", int64_t{-5}, 2.5f, Bytes{1, 2}});
+    BinaryPropertyListWriter writer(5);
+    writer.beginArray(4);
+    for (uint64_t i = 1; i <= 4; ++i) writer.ref(i);
+    writer.writeString("a");
+    writer.writeInteger(-5);
+    writer.writeSingle(2.5f);
+    writer.writeData(Bytes{1, 2});
+    EXPECT_EQ(writer.finish(), encodeBinaryPropertyList(tree));
+
+    sx::test::WarningCapture warnings;
+    BinaryPropertyListWriter shortOne(3);
+    shortOne.beginArray(1);
+    shortOne.ref(1);
+    shortOne.writeBool(true);
+    EXPECT_TRUE(shortOne.finish().empty());
+    EXPECT_TRUE(warnings.contains("3 were announced")) << "a wrong count is reported";
 }

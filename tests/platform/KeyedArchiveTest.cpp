@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -760,6 +761,163 @@ TEST_F(KeyedArchiveTest, ClassesReportTheirOwnFailures) {
     refusing[1].make = [](KeyedUnarchiver&) { return std::shared_ptr<Archivable>(); };
     EXPECT_FALSE(KeyedUnarchiver::unarchive<Record>(archive, refusing, &error));
     EXPECT_EQ(error.code, KeyedUnarchiver::kObjectRefused);
+}
+
+// ---------------------------------------------------------------- the bytes
+//
+// The archiver writes the binary property list straight from its own tables.
+// Its bytes must stay the ones that encoding the equivalent PropertyValue
+// tree gives (and that stored notes and other platforms' readers know):
+// same object order, same string sharing, same widths.
+
+namespace bytes_fixture {
+
+// Holds members of every kind, keys that need escaping, a key written twice
+// and references to shared objects.
+class Node : public Archivable {
+public:
+    std::string name;
+    std::vector<const Archivable*> links;
+    List items;
+    std::vector<std::string> chain;
+    std::string archiveClassName() const override { return chain.empty() ? "SXNode" : chain[0]; }
+    std::vector<std::string> archiveClassChain() const override {
+        return chain.empty() ? Archivable::archiveClassChain() : chain;
+    }
+    void encodeWithCoder(KeyedArchiver& c) const override {
+        c.encodeString(name, "name");
+        c.encodeInt32(-7, "i32");
+        c.encodeInt64(int64_t{1} << 40, "$i64");
+        c.encodeInt64(-300000, "negative");
+        c.encodeFloat(1.5f, "f");
+        c.encodeDouble(-2.25, "d");
+        c.encodeBool(true, "b");
+        c.encodeBool(false, "off");
+        c.encodeString("h\xC3\xA9llo w\xC3\xB6rld \xE2\x9C\x93 \xF0\x9F\x98\x80", "unicode");
+        c.encodeString("name", "echo");  // a value that is also a key
+        c.encodeString("$null", "nullText");
+        c.encodeData(Bytes{0, 1, 2, 255}, "data");
+        c.encodeData(Bytes(40, 7), "longData");
+        c.encodePoint({1.5, -2}, "point");
+        c.encodePoint({0.1, 1e20}, "farPoint");
+        c.encodeInt32(1, "twice");
+        c.encodeString("second", "twice");  // the later one stays
+        c.encodeObject(nullptr, "nil");
+        for (size_t i = 0; i < links.size(); ++i)
+            c.encodeObject(links[i], "link" + std::to_string(i));
+        if (!items.empty()) c.encodeArray(items, "items");
+        c.encodeArray({}, "empty");
+    }
+};
+
+struct Graph {
+    Node root, child, leaf;
+};
+
+inline void build(Graph& g) {
+    g.leaf.name = "leaf";
+    g.leaf.chain = {"SXLeaf", "SXNode", "NSObject"};
+    g.child.name = "child";
+    g.child.links = {&g.leaf, &g.leaf};
+    List points;
+    for (int i = 0; i < 20; ++i) points.emplace_back(Point{i * 0.5, 100 - i * 1.25});
+    points.emplace_back(Point{0.5, 100 - 1.25});  // the text of an earlier point
+    g.child.items = {
+        std::move(points), "name", "point", 16, int64_t{1} << 33, -1, 3.25, 0.1f, false};
+    g.root.name = "root";
+    g.root.links = {&g.child, &g.leaf, nullptr, &g.child};
+    List many;
+    for (int i = 0; i < 300; ++i) many.emplace_back("s" + std::to_string(i % 280));
+    g.root.items = {
+        nullptr,         &g.leaf, "name", Bytes{9, 9}, List{Point{-0.0, 3}, "x", List{}},
+        std::move(many), &g.child};
+}
+}  // namespace bytes_fixture
+
+uint64_t fnv1a(const Bytes& bytes) {
+    uint64_t h = 0xcbf29ce484222325u;
+    for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3u;
+    return h;
+}
+
+// Decoding into a tree and encoding that tree again gives the bytes back
+// only when they are laid out exactly as the tree encoder lays them out.
+void expectTreeLayout(const Bytes& archive) {
+    std::string why;
+    auto tree = decodeBinaryPropertyList(archive, {}, &why);
+    ASSERT_TRUE(tree) << why;
+    const Bytes again = encodeBinaryPropertyList(*tree);
+    ASSERT_EQ(again.size(), archive.size());
+    const auto diff = std::mismatch(again.begin(), again.end(), archive.begin());
+    EXPECT_TRUE(diff.first == again.end())
+        << "first difference at byte " << (diff.first - again.begin());
+}
+
+TEST(KeyedArchiveBytes, AFixedGraphGivesTheBytesItAlwaysGave) {
+    bytes_fixture::Graph g;
+    bytes_fixture::build(g);
+    const Bytes archive = KeyedArchiver::archivedData(g.root);
+    // Recorded from the archiver that built the whole PropertyValue tree
+    // first and encoded it with encodeBinaryPropertyList.
+    EXPECT_EQ(archive.size(), 7215u);
+    EXPECT_EQ(fnv1a(archive), 0x2cb7bb64bec496fdu);
+    expectTreeLayout(archive);
+}
+
+TEST(KeyedArchiveBytes, LargeArchivesKeepTheTreeLayoutWithWideReferences) {
+    // Over 65,536 objects and bytes: references and offsets four bytes wide.
+    std::vector<std::unique_ptr<bytes_fixture::Node>> nodes;
+    EncodeItem::List all;
+    for (int n = 0; n < 120; ++n) {
+        auto node = std::make_unique<bytes_fixture::Node>();
+        node->name = "node" + std::to_string(n % 7);
+        EncodeItem::List points;
+        for (int i = 0; i < 300; ++i)
+            points.emplace_back(Point{n * 3.0 + i * 0.7, 500.0 - i * 0.01});
+        node->items = {std::move(points), n, n * 0.5};
+        if (!nodes.empty()) node->links = {nodes.back().get()};
+        all.emplace_back(static_cast<const Archivable*>(node.get()));
+        nodes.push_back(std::move(node));
+    }
+    const Bytes archive = KeyedArchiver::archivedData(all);
+    ASSERT_GT(archive.size(), size_t{1} << 16);
+    expectTreeLayout(archive);
+    EXPECT_EQ(archive[archive.size() - 25], 4) << "references four bytes wide";
+}
+
+// The text of a point value is toString(Point), built without it.
+TEST(KeyedArchiveBytes, PointTextsAreThoseOfToString) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<Point> points = {
+        {0, -0.0},
+        {1.5, -2},
+        {0.1, 1e20},
+        {123456789.125, -1e-7},
+        {std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min()},
+        {inf, -inf},
+        {std::numeric_limits<double>::quiet_NaN(), 3},
+    };
+    for (const Point& p : points) {
+        class One : public Archivable {
+        public:
+            Point p;
+            std::string archiveClassName() const override { return "SXOne"; }
+            void encodeWithCoder(KeyedArchiver& c) const override {
+                c.encodePoint(p, "point");
+                c.encodeArray({p}, "list");
+            }
+        } one;
+        one.p = p;
+        auto tree = decodeBinaryPropertyList(KeyedArchiver::archivedData(one));
+        ASSERT_TRUE(tree);
+        const auto& objects = *tree->find("$objects")->asArray();
+        const std::string want = toString(p);
+        const auto& root = objects[1];
+        EXPECT_EQ(*objects[root.find("point")->asUid()->value].asString(), want);
+        const auto& list = objects[root.find("list")->asUid()->value];
+        const auto& value = objects[(*list.find("NS.objects")->asArray())[0].asUid()->value];
+        EXPECT_EQ(*objects[value.find("NS.pointval")->asUid()->value].asString(), want);
+    }
 }
 
 TEST_F(KeyedArchiveTest, NilRootIsNullWithoutError) {

@@ -31,6 +31,35 @@ SXDragItemStorage::SXDragItemStorage(std::shared_ptr<SXDragItemWindowModel> reco
 
 SXDragItemStorage::~SXDragItemStorage() = default;
 
+namespace {
+
+// What a save archives on the note's queue: a record of its own, made on the
+// main thread, that shares nothing the main thread may still change.
+//  - Strokes are shared, not copied: a stroke in a list is never changed in
+//    place (StrokeModel.h); whatever changes the record's ink puts other
+//    strokes in its lists, and the snapshot keeps lists of its own.
+//  - Board objects are changed in place (scaled to a screen, their pictures
+//    parked and taken back), so each is copied; the copy shares the same
+//    immutable strokes.
+//  - Parked pictures are taken from the shared picture cache here, into the
+//    copies only; QImage shares its pixels copy on write, so a copy keeps
+//    them whatever the main thread does to its own.
+// A board of ten thousand strokes costs its object copies and a pointer per
+// stroke here, instead of its whole archive.
+std::shared_ptr<const SXDragItemWindowModel> snapshotForArchiving(
+    const SXDragItemWindowModel& record) {
+    Q_ASSERT(isMainThread());
+    auto snapshot = std::make_shared<SXDragItemWindowModel>(record);
+    for (auto& model : snapshot->drawingModels) {
+        if (!model) continue;
+        model = std::make_shared<ScreenWindowDrawingModel>(*model);
+        model->loadImageFromLocal();
+    }
+    return snapshot;
+}
+
+}  // namespace
+
 Bytes SXDragItemStorage::windowData() {
     Q_ASSERT(isMainThread());
     record_->restoreImage();
@@ -64,9 +93,14 @@ void SXDragItemStorage::saveDataAndMoveFileToLocal(std::optional<fs::path> movie
                                                    Completion completion) {
     Q_ASSERT(isMainThread());
     ++place_->inFlight;
-    NoteSaveRequest request{windowData(), {}, std::move(moviePath), workingFolder_};
-    queue_.async([self = shared_from_this(), request = std::move(request),
-                  completion = std::move(completion)]() mutable {
+    NoteSaveRequest request{{}, {}, std::move(moviePath), workingFolder_};
+    auto snapshot = snapshotForArchiving(*record_);
+    // A shown note keeps its pictures parked; the snapshot has its own.
+    record_->imageToCache();
+    queue_.async([self = shared_from_this(), snapshot = std::move(snapshot),
+                  request = std::move(request), completion = std::move(completion)]() mutable {
+        request.archive = snapshot->archivedData();
+        snapshot.reset();
         // Read here, not when queued: an earlier save of this note may have
         // just given it its archive, which this one must then rewrite.
         request.dataFilePath = self->localDataFilePath();

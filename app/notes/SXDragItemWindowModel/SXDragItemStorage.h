@@ -4,9 +4,12 @@
 // order they were asked for (different notes save in parallel). The note
 // window owns one and leaves all file work to it.
 //
-// Threads: every member function is for the main thread. A save archives the
-// record and parks its pictures there, so the worker gets nothing but bytes
-// and paths and never touches the record, a window or the picture cache. The
+// Threads: every member function is for the main thread. A save takes a
+// snapshot of the record there (its board objects copied with their parked
+// pictures, its immutable strokes shared) and archives the snapshot on the
+// queue, so the main thread is free again at once however large the note, and
+// the worker never touches the record, a window or the picture cache. The
+// archive holds the record as it was when the save was asked for. The
 // archive's place is written by the worker and read on the main thread under
 // a lock; it is set only once an archive is completely on disk.
 //

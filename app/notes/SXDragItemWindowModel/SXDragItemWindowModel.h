@@ -21,9 +21,10 @@
 // (kArchiveLimits); picture sizes are bounded by the picture decoder. Any
 // breach leaves no record and says why in the error.
 //
-// Threads: a record belongs to the main thread. The save path archives it
-// there and hands only the bytes to its worker; pictures are parked in the
-// shared picture cache (main thread only) by imageToCache and restoreImage.
+// Threads: a record belongs to the main thread. The save path archives a
+// snapshot of it on its worker (SXDragItemStorage.h); pictures are parked in
+// the shared picture cache (main thread only) by imageToCache and
+// restoreImage.
 
 #include <QImage>
 

@@ -105,6 +105,55 @@ TEST_F(NoteStorageTest, SaveReportsTheNoteAndKeepsItsPicturesAcrossSaves) {
     EXPECT_TRUE(storage->record()->drawingModels[0]->contentImage.isNull());
 }
 
+// The archive is made on the note's queue from a snapshot taken when the
+// save was asked for: whatever the main thread does to the record right
+// after (new ink, a changed title, board objects scaled in place, strokes
+// taken away) is not in it, and the picture parked in the cache is.
+TEST_F(NoteStorageTest, SaveArchivesTheRecordAsItWasWhenAsked) {
+    QImage photo(16, 12, QImage::Format_ARGB32);
+    photo.fill(Qt::darkGreen);
+    auto record = boardRecord(photo);
+    auto ink = std::make_shared<ScreenWindowDrawingModel>();
+    ink->drawingObjectType = DrawingObjectType::Handwriting;
+    ink->edgePoints = {{0, 0}, {1000, 800}};
+    for (int i = 0; i < 300; ++i) {
+        auto stroke = std::make_shared<StrokeModel>();
+        for (int k = 0; k < 40; ++k) stroke->strokePoints.push_back({i + k * 0.5, k * 2.0});
+        ink->strokeModels.push_back(std::move(stroke));
+    }
+    ink->lastStrokeModels = ink->strokeModels;
+    record->drawingModels.push_back(ink);
+    record->strokeModels = {ink->strokeModels[0]};
+    record->imageToCache();
+    ASSERT_TRUE(record->drawingModels[0]->contentImage.isNull());
+    auto storage = SXDragItemStorage::storageWithRecord(record, work);
+
+    storage->saveDataAndMoveFileToLocal({});
+    record->displayTitle = "changed";
+    record->strokeModels.push_back(std::make_shared<StrokeModel>());
+    record->scaleDataFromScreenFrame(Rect(0, 0, 500, 400));  // in place, halved
+    ink->strokeModels.clear();
+    ASSERT_TRUE(storage->waitUntilIdle(kTimeout));
+
+    ASSERT_EQ(reports.size(), 1u);
+    ASSERT_TRUE(reports[0].saved);
+    auto back = readBack(reports[0].dataFilePath);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->displayTitle, "board");
+    EXPECT_EQ(back->strokeModels.size(), 1u);
+    ASSERT_EQ(back->drawingModels.size(), 2u);
+    EXPECT_EQ(back->drawingModels[0]->edgePoints[2], (Point{10, 10}));
+    EXPECT_EQ(back->drawingModels[0]->contentImage.convertToFormat(QImage::Format_ARGB32), photo);
+    ASSERT_EQ(back->drawingModels[1]->strokeModels.size(), 300u);
+    EXPECT_EQ(back->drawingModels[1]->strokeModels[299]->strokePoints[39], (Point{318.5, 78}));
+    EXPECT_EQ(back->drawingModels[1]->edgePoints[1], (Point{1000, 800}));
+    // The record's own picture stays parked; the snapshot took a copy.
+    EXPECT_TRUE(record->drawingModels[0]->contentImage.isNull());
+    EXPECT_FALSE(SXImageCacheController::shareImageCacheController()
+                     .imageWithGuid(record->drawingModels[0]->guid)
+                     .isNull());
+}
+
 TEST_F(NoteStorageTest, FailedSaveSaysSoAndLeavesNoPlace) {
     fs::create_directories(root);
     std::ofstream(work) << "a file where the folder should be";
