@@ -20,6 +20,7 @@
 #include "app/shell/MainToolbarWindowController/ProgramCaptureServices.h"
 #include "app/shell/MainToolbarWindowController/ProgramScreenRecordFinish.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
+#include "app/shell/Neighbours/ProgramNoteServices.h"
 #include "app/shell/ProgramWindowFactories/ProgramWindowFactories.h"
 #include "app/shell/Q9HardwareService/Q9EventSinks.h"
 #include "app/shell/Q9HardwareService/Q9HardwareService.h"
@@ -71,6 +72,8 @@ int main(int argc, char** argv) {
     // A finished recording's MPEG-4 copy reaches its video note.
     sx::setScreenRecordFinishDelegate(std::make_shared<sx::ProgramScreenRecordFinish>());
     sx::setCaptureServices(std::make_shared<sx::ProgramCaptureServices>(coordinator));
+    // The real notes take the place of the shell's stand-in.
+    sx::installProgramNoteServices(coordinator);
     // The boards ask the coordinator whether a recording runs.
     coordinator.installCanvasShellDelegate();
     // A room keeps recording settings of its own while its window is up.

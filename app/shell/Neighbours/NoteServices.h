@@ -15,9 +15,11 @@
 // - Every method of NoteServices has a default for a service without note
 //   windows; an implementation overrides what it has.
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,8 +44,9 @@ inline constexpr const char* kMaximizeBoard = "SX_NotificationKey_MaximizeBoard"
 inline constexpr const char* kMouseDownInPostItNote = "SX_NotificationKey_MouseDownInPostItNote";
 inline constexpr const char* kMouseUpInPostItNote = "SX_NotificationKey_MouseUpInPostItNote";
 
-// The note kinds the shell makes.
-enum PostItNoteType : int64_t {
+// The note kinds the shell makes, as the notes' own PostItNoteType numbers
+// them; unnamed, so that the notes' type name stays free beside it.
+enum : int64_t {
     kPostItNoteWriting = 0,
     kPostItNoteBoard = 1,  // a whiteboard turned into a note
     kPostItNoteBlackboard = 2,
@@ -116,6 +119,21 @@ public:
     // Adds and shows a note window and stores the note; kFinishSavingDataToLocal
     // follows when it is stored. False, logged, when the note was not added.
     [[nodiscard]] virtual bool addNote(const NewPostItNote& note);
+    // The next note added reports the end of its own save here, once, on the
+    // main thread: true when it is on disk. Other notes' saves never reach
+    // it. Null withdraws a report not yet given. A service that adds no note
+    // answers false at once.
+    virtual void reportNextNoteSave(std::function<void(bool saved)> report) {
+        if (report) report(false);
+    }
+    // A recording ended: the notes waiting for its movie end their busy look.
+    virtual void hideBusyForAllWindows() {}
+    // The ReopenBoardNote a kMaximizeBoard object from the note windows
+    // stands for; none for an object the service does not know.
+    virtual std::optional<ReopenBoardNote> reopenBoardNoteFromObject(const std::any& object) const {
+        (void)object;
+        return std::nullopt;
+    }
 };
 
 // What the note limit depends on.
@@ -144,6 +162,10 @@ public:
     // board stores it as a note: true when L is at least n.
     bool canAddPostItNoteForType(int64_t type) const override;
     [[nodiscard]] bool addNote(const NewPostItNote& note) override;
+    // Reported true on the later turn that posts kFinishSavingDataToLocal.
+    void reportNextNoteSave(std::function<void(bool saved)> report) override {
+        nextSaveReport_ = std::move(report);
+    }
     // The video notes keep their movie's path, and take the MPEG-4 copy's.
     bool dragItemWindowControllerUpadteRealFile(const std::string& movPath,
                                                 const std::string& mp4Path) override;
@@ -156,6 +178,7 @@ private:
     bool hidden_ = false;
     bool hideMemoMode_ = false;
     std::vector<std::string> movies_;
+    std::function<void(bool saved)> nextSaveReport_;
 };
 
 NoteServices& noteServices();
