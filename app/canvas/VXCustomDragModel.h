@@ -66,6 +66,9 @@ public:
     // Made fresh for every payload a drag builds; never archived, so a
     // payload read back from a drop has none.
     std::string guid;
+    // In memory only, like guid: the payload is a video note's, as its
+    // note's kind says (never its title's words).
+    bool videoNote = false;
     Bytes imageData;
     Bytes strokePointData;
     double xPositionRatio = 0;

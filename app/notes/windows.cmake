@@ -1,5 +1,7 @@
 # The note windows, their thumbnail and drag views, and the note service.
 target_sources(sx_notes PRIVATE
+    SXDragItemService/SXCoverImageWindowController.cpp
+    SXDragItemService/SXCoverImageWindowController.h
     SXDragItemService/SXDragItemService.cpp
     SXDragItemService/SXDragItemService.h
     SXDragItemWindowController/SXDragItemWindowController.cpp

@@ -22,6 +22,7 @@
 #include "app/shell/MainToolbarWindowController/ProgramCaptureServices.h"
 #include "app/shell/MainToolbarWindowController/ProgramScreenRecordFinish.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
+#include "app/shell/Neighbours/ProgramNoteServices.h"
 #include "app/shell/ProgramWindowFactories/ProgramWindowFactories.h"
 #include "app/shell/Q9HardwareService/Q9EventSinks.h"
 #include "app/shell/Q9HardwareService/Q9HardwareService.h"
@@ -73,6 +74,8 @@ int main(int argc, char** argv) {
     // A finished recording's MPEG-4 copy reaches its video note.
     sx::setScreenRecordFinishDelegate(std::make_shared<sx::ProgramScreenRecordFinish>());
     sx::setCaptureServices(std::make_shared<sx::ProgramCaptureServices>(coordinator));
+    // The real notes take the place of the shell's stand-in.
+    sx::installProgramNoteServices(coordinator);
     // A note asking to be edited opens the ink editor through the coordinator.
     {
         auto hooks = sx::SXDragItemService::sharedService().hooks();
@@ -114,6 +117,12 @@ int main(int argc, char** argv) {
     // Shows the toolbar; what can wait runs on later turns of the main loop.
     toolbar.windowDidLoad();
     coordinator.setMainToolbarWindowController(&toolbar);
+    {
+        // A video note's movie opened in the player hides the notes.
+        auto hooks = sx::SXDragItemService::sharedService().hooks();
+        hooks.clickUnDisplayNoteButton = [&toolbar] { toolbar.clickUnDisplayNoteButton(); };
+        sx::SXDragItemService::sharedService().setHooks(std::move(hooks));
+    }
     delegate.applicationDidFinishLaunching();
 
     // This start's own link, once the program is running.

@@ -3,4 +3,5 @@
 target_sources(sx_shell PRIVATE
     Neighbours/CaptureServices.cpp
     Neighbours/CloudBoardServices.cpp
-    Neighbours/NoteServices.cpp)
+    Neighbours/NoteServices.cpp
+    Neighbours/ProgramNoteServices.cpp)

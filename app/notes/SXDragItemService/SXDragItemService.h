@@ -13,12 +13,24 @@
 // - What the service needs of the rest of the program (whether a
 //   recording runs, whether the room window is visible, the working
 //   folder) comes through Hooks, set by the program at start-up.
+// - Frames are in screen space (y up). Notes are laid out in columns of
+//   20-point gaps from the toolbar's frame (targetToolbarFrame) towards
+//   the side with room; the first note's size sets the column width, and a
+//   note taller than the screen makes a column of its own, never a
+//   division by zero.
+// - A note is shown while the service is its delegate. Showing reads a
+//   note's kind from its record as stored and never fits its board objects
+//   to the screen; only taking a board note back does that.
+// - Every added note posts kChangedMemoCountNotification, and so does every
+//   shown note that closes. kMaximizeBoardNotification carries a
+//   MaximizeBoardRequest.
 
 #include <QObject>
 
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +38,7 @@
 
 #include "app/notes/SXDragItemWindowController/SXDragItemWindowController.h"
 #include "platform/Geometry.h"
+#include "platform/NotificationCenter.h"
 
 namespace sx {
 
@@ -35,6 +48,14 @@ inline constexpr const char* kMouseDownInPostItNoteNotification =
     "SX_NotificationKey_MouseDownInPostItNote";
 inline constexpr const char* kMouseUpInPostItNoteNotification =
     "SX_NotificationKey_MouseUpInPostItNote";
+
+// The object of kMaximizeBoardNotification: the note's record fitted to the
+// current screen and the note's archive (URL text), which the taker deletes
+// once the board holds the objects again.
+struct MaximizeBoardRequest {
+    std::shared_ptr<SXDragItemWindowModel> model;
+    std::string dataPath;
+};
 
 class SXDragItemService final : public QObject, public SXDragItemWindowControllerDelegate {
     Q_OBJECT
@@ -104,6 +125,12 @@ public:
         return windowControllers_;
     }
     void hideBusyForAllWindows();
+    // The width all columns of notes take: columns of the first note's
+    // width plus 20, as many as the notes need with as many rows as fit in
+    // the deepest screen's visible height (at least one).
+    double totalWindowWidth() const;
+    // The note whose preview was opened last, if any.
+    std::optional<size_t> hoverWindowIndex() const { return hoverWindowIndex_; }
     // The note whose movie is `movPath` takes `mp4Path`; false, logged,
     // when no note has that movie.
     bool dragItemWindowControllerUpadteRealFile(const std::filesystem::path& movPath,
@@ -130,12 +157,25 @@ private:
     SXDragItemService();
     ~SXDragItemService() override;
     std::filesystem::path workingFolder() const;
+    bool cloudBoardWindowVisible() const;
+    void layoutCurWindow(size_t index);
+    double nextWindowFrameOriginX(const Rect& frame, const Rect& basis) const;
+    void postChangedMemoCount();
+    void closeCoverImageWindow();
 
     Hooks hooks_;
     std::vector<std::unique_ptr<SXDragItemWindowController>> windowControllers_;
     uint64_t serialNumber_ = 0;
     bool enterHideMemoMode_ = false;
     Rect targetToolbarFrame_;
+    std::optional<size_t> hoverWindowIndex_;
+    // The movie each video note was made with, until its save has found it
+    // a place: a finished recording's copy is matched against either.
+    std::map<const SXDragItemWindowController*, std::filesystem::path> moviesAsGiven_;
+    // Set while saved notes are reopened: they are laid out once, at the end.
+    bool reopening_ = false;
+    ObserverToken mouseDownToken_;
+    ObserverToken mouseUpToken_;
 };
 
 }  // namespace sx

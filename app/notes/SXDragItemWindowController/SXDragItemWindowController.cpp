@@ -926,6 +926,7 @@ std::shared_ptr<VXCustomDragModel> SXDragItemWindowController::curDragModel() co
     auto payload = std::make_shared<VXCustomDragModel>();
     const auto& record = dragItemWindowModel();
     payload->imageData = record->coverImageData;
+    payload->videoNote = record->isVideoNote();
     if (payload->imageData.empty())
         payload->imageData = pngRepresentation(parts_->thumbnail->image());
     if (!record->strokeModels.empty())

@@ -28,6 +28,7 @@ public:
     explicit VXCustomDragPayload(std::shared_ptr<VXCustomDragModel> model)
         : customDragModel(std::move(model)) {}
     std::shared_ptr<VXCustomDragModel> customDragModel;
+    bool isVideoNote() const override { return customDragModel && customDragModel->videoNote; }
 };
 
 class NoteInkEditWindow final : public ImageInkEditWindow {

@@ -205,7 +205,7 @@ SXImageInkEditWindowController::~SXImageInkEditWindowController() {
 }
 
 bool SXImageInkEditWindowController::isVideoNote() const {
-    return windowTitle_.find(localized("MLS_MultipleVideo")) != std::string::npos;
+    return dragModel_ && dragModel_->videoNote;
 }
 
 std::filesystem::path SXImageInkEditWindowController::workingFolder() const {

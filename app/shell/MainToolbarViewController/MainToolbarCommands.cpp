@@ -42,6 +42,8 @@ MainToolbarCommands::MainToolbarCommands(MainToolbarViewController& bar) : bar_(
         } else if (const auto* shared = std::any_cast<std::shared_ptr<ReopenBoardNote>>(&n.object);
                    shared && *shared) {
             receiveMaximizeBoardNotification(**shared);
+        } else if (const auto fromNotes = noteServices().reopenBoardNoteFromObject(n.object)) {
+            receiveMaximizeBoardNotification(*fromNotes);
         } else {
             qWarning("Toolbar: a board note asked to reopen without its record; nothing reopens");
         }

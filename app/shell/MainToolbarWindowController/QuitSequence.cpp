@@ -3,6 +3,8 @@
 #include <QtGlobal>
 
 #include <chrono>
+#include <memory>
+#include <optional>
 
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/shell/Neighbours/NoteServices.h"
@@ -92,20 +94,24 @@ bool QuitSequence::boardMustBecomeNote() {
 
 void QuitSequence::saveBoardAsNote() {
     if (!boardMustBecomeNote()) return;
-    bool saved = false;
-    // Observed before asking, in case the note reports at once.
-    ObserverToken token = parts_.center.addObserver(
-        kFinishSavingDataToLocal, [&saved](const Notification&) { saved = true; });
+    // Only the board's own note counts: another note finishing its save
+    // meanwhile says nothing about the board. Shared, since the report may
+    // come after the sequence stopped waiting.
+    auto outcome = std::make_shared<std::optional<bool>>();
+    // Asked before the board turns, in case the note reports at once.
+    parts_.notes.reportNextNoteSave([outcome](bool stored) { *outcome = stored; });
     parts_.board.miniaturizeCurrentBoard();
     parts_.notes.hideWindows();
     showBusy();
-    waitForBoardNote(saved);
+    waitForBoardNote(*outcome);
+    parts_.notes.reportNextNoteSave(nullptr);
 }
 
-void QuitSequence::waitForBoardNote(const bool& saved) {
+void QuitSequence::waitForBoardNote(const std::optional<bool>& outcome) {
     const double timeout = timings_.noteSaveTimeoutSeconds;
+    const auto saved = [&outcome] { return outcome.has_value(); };
     for (;;) {
-        const Wait result = waitFor([&saved] { return saved; }, timeout);
+        const Wait result = waitFor(saved, timeout);
         if (result == Wait::Done) break;
         if (result == Wait::Quitting) {
             qWarning("quitting: the program is ending before the board's note was stored");
@@ -117,12 +123,19 @@ void QuitSequence::waitForBoardNote(const bool& saved) {
         const bool keepWaiting = parts_.alerts.showConfirmAlert(
             localized("MLS_KeepWaiting"), localized("MLS_QuitWithoutNote"),
             localized("MLS_BoardNoteNotSavedYet"));
-        if (saved) break;
+        if (saved()) break;
         if (!keepWaiting) {
             qWarning("quitting: the user quits without the board's note");
             return;
         }
         showBusy();
+    }
+    if (!*outcome) {
+        qWarning("quitting: the board's note could not be saved; the board is lost");
+        parts_.busy.hideBusyWindow();
+        busyShown_ = false;
+        parts_.alerts.showMessage(localized("MLS_BoardNoteNotSaved"));
+        return;
     }
     waitKeepingLoop(timings_.afterNoteSavedSeconds);
 }

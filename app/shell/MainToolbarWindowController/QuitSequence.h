@@ -13,8 +13,10 @@
 //      the board step.
 // 2. The board step: a board of kind 2 or above that holds objects becomes
 //    a board note, when a note can be added; the sequence waits behind the
-//    busy window until the note reports kFinishSavingDataToLocal. When the
-//    notes are full the user is told and the board is left as it is.
+//    busy window until that note reports its own save (reportNextNoteSave;
+//    other notes' saves do not count). A failed save is logged and the user
+//    told before the program goes. When the notes are full the user is
+//    told and the board is left as it is.
 // 3. The end: the busy window goes, the picture cache is cleared (last,
 //    since a board turning into a note reads its pictures), the installer
 //    runs when one was handed in, and the application exits.
@@ -31,6 +33,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace sx {
@@ -131,7 +134,7 @@ private:
     // Turns the board into a note when it must and waits for it.
     void saveBoardAsNote();
     bool boardMustBecomeNote();
-    void waitForBoardNote(const bool& saved);
+    void waitForBoardNote(const std::optional<bool>& outcome);
     // Kept: stopped as at the bar's stop (a video note); else thrown away.
     void stopRecordingAndWait(bool keep);
     void showBusy();

@@ -52,6 +52,8 @@ public:
 class NoteDragPayload {
 public:
     virtual ~NoteDragPayload() = default;
+    // The note is a video note, by its kind.
+    virtual bool isVideoNote() const { return false; }
 };
 // How the ink editor ends: the edited payload (null when the save found no
 // ink, or nothing was saved) and whether the user saved.

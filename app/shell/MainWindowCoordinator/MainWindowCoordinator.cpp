@@ -683,12 +683,12 @@ void MainWindowCoordinator::openImageInkEditWindowWithCustomDragModel(
     std::shared_ptr<NoteDragPayload> payload, const std::string& windowTitle,
     ImageInkEditCompletion completion) {
     if (cameraIsRunning()) closeCameraWindow();
+    const bool videoNote = payload && payload->isVideoNote();
     auto editor =
         factories_->makeImageInkEditWindow(std::move(payload), windowTitle, std::move(completion));
     if (!editor) return refused(CoordinatedWindowKind::ImageInkEdit);
 
     const bool immediateRecord = PreferenceController::immediateRecordInImageInk();
-    const bool videoNote = windowTitle.find(localized("MLS_MultipleVideo")) != std::string::npos;
     // Only a video note records as soon as the editor opens.
     if (!videoNote && !PreferenceController::setImmediateRecordInImageInk(false)) {
         qWarning(

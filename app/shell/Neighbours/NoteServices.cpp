@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <utility>
+
 #include "app/foundation/PreferenceController.h"
 #include "app/notes/PostItNoteDrawingService/PostItNoteDrawingService.h"
 #include "app/shell/Neighbours/CaptureServices.h"
@@ -51,6 +53,7 @@ bool StandInNoteServices::canAddPostItNoteForType(int64_t type) const {
 bool StandInNoteServices::addNote(const NewPostItNote& note) {
     if (!canAddPostItNoteForType(note.postItNoteType)) {
         qWarning("notes: the note limit is reached; \"%s\" is not added", note.windowTitle.c_str());
+        if (auto report = std::exchange(nextSaveReport_, nullptr)) report(false);
         return false;
     }
     ++count_;
@@ -62,7 +65,10 @@ bool StandInNoteServices::addNote(const NewPostItNote& note) {
              title.c_str());
     if (!note.moveMovieFilePath.empty()) movies_.push_back(note.moveMovieFilePath);
     NotificationCenter::defaultCenter().post(kChangedMemoCount);
-    runLater([] { NotificationCenter::defaultCenter().post(kFinishSavingDataToLocal); });
+    runLater([report = std::exchange(nextSaveReport_, nullptr)] {
+        NotificationCenter::defaultCenter().post(kFinishSavingDataToLocal);
+        if (report) report(true);
+    });
     return true;
 }
 

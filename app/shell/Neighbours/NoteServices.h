@@ -15,9 +15,11 @@
 // - Every method of NoteServices has a default for a service without note
 //   windows; an implementation overrides what it has.
 
+#include <any>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,8 +47,9 @@ inline constexpr const char* kMouseUpInPostItNote = "SX_NotificationKey_MouseUpI
 inline constexpr const char* kTogglePostItNoteModeNotification =
     "SX_NotificationKey_TogglePostItNoteMode";
 
-// The note kinds the shell makes.
-enum PostItNoteType : int64_t {
+// The note kinds the shell makes, as the notes' own PostItNoteType numbers
+// them; unnamed, so that the notes' type name stays free beside it.
+enum : int64_t {
     kPostItNoteWriting = 0,
     kPostItNoteBoard = 1,  // a whiteboard turned into a note
     kPostItNoteBlackboard = 2,
@@ -125,6 +128,21 @@ public:
     // windows, which another note added meanwhile would change. The default
     // adds the note and logs that nothing here can edit it.
     [[nodiscard]] virtual bool addNoteAndEdit(const NewPostItNote& note);
+    // The next note added reports the end of its own save here, once, on the
+    // main thread: true when it is on disk. Other notes' saves never reach
+    // it. Null withdraws a report not yet given. A service that adds no note
+    // answers false at once.
+    virtual void reportNextNoteSave(std::function<void(bool saved)> report) {
+        if (report) report(false);
+    }
+    // A recording ended: the notes waiting for its movie end their busy look.
+    virtual void hideBusyForAllWindows() {}
+    // The ReopenBoardNote a kMaximizeBoard object from the note windows
+    // stands for; none for an object the service does not know.
+    virtual std::optional<ReopenBoardNote> reopenBoardNoteFromObject(const std::any& object) const {
+        (void)object;
+        return std::nullopt;
+    }
 };
 
 // What the note limit depends on.
@@ -157,6 +175,10 @@ public:
     // here: its strokes are counted and reset there.
     uint64_t collectedStrokeCount() const override;
     void resetCollectedStrokes() override;
+    // Reported true on the later turn that posts kFinishSavingDataToLocal.
+    void reportNextNoteSave(std::function<void(bool saved)> report) override {
+        nextSaveReport_ = std::move(report);
+    }
     // The video notes keep their movie's path, and take the MPEG-4 copy's.
     bool dragItemWindowControllerUpadteRealFile(const std::string& movPath,
                                                 const std::string& mp4Path) override;
@@ -169,6 +191,7 @@ private:
     bool hidden_ = false;
     bool hideMemoMode_ = false;
     std::vector<std::string> movies_;
+    std::function<void(bool saved)> nextSaveReport_;
 };
 
 NoteServices& noteServices();

@@ -51,7 +51,9 @@ void ProgramVideoRecordPlayCoordinator::hideNoteWindows() {
     noteServices().hideWindows();
 }
 
-void ProgramVideoRecordPlayCoordinator::hideBusyForAllWindows() {}
+void ProgramVideoRecordPlayCoordinator::hideBusyForAllWindows() {
+    noteServices().hideBusyForAllWindows();
+}
 
 bool ProgramVideoRecordPlayCoordinator::enterCloudWorkingBoard() const {
     return coordinator_.enterCloudWorkingBoard();

@@ -503,6 +503,7 @@ TEST_F(NoteInkEditor, AVideoNoteRecordsIntoItsOwnFolderUnderItsArchivesName) {
     std::ofstream(noteFolder / "2024-03-04.scribbix") << "archive";
     auto model = std::make_shared<VXCustomDragModel>();
     model->movieFolderPath = noteFolder.string();
+    model->videoNote = true;
     open(model, localized("MLS_MultipleVideo") + " 1");
     startRecording();
     ASSERT_TRUE(editor->movieURL());
@@ -543,6 +544,7 @@ TEST_F(NoteInkEditor, AVideoNotesMovieFolderMustBeANoteFolderOfTheWorkingFolder)
 
     // Opened anyway, the editor refuses to record, and says so.
     auto model = std::make_shared<VXCustomDragModel>();
+    model->videoNote = true;
     open(model, localized("MLS_MultipleVideo") + " 2");
     test::WarningCapture warnings;
     editor->onClickRecButton();

@@ -924,6 +924,17 @@ INSTANTIATE_TEST_SUITE_P(
                       BoardMenuCase{{C::PenColor, 5}, kBoard, {"penChanged"}, P::penColor, 5},
                       BoardMenuCase{{C::PenColor, 0}, kBoard, {}}));
 
+// The note limit guards new notes only: a recording under way already has
+// its place, so pausing or continuing it is never refused.
+TEST_F(Commands, PauseAndContinueOfARecordingNeedNoNoteRoom) {
+    make(kBoard);
+    notes->room = false;
+    commands->onChooseBoardMenuCommand(bar.get(), {C::PauseOrResumeRecording, 0});
+    commands->onChooseBoardMenuCommand(bar.get(), {C::PauseOrResumeRecording, 0});
+    EXPECT_EQ(trace, (Trace{"pauseContinue", "pauseContinue"}));
+    EXPECT_TRUE(alertsShown().empty());
+}
+
 TEST_F(Commands, CloudBoardOpensItsRoomOnALaterTurnOnlyPastItsGate) {
     make(kBoard);
     commands->onChooseBoardMenuCommand(bar.get(), {C::CloudBoard, 0});

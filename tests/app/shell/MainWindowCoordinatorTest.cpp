@@ -559,8 +559,15 @@ TEST_F(CoordinatorTest, TheInvitationNoticeAnswersWhetherItWasClosedMeanwhile) {
 
 struct InkCase {
     const char* name;
-    bool videoNote;
+    bool videoNote;  // by the note's kind
+    const char* title;
     bool before;
+};
+
+struct KindPayload final : NoteDragPayload {
+    explicit KindPayload(bool video) : video(video) {}
+    bool isVideoNote() const override { return video; }
+    bool video;
 };
 
 class NoteInkEditorTest : public CoordinatorTest, public ::testing::WithParamInterface<InkCase> {};
@@ -576,18 +583,20 @@ TEST_P(NoteInkEditorTest, ImmediateRecordingDuringAndAfterTheRun) {
         coordinator->imageInkEditWindowControllerRequestSave();
         closesItself(runner)(window);
     };
-    const std::string title =
-        c.videoNote ? "Note " + localized("MLS_MultipleVideo") : std::string("Note");
-    coordinator->openImageInkEditWindowWithCustomDragModel(nullptr, title, {});
+    coordinator->openImageInkEditWindowWithCustomDragModel(
+        std::make_shared<KindPayload>(c.videoNote), c.title, {});
     EXPECT_EQ(during, c.videoNote ? c.before : false);
     EXPECT_EQ(PreferenceController::immediateRecordInImageInk(), c.before);
     EXPECT_NE(std::find(log.begin(), log.end(), "note ink editor#1 save"), log.end());
 }
 
 INSTANTIATE_TEST_SUITE_P(Coordinator, NoteInkEditorTest,
-                         ::testing::Values(InkCase{"normalNoteOn", false, true},
-                                           InkCase{"normalNoteOff", false, false},
-                                           InkCase{"videoNoteOn", true, true}),
+                         ::testing::Values(InkCase{"normalNoteOn", false, "Note 01", true},
+                                           InkCase{"normalNoteOff", false, "Note 01", false},
+                                           InkCase{"videoNoteOn", true, "Video 01", true},
+                                           // The kind decides, not the title's words: an
+                                           // empty translation is in every title.
+                                           InkCase{"emptyWordsNoteOn", false, "", true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CoordinatorTest, TheNoteInkEditorClosesARunningCamera) {

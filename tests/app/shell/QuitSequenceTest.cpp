@@ -31,7 +31,9 @@ namespace {
 using Log = std::vector<std::string>;
 
 enum class Rec { None, Running, Paused };
-enum class Save { Reported, Late, Never };
+// Failed: the note reports that it was not stored. OtherNote: another
+// note's save ends meanwhile, and the board's never reports.
+enum class Save { Reported, Late, Never, Failed, OtherNote };
 
 // Time-outs short enough for tables. A "late" note reports while the user
 // is asked about it, so it lands after the time-out however loaded the
@@ -82,8 +84,18 @@ struct Fakes final : QuitPictureCache,
     bool hasMapObject() const override { return objects; }
     void miniaturizeCurrentBoard() override {
         log.push_back("miniaturize");
-        const auto report = [this] { center.post(kFinishSavingDataToLocal); };
-        if (save == Save::Reported) QTimer::singleShot(0, &timers, report);
+        if (save == Save::Reported || save == Save::Failed) {
+            QTimer::singleShot(0, &timers, [this] { reportSave(save == Save::Reported); });
+        } else if (save == Save::OtherNote) {
+            QTimer::singleShot(0, &timers, [this] { center.post(kFinishSavingDataToLocal); });
+        }
+    }
+    std::function<void(bool)> nextSaveReport;
+    void reportNextNoteSave(std::function<void(bool)> report) override {
+        nextSaveReport = std::move(report);
+    }
+    void reportSave(bool saved) {
+        if (auto report = std::exchange(nextSaveReport, nullptr)) report(saved);
     }
 
     bool canAddPostItNoteForType(int64_t type) const override {
@@ -109,9 +121,7 @@ struct Fakes final : QuitPictureCache,
         EXPECT_EQ(ok, localized("MLS_KeepWaiting"));
         EXPECT_EQ(cancel, localized("MLS_QuitWithoutNote"));
         log.push_back("ask:note");
-        if (save == Save::Late) {
-            QTimer::singleShot(0, &timers, [this] { center.post(kFinishSavingDataToLocal); });
-        }
+        if (save == Save::Late) QTimer::singleShot(0, &timers, [this] { reportSave(true); });
         if (keepWaiting.empty()) return false;
         const bool answer = keepWaiting.front();
         keepWaiting.erase(keepWaiting.begin());
@@ -148,7 +158,7 @@ TEST(QuitSequence, RunsItsStepsInTheirOrder) {
         bool room;
         Save save;
         bool update;
-        const char* expected;
+        std::string expected;
     } cases[] = {
         {"no board", Rec::None, true, 0, true, true, Save::Reported, false,
          "cache.clear, terminate"},
@@ -177,6 +187,14 @@ TEST(QuitSequence, RunsItsStepsInTheirOrder) {
          "cache.clear, terminate"},
         {"a note that never reports: asked, kept waiting, asked again, quit without it", Rec::None,
          true, 2, true, true, Save::Never, false,
+         "miniaturize, hideNotes, busy:show, busy:hide, ask:note, busy:show, busy:hide, "
+         "ask:note, cache.clear, terminate"},
+        {"a note whose save failed: the user is told before the program goes", Rec::None, true, 2,
+         true, true, Save::Failed, false,
+         "miniaturize, hideNotes, busy:show, busy:hide, message:" +
+             localized("MLS_BoardNoteNotSaved") + ", cache.clear, terminate"},
+        {"another note's save is not the board's", Rec::None, true, 2, true, true, Save::OtherNote,
+         false,
          "miniaturize, hideNotes, busy:show, busy:hide, ask:note, busy:show, busy:hide, "
          "ask:note, cache.clear, terminate"},
         {"update keeps the recording without asking and installs after the last step", Rec::Running,
@@ -220,7 +238,8 @@ std::vector<Combination> everyCombination() {
             for (const uint64_t kind : {0u, 1u, 2u}) {
                 for (const bool objects : {false, true}) {
                     for (const bool room : {false, true}) {
-                        for (const Save save : {Save::Reported, Save::Late, Save::Never}) {
+                        for (const Save save : {Save::Reported, Save::Late, Save::Never,
+                                                Save::Failed, Save::OtherNote}) {
                             for (const bool update : {false, true}) {
                                 all.push_back({rec, keep, kind, objects, room, save, update});
                             }
@@ -274,7 +293,10 @@ TEST(QuitSequence, EveryCombinationKeepsTheRules) {
         const bool becomesNote = boardWithWork && c.room;
         EXPECT_EQ(has("miniaturize"), becomesNote) << joined(log);
         EXPECT_EQ(has("message:full"), boardWithWork && !c.room);
-        EXPECT_EQ(has("ask:note"), becomesNote && c.save != Save::Reported);
+        EXPECT_EQ(has("ask:note"),
+                  becomesNote && c.save != Save::Reported && c.save != Save::Failed);
+        EXPECT_EQ(has("message:" + localized("MLS_BoardNoteNotSaved")),
+                  becomesNote && c.save == Save::Failed);
         if (becomesNote && kept) {
             EXPECT_LT(at("miniaturize"), at("stop"));
         }

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,11 +63,22 @@ ScreenInfo screenOf(Rect frame, Rect visible) {
 class RecordingNotes final : public NoteServices {
 public:
     bool addNote(const NewPostItNote& note) override {
-        if (refuse) return false;
+        auto report = std::exchange(nextSaveReport, nullptr);
+        if (refuse) {
+            if (report) report(false);
+            return false;
+        }
         added.push_back(note);
-        runLater([] { NotificationCenter::defaultCenter().post(kFinishSavingDataToLocal); });
+        runLater([report] {
+            NotificationCenter::defaultCenter().post(kFinishSavingDataToLocal);
+            if (report) report(true);
+        });
         return true;
     }
+    void reportNextNoteSave(std::function<void(bool)> report) override {
+        nextSaveReport = std::move(report);
+    }
+    std::function<void(bool)> nextSaveReport;
     bool canAddPostItNoteForType(int64_t) const override { return true; }
     void showWindows() override { ++shown; }
     void showAllWindowsButVideo() override { ++shown; }
