@@ -157,6 +157,25 @@ void ProgramNoteServices::watchSaveOf(const SXDragItemWindowController& note,
     saveWatches_.push_back(std::move(watch));
 }
 
+void ProgramNoteServices::reportNextNoteSave(std::function<void(bool saved)> report) {
+    nextSaveReport_ = std::move(report);
+}
+
+void ProgramNoteServices::hideBusyForAllWindows() {
+    service_.hideBusyForAllWindows();
+}
+
+std::optional<ReopenBoardNote> ProgramNoteServices::reopenBoardNoteFromObject(
+    const std::any& object) const {
+    const auto* request = std::any_cast<MaximizeBoardRequest>(&object);
+    if (!request || !request->model) return std::nullopt;
+    ReopenBoardNote note;
+    note.drawingModels = request->model->drawingModels;
+    note.postItNoteType = static_cast<int64_t>(request->model->postItNoteType);
+    note.dataPath = request->dataPath;
+    return note;
+}
+
 void installProgramNoteServices(MainWindowCoordinator& coordinator) {
     SXDragItemService& service = SXDragItemService::sharedService();
     SXDragItemService::Hooks hooks = service.hooks();
