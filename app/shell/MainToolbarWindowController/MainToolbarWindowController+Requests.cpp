@@ -193,6 +193,8 @@ void MainToolbarWindowController::closeBoard() {
     if (!PreferenceController::setNowUseBoardType(0)) {
         qWarning("toolbar: the board in use could not be stored as none");
     }
+    // With no board in use the notes get their edit and save buttons back.
+    noteServices().updateWindowControllerToolbarButtons();
     followUndoOf(basis_.get());
 }
 

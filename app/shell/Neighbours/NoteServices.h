@@ -89,6 +89,9 @@ public:
     virtual void showAllWindowsButVideo() { showWindows(); }
     virtual void hideWindows() {}
     virtual void layoutAllWindow() {}
+    // The notes' buttons follow whether a board is in use (edit and save
+    // are hidden while one is).
+    virtual void updateWindowControllerToolbarButtons() {}
     virtual bool isHideWindows() const { return true; }
     // Set while the user keeps the notes hidden; nothing then shows them
     // after a move or a screenshot.

@@ -38,6 +38,9 @@ void ProgramNoteServices::hideWindows() {
 void ProgramNoteServices::layoutAllWindow() {
     service_.layoutAllWindow();
 }
+void ProgramNoteServices::updateWindowControllerToolbarButtons() {
+    service_.updateWindowControllerToolbarButtons();
+}
 bool ProgramNoteServices::isHideWindows() const {
     return service_.isHideWindows();
 }

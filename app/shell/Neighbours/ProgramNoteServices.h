@@ -36,6 +36,7 @@ public:
     void showAllWindowsButVideo() override;
     void hideWindows() override;
     void layoutAllWindow() override;
+    void updateWindowControllerToolbarButtons() override;
     bool isHideWindows() const override;
     bool enterHideMemoMode() const override;
     void setEnterHideMemoMode(bool hidden) override;

@@ -13,9 +13,9 @@
 #include <QTemporaryDir>
 
 #include <functional>
-#include <utility>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/canvas/MagnifierWindowController/MagnifierWindowController.h"
@@ -84,8 +84,13 @@ public:
     void showAllWindowsButVideo() override { ++shown; }
     void hideWindows() override { ++hidden; }
     uint64_t collectedStrokeCount() const override { return strokes; }
+    // The board in use each time the notes' buttons were brought up to date.
+    void updateWindowControllerToolbarButtons() override {
+        buttonsRefreshedWithBoard.push_back(PreferenceController::nowUseBoardType());
+    }
 
     std::vector<NewPostItNote> added;
+    std::vector<uint64_t> buttonsRefreshedWithBoard;
     int shown = 0, hidden = 0;
     uint64_t strokes = 0;
     bool refuse = false;
@@ -537,6 +542,10 @@ TEST_F(ToolbarWindow, MinimisingABoardMakesTheNoteOfItsKind) {
                   c.boardsOwnModels ? DrawingObjectType::Rectangle : DrawingObjectType::BoardImage);
         EXPECT_FALSE(board.isVisible()) << "the board is closed";
         EXPECT_EQ(PreferenceController::nowUseBoardType(), 0u);
+        // The new note is shown while the board is still in use; with none
+        // in use afterwards its edit and save buttons must come back.
+        ASSERT_FALSE(notes->buttonsRefreshedWithBoard.empty());
+        EXPECT_EQ(notes->buttonsRefreshedWithBoard.back(), 0u);
         useBoard(c.boardType);
         if (c.boardType != 6) {
             EXPECT_FALSE(board.hasMapObject()) << "the board starts empty next time";
