@@ -141,17 +141,20 @@ void SXDragItemService::loadDataFromLocal() {
         qWarning("notes: there is no working folder; no saved note is reopened");
         return;
     }
-    std::vector<SavedNote> saved = loadSavedNotes(folder);
+    // Each window is made as soon as its note is decoded, while the notes
+    // after it are still being decoded on other threads.
+    size_t reopened = 0;
     reopening_ = true;
-    for (SavedNote& note : saved) {
+    loadSavedNotes(folder, {}, [this, &reopened](SavedNote note) {
         const auto& r = *note.record;
         addWindowWithImageData(r.coverImageData, r.strokeModels, r.drawingModels,
                                localizedTitleForPostItNoteType(r.postItNoteType), note.dataFilePath,
                                r.postItNoteType, r.screenWidth, r.screenHeight);
-    }
+        ++reopened;
+    });
     reopening_ = false;
-    if (!saved.empty()) layoutAllWindow();
-    qInfo("notes: %zu saved notes reopened", saved.size());
+    if (reopened > 0) layoutAllWindow();
+    qInfo("notes: %zu saved notes reopened", reopened);
 }
 
 bool SXDragItemService::canAddPostItNoteForType(PostItNoteType type) const {

@@ -29,6 +29,7 @@
 #include <algorithm>
 #include <cmath>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 
 #include "app/canvas/VXCustomDragModel.h"
@@ -57,6 +58,18 @@ namespace sx {
 namespace fs = std::filesystem;
 
 namespace {
+
+// Every note window shows the same few title-bar pictures; reading and
+// decoding them once per window made reopening many notes slow. A picture
+// that is missing stays missing (and null) for the process, as the
+// resources cannot change. Main thread only, as the windows are.
+QImage sharedImageWithName(const std::string& name) {
+    Q_ASSERT(isMainThread());
+    static std::unordered_map<std::string, QImage> images;
+    auto it = images.find(name);
+    if (it == images.end()) it = images.emplace(name, imageWithName(name)).first;
+    return it->second;
+}
 
 constexpr int kWindowWidth = 200;
 constexpr int kWindowHeight = 180;
@@ -275,12 +288,12 @@ void SXDragItemWindowController::setUpButton(SXButton1* button, const std::strin
     if (button == parts_->editButton)
         setEditButtonImage(imageName);
     else
-        static_cast<TitleButton*>(button)->setImage(imageWithName(imageName));
+        static_cast<TitleButton*>(button)->setImage(sharedImageWithName(imageName));
 }
 
 void SXDragItemWindowController::setEditButtonImage(const std::string& imageName) {
     editButtonImageName_ = imageName;
-    QImage image = imageWithName(imageName);
+    QImage image = sharedImageWithName(imageName);
     if (image.isNull()) image = stateImage(imageName, kNormalSuffix);
     if (image.isNull()) qWarning("note window: no image %s for the edit button", imageName.c_str());
     parts_->editButton->setImage(image);
@@ -625,7 +638,8 @@ void SXDragItemWindowController::handleDataWithDragModelAfterEdit(
         }
         saveDataAndMoveFileToLocal(std::nullopt);
     } else if (hasMovie) {
-        parts_->thumbnail->setImage(imageWithName(SXDragItemWindowModel::kMissingCoverImageName));
+        parts_->thumbnail->setImage(
+            sharedImageWithName(SXDragItemWindowModel::kMissingCoverImageName));
         saveDataAndMoveFileToLocal(std::nullopt);
     } else if (payload && !payload->imageData.empty()) {
         record->coverImageData = payload->imageData;

@@ -4,7 +4,11 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <system_error>
+#include <thread>
 
 #include "app/capture/SXScreenRecordController/RecordingFiles.h"
 #include "app/foundation/Extension/Date+Format.h"
@@ -19,6 +23,9 @@ namespace {
 
 constexpr const char* kStampPattern = "yyyy-MM-ddHHmmssSSSS";
 constexpr const char* kDatePattern = "yyyy-MM-dd";
+// Past a handful of threads the disk and the allocator, not the cores, set
+// the pace.
+constexpr size_t kMaxDecoders = 8;
 
 std::string stamp(const Clock& clock, const char* pattern) {
     return stringWithFormat(clock.wallNow(), pattern, "", "en-US");
@@ -245,9 +252,20 @@ std::vector<std::string> sortedFilesFromFolder(const fs::path& folder) {
 
 namespace {
 
+// One archive the walk read, in walk order; the decoders fill in the record
+// or the reason there is none, and let go of the bytes at once, so that the
+// archives and the records they became are held together only while the
+// decoders run.
+struct Decoding {
+    fs::path path;
+    Bytes bytes;
+    std::shared_ptr<SXDragItemWindowModel> record;
+    Error error;
+};
+
 struct Walk {
     const NoteWalkLimits& limits;
-    std::vector<SavedNote> notes;
+    std::vector<Decoding> found;
     size_t filesTried = 0;
 
     void visit(const fs::path& folder, int depth) {
@@ -293,23 +311,91 @@ struct Walk {
         }
         ++filesTried;
         Error error;
-        const auto bytes = folder.readFile(name, limits.maxFileBytes, &error);
+        auto bytes = folder.readFile(name, limits.maxFileBytes, &error);
         if (!bytes) {
             qWarning("notes: %s is not reopened: %s", path.c_str(), error.failureReason().c_str());
             return;
         }
-        auto record = SXDragItemWindowModel::dragItemWindowModelWithData(*bytes, &error);
-        if (!record) {
-            qWarning("notes: %s is not reopened: %s", path.c_str(), error.failureReason().c_str());
+        found.push_back({path, std::move(*bytes), nullptr, {}});
+    }
+};
+
+// Decoding is most of reopening and each archive is independent of the
+// others, so the archives are spread over a few threads that each take the
+// next undecoded one. The calling thread hands the notes on in walk order
+// as soon as each one and all before it are decoded, and decodes as well
+// while the note it waits for is still being decoded elsewhere, so that
+// whatever it does with a note (making its window) overlaps the decoding
+// of the next ones. Each decoder only reads its archive's bytes and writes
+// its own slot; the order lives in the slots, not in who finishes first.
+class Decoders {
+public:
+    explicit Decoders(std::vector<Decoding>& found) : found_(found), done_(found.size(), false) {}
+
+    void start() {
+        const size_t threads = std::min<size_t>(
+            found_.size(),
+            std::clamp<size_t>(std::thread::hardware_concurrency(), 1, kMaxDecoders));
+        for (size_t t = 1; t < threads; ++t) {
+            try {
+                helpers_.emplace_back([this] {
+                    while (decodeNext()) {
+                    }
+                });
+            } catch (const std::system_error& e) {
+                // Fewer helpers only make a slower start-up: the calling
+                // thread decodes whatever is left.
+                qWarning("notes: a decoding thread could not start (%s); fewer decode the notes",
+                         e.what());
+                break;
+            }
+        }
+    }
+
+    // Waits until slot `i` is decoded, decoding others meanwhile.
+    void waitFor(size_t i) {
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                if (done_[i]) return;
+            }
+            if (decodeNext()) continue;
+            // Every slot is taken: the one wanted is on another thread.
+            std::unique_lock lock(mutex_);
+            decoded_.wait(lock, [&] { return bool(done_[i]); });
             return;
         }
-        notes.push_back({std::move(record), fileURLTextForPath(path)});
     }
+
+private:
+    // Takes and decodes the next undecoded slot; false when none is left.
+    bool decodeNext() {
+        const size_t i = next_++;
+        if (i >= found_.size()) return false;
+        Decoding& d = found_[i];
+        d.record = SXDragItemWindowModel::dragItemWindowModelWithData(d.bytes, &d.error);
+        d.bytes = Bytes();
+        {
+            std::lock_guard lock(mutex_);
+            done_[i] = true;
+        }
+        decoded_.notify_all();
+        return true;
+    }
+
+    std::vector<Decoding>& found_;
+    std::vector<bool> done_;  // under mutex_
+    std::atomic<size_t> next_{0};
+    std::mutex mutex_;
+    std::condition_variable decoded_;
+    // Last, so that they are joined before the members they use go.
+    std::vector<std::jthread> helpers_;
 };
 
 }  // namespace
 
-std::vector<SavedNote> loadSavedNotes(const fs::path& workingFolder, const NoteWalkLimits& limits) {
+void loadSavedNotes(const fs::path& workingFolder, const NoteWalkLimits& limits,
+                    const std::function<void(SavedNote)>& onNote) {
     Walk walk{limits, {}, 0};
     for (const std::string& name : sortedFilesFromFolder(workingFolder)) {
         const fs::path path = workingFolder / name;
@@ -323,7 +409,25 @@ std::vector<SavedNote> loadSavedNotes(const fs::path& workingFolder, const NoteW
         else if (fs::is_directory(status))
             walk.visit(path, 0);
     }
-    return std::move(walk.notes);
+    Decoders decoders(walk.found);
+    decoders.start();
+    for (size_t i = 0; i < walk.found.size(); ++i) {
+        decoders.waitFor(i);
+        Decoding& d = walk.found[i];
+        if (!d.record) {
+            qWarning("notes: %s is not reopened: %s", d.path.c_str(),
+                     d.error.failureReason().c_str());
+            continue;
+        }
+        onNote({std::move(d.record), fileURLTextForPath(d.path)});
+    }
+}
+
+std::vector<SavedNote> loadSavedNotes(const fs::path& workingFolder, const NoteWalkLimits& limits) {
+    std::vector<SavedNote> notes;
+    loadSavedNotes(workingFolder, limits,
+                   [&notes](SavedNote note) { notes.push_back(std::move(note)); });
+    return notes;
 }
 
 }  // namespace sx

@@ -23,10 +23,12 @@
 // Reopening walks the working folder without following links, reads regular
 // files only, up to a size and a depth, and decodes each with the note
 // archive's allow-list and caps; what it skips it logs, except movies and
-// hidden files, which are never notes.
+// hidden files, which are never notes. The archives are decoded on a few
+// threads at once; the notes still come back in the walk's order.
 
 #include <cstddef>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -99,5 +101,11 @@ struct SavedNote {
 // (oldest first) and, inside one, in name order.
 std::vector<SavedNote> loadSavedNotes(const std::filesystem::path& workingFolder,
                                       const NoteWalkLimits& limits = {});
+// The same, note by note: `onNote` runs on the calling thread, in the order
+// above, as soon as that note and every one before it are decoded, while
+// the next ones are still being decoded on other threads. The decoding
+// threads only turn bytes into records; they are done when this returns.
+void loadSavedNotes(const std::filesystem::path& workingFolder, const NoteWalkLimits& limits,
+                    const std::function<void(SavedNote)>& onNote);
 
 }  // namespace sx

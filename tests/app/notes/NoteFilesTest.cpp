@@ -14,6 +14,7 @@
 
 #include <fstream>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -317,6 +318,75 @@ TEST_F(NoteFilesTest, StartUpStopsAtTheFileCap) {
     EXPECT_TRUE(loadSavedNotes(work, {.maxFiles = 3}).empty());
     EXPECT_EQ(warnings.count("are not reopened"), 1u);
     EXPECT_EQ(warnings.count("is not reopened"), 3u);
+}
+
+// Reopening decodes the archives on several threads: the notes must still
+// come back in the walk's order (not in the order the decoders finish, so
+// the first notes here are the slowest to decode), every broken archive
+// must be reported once by its own path, and decoding must leave the
+// picture cache alone even for a note whose board holds a picture.
+TEST_F(NoteFilesTest, StartUpKeepsTheWalkOrderWhateverDecodesFirst) {
+    constexpr int kNotes = 40;
+    const std::set<int> broken = {3, 17, 39};
+    for (int i = 0; i < kNotes; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "2026-03-04050607%04d", i);
+        const fs::path archive = work / name / "2026-03-04.scribbix";
+        if (broken.contains(i)) {
+            writeText(archive, "bplist00 but not really");
+            continue;
+        }
+        StrokeModelList strokes;
+        for (int s = 0; s < (kNotes - i) * 4; ++s) {
+            auto stroke = std::make_shared<StrokeModel>();
+            for (int p = 0; p < 50; ++p) stroke->strokePoints.push_back({double(p), double(s)});
+            strokes.push_back(std::move(stroke));
+        }
+        DrawingModelList board;
+        if (i == 5) {
+            auto picture = std::make_shared<ScreenWindowDrawingModel>();
+            picture->drawingObjectType = DrawingObjectType::Image;
+            picture->guid = "picture-5";
+            picture->contentImage = QImage(8, 8, QImage::Format_ARGB32);
+            picture->contentImage.fill(Qt::red);
+            board.push_back(picture);
+        }
+        const Bytes bytes = SXDragItemWindowModel::dragItemWindowModelWithStrokeModels(
+                                std::move(strokes), std::move(board), "note " + std::to_string(i),
+                                {1, 2, 3}, 1440, 900, kPostItNoteTypeWhiteBoard)
+                                ->archivedData();
+        fs::create_directories(archive.parent_path());
+        std::ofstream(archive, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    test::WarningCapture warnings;
+    const std::vector<SavedNote> notes = loadSavedNotes(work);
+
+    std::vector<std::string> titles, expected;
+    for (const auto& note : notes) titles.push_back(note.record->displayTitle);
+    for (int i = 0; i < kNotes; ++i)
+        if (!broken.contains(i)) expected.push_back("note " + std::to_string(i));
+    EXPECT_EQ(titles, expected);
+    ASSERT_EQ(notes.size(), expected.size());
+    for (size_t n = 0; n < notes.size(); ++n) {
+        const int i = std::stoi(titles[n].substr(5));
+        EXPECT_EQ(notes[n].record->strokeModels.size(), size_t((kNotes - i) * 4)) << titles[n];
+        EXPECT_NE(notes[n].dataFilePath.find(std::to_string(i) + "/2026-03-04.scribbix"),
+                  std::string::npos)
+            << notes[n].dataFilePath;
+    }
+    for (int i : broken) {
+        char name[32];
+        std::snprintf(name, sizeof name, "2026-03-04050607%04d", i);
+        EXPECT_EQ(warnings.count(name), 1u) << name;
+    }
+    EXPECT_EQ(warnings.count("is not reopened"), broken.size());
+    // The picture came back inside its record; nothing went to the cache.
+    ASSERT_EQ(notes[4].record->drawingModels.size(), 1u);
+    EXPECT_FALSE(notes[4].record->drawingModels[0]->contentImage.isNull());
+    EXPECT_TRUE(
+        SXImageCacheController::shareImageCacheController().imageWithGuid("picture-5").isNull());
 }
 
 }  // namespace

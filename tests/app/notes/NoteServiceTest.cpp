@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -503,6 +504,60 @@ TEST_F(NoteService, SavedNotesReopenWithTheirInkAndKind) {
     // Laid out as added one by one would.
     EXPECT_EQ(frameOf(1).minX(), frameOf(0).minX());
     EXPECT_EQ(frameOf(1).maxY(), frameOf(0).minY() - 20);
+}
+
+// Reopening decodes the notes on several threads and makes each window as
+// its note is ready: the windows must still follow the walk (oldest folder
+// first) and be numbered in that order, a broken archive among them is
+// reported and skipped, and the windows are laid out as if added in turn.
+TEST_F(NoteService, ManySavedNotesReopenInTheWalkOrderWithTheirNumbers) {
+    constexpr int kNotes = 24;
+    for (int i = 0; i < kNotes; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "2026-03-04050607%04d", i);
+        const fs::path archive = work / name / "2026-03-04.scribbix";
+        fs::create_directories(archive.parent_path());
+        std::ofstream out(archive, std::ios::binary);
+        if (i == 9) {
+            out << "not a note";
+            continue;
+        }
+        StrokeModelList strokes;
+        // The first notes are the largest, so they finish decoding last.
+        for (int s = 0; s < (kNotes - i) * 3; ++s) strokes.push_back(stroke(40));
+        const Bytes bytes = SXDragItemWindowModel::dragItemWindowModelWithStrokeModels(
+                                std::move(strokes), {}, "Ink", png(40, 30), 1920, 1080,
+                                i % 2 ? kPostItNoteTypeWhiteBoard : kPostItNoteTypePostIt)
+                                ->archivedData();
+        out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+
+    // The numbers go on from wherever the process's count stands.
+    uint64_t number = service().serialNumber();
+    test::WarningCapture warnings;
+    service().loadDataFromLocal();
+
+    ASSERT_EQ(service().windowCount(), size_t(kNotes - 1));
+    EXPECT_EQ(memoCountPosts, kNotes - 1);
+    EXPECT_TRUE(warnings.contains("2026-03-040506070009"));
+    int serial = 0;
+    for (int i = 0; i < kNotes; ++i) {
+        if (i == 9) continue;
+        const auto& c = *service().dragItemWindowControllerByIndex(size_t(serial));
+        ++serial;
+        char name[32];
+        std::snprintf(name, sizeof name, "2026-03-04050607%04d", i);
+        EXPECT_NE(c.dataFilePath().find(name), std::string::npos) << c.dataFilePath();
+        EXPECT_EQ(c.dragItemWindowModel()->strokeModels.size(), size_t((kNotes - i) * 3));
+        number = number % 99 + 1;
+        char suffix[24];
+        std::snprintf(suffix, sizeof suffix, " %.2llu", static_cast<unsigned long long>(number));
+        EXPECT_TRUE(c.displayWindowTitle().ends_with(suffix)) << c.displayWindowTitle();
+    }
+    for (size_t n = 1; n < 4; ++n) {
+        EXPECT_EQ(frameOf(n).minX(), frameOf(0).minX());
+        EXPECT_EQ(frameOf(n).maxY(), frameOf(n - 1).minY() - 20);
+    }
 }
 
 }  // namespace
