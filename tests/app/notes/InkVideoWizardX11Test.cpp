@@ -406,10 +406,12 @@ TEST_F(InkVideoWizardX11, TheWizardsVideoNoteIsWrittenOnRecordedAndSavedWithAPla
     ASSERT_TRUE(picture) << mp4 << " has no video stream";
     // A still screen is stored as few pictures held long: at least one.
     EXPECT_GE(picture->frames, 1);
-    EXPECT_GT(facts->seconds, 1.5);
+    // The length ends at the last picture, which may come well before the
+    // stop when the screen stood still; two seconds were recorded.
+    EXPECT_GT(facts->seconds, 0.5);
     EXPECT_LT(facts->seconds, 10.0);
     EXPECT_FALSE(facts->first("audio")) << "sound was switched off in the wizard";
-    EXPECT_FALSE(pictureAt(mp4.string(), 1.0).isNull()) << "no picture decodes at 1 s";
+    EXPECT_FALSE(pictureAt(mp4.string(), facts->seconds / 2).isNull()) << "no picture decodes";
 
     // The video note's window is on screen with the recording.
     waitUntil([] { return false; }, 1);  // let the note's window draw
