@@ -181,6 +181,8 @@ public:
                                                    const std::string& windowTitle,
                                                    ImageInkEditCompletion completion);
     bool imageInkEditWindowIsVisible() const;
+    // The editor whose modal run is going on, or null; tests drive it.
+    ImageInkEditWindow* imageInkEditWindow() const { return imageInkEditWindowController_; }
     void imageInkEditWindowControllerRequestSave();
     void imageInkEditWindowControllerRequestSwitchPenOrEraser();
     void imageInkEditWindowRequestClear();
