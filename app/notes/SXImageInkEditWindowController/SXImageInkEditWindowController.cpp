@@ -1,4 +1,5 @@
 #include "app/notes/SXImageInkEditWindowController/SXImageInkEditWindowController.h"
+#include "platform/windows/WindowLevels.h"
 
 #include <QBuffer>
 #include <QCursor>
@@ -222,6 +223,9 @@ void SXImageInkEditWindowController::windowDidLoad() {
     QWidget* w = window();
     // A titled window of its own, not the frameless camera window.
     w->setWindowFlags(Qt::Window);
+    // The notes' level: opened after the note it edits, the editor stands in
+    // front of every note, and the count-down, shown later, in front of it.
+    setWindowLevel(w, SXDragItemService::kWindowLevel);
     w->setAttribute(Qt::WA_TranslucentBackground, false);
     w->setAttribute(Qt::WA_NoSystemBackground, false);
     w->setWindowTitle(QString::fromStdString(formatWith("Scribbix - %@", windowTitle_)));
