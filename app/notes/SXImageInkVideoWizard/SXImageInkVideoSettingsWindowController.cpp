@@ -223,16 +223,7 @@ void SXImageInkVideoSettingsWindowController::openWindowWithCompletion(
         std::move(completion), queryCheck, std::move(canAddVideoNote),
         VXSystemInfoController::language());
     SXImageInkVideoSettingsWindowController& page = *slot();
-    QEventLoop modal;
-    page.endModal_ = [&modal] { modal.quit(); };
-    QWidget* w = page.window();
-    w->setWindowModality(Qt::ApplicationModal);
-    placeWizardPage(w, windowOrigin);
-    w->show();
-    w->raise();
-    w->activateWindow();
-    if (!page.finished_) modal.exec();
-    page.endModal_ = nullptr;
+    runWizardPageModally(page.window(), windowOrigin, page.endModal_, page.finished_);
     slot().reset();
 }
 

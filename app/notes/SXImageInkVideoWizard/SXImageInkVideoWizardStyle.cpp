@@ -1,6 +1,7 @@
 #include "app/notes/SXImageInkVideoWizard/SXImageInkVideoWizardStyle.h"
 
 #include <QCloseEvent>
+#include <QEventLoop>
 #include <QLabel>
 #include <QPalette>
 
@@ -61,6 +62,19 @@ void placeWizardPage(QWidget* window, Point origin) {
     } else {
         setWindowFrameInScreenSpace(window, Rect{origin, size});
     }
+}
+
+void runWizardPageModally(QWidget* window, Point origin, std::function<void()>& endModal,
+                          const bool& finished) {
+    QEventLoop modal;
+    endModal = [&modal] { modal.quit(); };
+    window->setWindowModality(Qt::ApplicationModal);
+    placeWizardPage(window, origin);
+    window->show();
+    window->raise();
+    window->activateWindow();
+    if (!finished) modal.exec();
+    endModal = nullptr;
 }
 
 }  // namespace sx

@@ -33,5 +33,10 @@ int wizardFittingHeight(const QLabel* label);
 // Centred on the deepest screen for an origin with both coordinates 0 or
 // less, else at the origin (screen space).
 void placeWizardPage(QWidget* window, Point origin);
+// Shows the page application-modal at the origin and runs its loop until
+// `endModal` is called; returns at once when the page already finished.
+// `endModal` is set for the run and cleared after it.
+void runWizardPageModally(QWidget* window, Point origin, std::function<void()>& endModal,
+                          const bool& finished);
 
 }  // namespace sx
