@@ -19,6 +19,9 @@ layer() {
         sx_canvas) echo 3 ;;
         sx_capture | sx_notes | sx_cloudboard) echo 4 ;;
         sx_shell) echo 5 ;;
+        # The tablet driver stands beside the program: it links platform/
+        # and its own libraries, and nothing of the program links it.
+        sx_tablet_*) echo T ;;
         *) echo "" ;;
     esac
 }
@@ -34,6 +37,8 @@ upward_links() {
         lb=$(layer "$b")
         if [[ -z $la || -z $lb ]]; then
             echo "unplaced: $([[ -z $la ]] && echo "$a" || echo "$b")"
+        elif [[ $la == T || $lb == T ]]; then
+            [[ ($la == T && ($lb == T || $lb == 0)) ]] || echo "$a -> $b"
         elif ((lb > la)); then
             echo "$a -> $b"
         fi
@@ -55,6 +60,20 @@ digraph "probe" {
 DOT
 if [[ "$(upward_links "$work/probe.dot")" != "sx_canvas -> sx_shell" ]]; then
     echo "FAIL: the check misses a canvas library linking the shell's program library"
+    exit 1
+fi
+
+cat >"$work/probe2.dot" <<'DOT'
+digraph "probe" {
+    "node0" [ label = "sx_tablet_service", shape = octagon ];
+    "node1" [ label = "sx_foundation", shape = octagon ];
+    "node2" [ label = "sx_platform_core", shape = octagon ];
+    "node0" -> "node1"  // sx_tablet_service -> sx_foundation
+    "node0" -> "node2"  // sx_tablet_service -> sx_platform_core
+}
+DOT
+if [[ "$(upward_links "$work/probe2.dot")" != "sx_tablet_service -> sx_foundation" ]]; then
+    echo "FAIL: the check misses the tablet driver linking the program's foundation"
     exit 1
 fi
 

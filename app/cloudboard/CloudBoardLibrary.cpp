@@ -1,0 +1,1 @@
+// The cloud-board library gathers its sources from the group files.

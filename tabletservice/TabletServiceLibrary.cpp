@@ -1,0 +1,1 @@
+// The tablet service library gathers its sources from the group files.
