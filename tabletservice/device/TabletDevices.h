@@ -36,6 +36,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 class TabletDevices {
@@ -75,6 +76,15 @@ public:
                           std::span<const uint8_t, 8> data);
     void ShutdownDevices();
 
+    // Gates the diagnostic lines on standard output as the service's
+    // "DebugLevel" says (0 none, above 0 errors, above 1 arrivals and
+    // removals). Refusals are also warned about whatever the level.
+    void SetDebugLevel(int32_t level) { debugLevel_ = level; }
+    // Where the system's cursor is, in global display coordinates; mouse
+    // reports move from there. Without one, from the tablet's last point.
+    using CursorQuery = std::function<std::optional<std::pair<int32_t, int32_t>>()>;
+    void SetCursorQuery(CursorQuery query) { cursorQuery_ = std::move(query); }
+
     int32_t EraserMode() const { return eraserMode_; }
     const TabletDisplays& Displays() const { return displays_; }
     sx::TabletEventSink& Sink() { return sink_; }
@@ -93,6 +103,17 @@ private:
     void HandleSwitchReport(CTabletDevice& tablet, std::span<const uint8_t> report);
     void HandleMouseReport(CTabletDevice& tablet, std::span<const uint8_t> report);
     void DeleteTabletDevice(std::unique_ptr<CTabletDevice> tablet);
+    void OnUsbReport(sx::UsbDeviceId service, std::span<const uint8_t> report);
+    struct DescriptorRead;
+    DescriptorRead ReadDescriptor(CTabletDevice& tablet, uint8_t index);
+    DescriptorRead ReadParametersWithStallRecovery(CTabletDevice& tablet);
+    void RunHitCode(CTabletDevice& tablet, int32_t code, int32_t buttons);
+    int32_t HotCellState(CTabletDevice& tablet, PenSample& sample, int32_t changed);
+    void ReleaseHeldButtons(CTabletDevice& tablet, uint32_t pressedBefore);
+    uint16_t PointerDeviceID(const CTabletDevice& tablet) const;
+    sx::TabletPoint TabletPointOf(const CTabletDevice& tablet, int32_t buttons, int32_t x,
+                                  int32_t y, int32_t pressure) const;
+    void PostEvent(CTabletDevice& tablet, int32_t type, uint32_t options, sx::TabletEventData data);
 
     sx::UsbHidBoardBackend& usb_;
     sx::TabletEventSink& sink_;
@@ -105,4 +126,6 @@ private:
     int32_t eraserMode_ = 0;
     int32_t eventNumber_ = 1;
     bool initialised_ = false;
+    int32_t debugLevel_ = 0;
+    CursorQuery cursorQuery_;
 };
