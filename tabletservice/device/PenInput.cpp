@@ -437,6 +437,10 @@ void TabletDevices::RelativeMouse(CTabletDevice& tablet, int32_t dx, int32_t dy,
     }
 }
 
+void TabletDevices::PostKey(CTabletDevice& tablet, uint16_t keyCode, bool down) {
+    PostEvent(tablet, down ? Type::KeyDown : Type::KeyUp, 0, sx::TabletKeyData{keyCode, 0});
+}
+
 bool TabletDevices::BuildDisplayList() {
     const std::optional<std::vector<sx::DisplayBounds>> displays =
         displayQuery_ ? displayQuery_() : std::nullopt;

@@ -28,3 +28,8 @@ TabletDevices::DisplayQuery ScreenDisplayQuery() {
         return bounds;
     };
 }
+
+QMetaObject::Connection WatchScreenChanges(TabletDevices& layer) {
+    return QObject::connect(&sx::Screens::shared(), &sx::Screens::screensChanged,
+                            [&layer] { layer.OnDisplaysReconfigured(); });
+}

@@ -19,3 +19,7 @@ std::vector<sx::DisplayBounds> DisplayBoundsOf(const std::vector<sx::ScreenInfo>
 
 // A display query over sx::Screens::shared().
 TabletDevices::DisplayQuery ScreenDisplayQuery();
+
+// Calls layer.OnDisplaysReconfigured() on every change of the screens until
+// the connection is broken; the layer must outlive it.
+QMetaObject::Connection WatchScreenChanges(TabletDevices& layer);

@@ -95,6 +95,9 @@ public:
     void PenMove(CTabletDevice& tablet, int32_t buttons, int32_t x, int32_t y, int32_t pressure);
     void PenButton(CTabletDevice& tablet, int32_t index, int32_t buttons);
     void RelativeMouse(CTabletDevice& tablet, int32_t dx, int32_t dy, int32_t wheel);
+    // A keyboard event with the stored key code and character 0, at the
+    // tablet's pointer location (hot-key actions).
+    void PostKey(CTabletDevice& tablet, uint16_t keyCode, bool down);
     bool BuildDisplayList();
     void OnDisplaysReconfigured();
 

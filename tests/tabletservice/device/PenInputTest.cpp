@@ -290,6 +290,16 @@ TEST_F(PenInputTest, MouseReportsMoveAcceleratedFromTheCursor) {
     EXPECT_TRUE(sink.events.empty());
 }
 
+TEST_F(PenInputTest, KeysCarryTheStoredCodeAtThePointer) {
+    feed({penReport(0, 500, 500, 0), penReport(0, 500, 500, 0)});
+    sink.events.clear();
+    layer->PostKey(*tablet, 0x37, true);
+    layer->PostKey(*tablet, 0x37, false);
+    const std::vector<TabletEvent> expected = {{T::KeyDown, 960, 540, 0, TabletKeyData{0x37, 0}},
+                                               {T::KeyUp, 960, 540, 0, TabletKeyData{0x37, 0}}};
+    EXPECT_EQ(sink.events, expected);
+}
+
 TEST_F(PenInputTest, ShortAndUnknownReportsAreDroppedAndSaidOnce) {
     WarningCapture warnings;
     feed({{7, 0, 10, 0, 10, 0, 0}, {7, 0, 10}, {8, 1, 2}, {6}, {9, 1, 2, 3, 4, 5, 6, 7, 8}, {}});

@@ -237,5 +237,25 @@ TEST_F(MappingTest, PressureBeyondTheTabletPostsFullPressure) {
     EXPECT_EQ(drag.point.pressure, 65535);
 }
 
+TEST_F(MappingTest, ChangedScreensRemapTheTablets) {
+    layer = std::make_unique<TabletDevices>(usb, sink, ScreenDisplayQuery(), &delegate);
+    std::vector<ScreenInfo> screens(1);
+    screens[0].frame = Rect(0, 0, 1280, 800);
+    screens[0].primary = true;
+    Screens::shared().setScreensForTesting(screens);
+    ASSERT_TRUE(layer->InitDevices());
+    CTabletDevice* t = connect();
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->mappingRect, (TabletRect{0, 0, 1280, 800}));
+
+    const QMetaObject::Connection watch = WatchScreenChanges(*layer);
+    screens[0].frame = Rect(0, 0, 2560, 1440);
+    Screens::shared().setScreensForTesting(screens);
+    EXPECT_EQ(t->mappingRect, (TabletRect{0, 0, 2560, 1440}));
+    EXPECT_EQ(sink.unions.back(), (DisplayBounds{0, 0, 2560, 1440}));
+    QObject::disconnect(watch);
+    Screens::shared().clearScreensForTesting();
+}
+
 }  // namespace
 }  // namespace sx::test
