@@ -1,5 +1,6 @@
 #include "tabletservice/device/TabletDevices.h"
 
+#include "platform/MainLoop.h"
 #include "tabletservice/device/TabletReports.h"
 
 #include <QtGlobal>
@@ -53,6 +54,7 @@ bool TabletDevices::InitDevices() {
 }
 
 bool TabletDevices::StartDeviceMatching() {
+    Q_ASSERT(sx::isMainThread());
     sx::UsbBoardEvents events;
     events.arrived = [this](sx::UsbDeviceId id) {
         if (!FindDeviceByService(id)) CreateTabletDevice(id);
@@ -74,6 +76,7 @@ bool TabletDevices::StartDeviceMatching() {
 }
 
 CTabletDevice* TabletDevices::CreateTabletDevice(sx::UsbDeviceId service) {
+    Q_ASSERT(sx::isMainThread());
     auto tablet = std::make_unique<CTabletDevice>(service, nextDeviceID_, &displays_);
     nextDeviceID_ = uint16_t(nextDeviceID_ + 16);  // also when the creation fails
     tablet->devices = this;

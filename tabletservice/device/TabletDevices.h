@@ -16,8 +16,12 @@
 // - Input reports are checked for length before a byte is read; a short
 //   report is dropped with a warning (once per tablet and report id).
 // - Buttons held when the pen leaves range are released before the
-//   proximity-out; a report entering range with the tip down is handled again
-//   as the next report, so that its down is not lost.
+//   proximity-out, and samples out of range post nothing more: the pen is
+//   gone. A report entering range posts only the proximity; buttons already
+//   down then count as pressed by the next report, which first moves the
+//   pointer to the pen, so that no down is lost or lands elsewhere.
+// - Reported pressure is clamped to 0..MaxPressure before the pressure table;
+//   a tablet that cannot be opened for its parameter queries is not listed.
 // - Control requests are synchronous with a time-out of one second each; they
 //   happen only when a tablet arrives or a client asks for a feature report.
 // - Feature reports carry at most 8 bytes; a longer request is refused.
