@@ -86,7 +86,7 @@ struct ParameterCase {
     const char* name;
     std::function<void(FakeTablet&)> change;
     bool listed;
-    const char* warning;  // part of the refusal's warning
+    const char* warning;  // a phrase of the refusal's warning
 };
 
 TEST_F(TabletDevicesTest, ParametersAreCheckedBeforeATabletIsListed) {
@@ -237,10 +237,17 @@ TEST_F(TabletDevicesTest, FeatureReportsPassThroughUpToEightBytes) {
 
 TEST_F(TabletDevicesTest, ArrivalsAndRemovalsFollowThePlug) {
     ASSERT_TRUE(layer->StartDeviceMatching());
+    // Every product of both makers is watched; the layer sorts them out.
+    ASSERT_EQ(usb.matches().size(), 2u);
+    EXPECT_EQ(usb.matches()[0].vendor, 0x2179);
+    EXPECT_EQ(usb.matches()[1].vendor, 0x145F);
+    EXPECT_TRUE(usb.matches()[0].anyProduct && usb.matches()[1].anyProduct);
     usb.attach(7, FakeTablet::make());
     ASSERT_TRUE(waitUntil([&] { return layer->DeviceCount() == 1; }, 5));
     CTabletDevice* tablet = layer->FindDeviceByService(7);
     ASSERT_NE(tablet, nullptr);
+    // Taken from the kernel's driver while listed.
+    EXPECT_TRUE(usb.isClaimed(7));
     tablet->ButtonMap[0] = 1;
     tablet->ButtonMap[1] = 7;  // eraser toggle
     delegate.tablet = tablet;
