@@ -235,6 +235,41 @@ TEST_F(TabletDevicesTest, FeatureReportsPassThroughUpToEightBytes) {
     EXPECT_TRUE(warnings.contains("cannot be read"));
 }
 
+TEST_F(TabletDevicesTest, DiagnosticLinesFollowTheDebugLevel) {
+    FakeTablet noModelCode = FakeTablet::make();
+    noModelCode.failing.insert(99);
+    FakeTablet stalled = FakeTablet::make();
+    stalled.stalls[100] = 100;
+    usb.attach(1, FakeTablet::make());
+    usb.attach(2, noModelCode);
+    usb.attach(3, stalled);
+    struct Case {
+        int32_t level;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {0, ""},
+        {1,
+         "Unable to Get Indexed String (109) Descriptor: error(e00002bc)\n"
+         "Unable to Get Indexed String (100) Descriptor: error(e000404f)\n"},
+        {2,
+         "device Found (vendor = 0x2179, product = 0x0055)\n"
+         "device Found (vendor = 0x2179, product = 0x0055)\n"
+         "Unable to Get Indexed String (109) Descriptor: error(e00002bc)\n"
+         "device Found (vendor = 0x2179, product = 0x0055)\n"
+         "Unable to Get Indexed String (100) Descriptor: error(e000404f)\n"
+         "device Removed (vendor = 0x2179, product = 0x0055)\n"},
+    };
+    for (const Case& c : cases) {
+        usb.tablet(3).stalls[100] = 100;
+        layer->SetDebugLevel(c.level);
+        ::testing::internal::CaptureStdout();
+        for (const UsbDeviceId id : {1u, 2u, 3u}) layer->CreateTabletDevice(id);
+        layer->RemoveTabletDevice(1);
+        EXPECT_EQ(::testing::internal::GetCapturedStdout(), c.printed) << c.level;
+    }
+}
+
 TEST_F(TabletDevicesTest, ArrivalsAndRemovalsFollowThePlug) {
     ASSERT_TRUE(layer->StartDeviceMatching());
     // Every product of both makers is watched; the layer sorts them out.
