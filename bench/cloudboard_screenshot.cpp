@@ -3,6 +3,8 @@
 // queued as the InsertPhoto request, as the toolbar does. The iteration time
 // runs from the picture in hand to the request's first byte at a local
 // server (the real HTTP road, loopback). The target is a median under 150 ms.
+//
+// BM_ScreenshotDataURL: the picture's share of that time (JPEG and data URL).
 
 #include <benchmark/benchmark.h>
 
@@ -82,6 +84,25 @@ void BM_ScreenshotToRoom(benchmark::State& state) {
 }
 BENCHMARK(BM_ScreenshotToRoom)
     ->UseManualTime()
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
+
+// The picture's share alone: JPEG and data URL, without the request.
+void BM_ScreenshotDataURL(benchmark::State& state) {
+    const QImage picture = screenPicture();
+    for (auto _ : state) {
+        const sx::Bytes jpeg = sx::jpegRepresentationWithCompressQuality(picture, 0.6);
+        const QByteArray base64 =
+            QByteArray::fromRawData(reinterpret_cast<const char*>(jpeg.data()),
+                                    static_cast<qsizetype>(jpeg.size()))
+                .toBase64();
+        std::string url = "data:image/jpeg;base64," + base64.toStdString();
+        benchmark::DoNotOptimize(url);
+    }
+}
+BENCHMARK(BM_ScreenshotDataURL)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5)
     ->Repetitions(9)
