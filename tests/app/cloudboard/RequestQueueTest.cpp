@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -404,6 +405,20 @@ TEST_F(RequestQueue, FailuresAreLoggedWithoutSecretsOrQueries) {
         EXPECT_EQ(line.find("secret"), std::string::npos) << line;
         EXPECT_EQ(line.find("connectID="), std::string::npos) << line;
     }
+}
+
+TEST_F(RequestQueue, ALoginExpiresADayAfterTheLastSuccess) {
+    double now = 1'000'000;
+    controller->setClock([&now] { return now; });
+    EXPECT_TRUE(controller->loginExpired()) << "nothing succeeded yet";
+    Error error;
+    ASSERT_TRUE(controller->versionWithError(&error).has_value());
+    const double wall =
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    now = wall + 86'400 - 60;
+    EXPECT_FALSE(controller->loginExpired());
+    now = wall + 86'400 + 60;
+    EXPECT_TRUE(controller->loginExpired());
 }
 
 TEST(CloudBoardPassword, LivesInTheKeyringOnly) {
