@@ -8,5 +8,7 @@ target_sources(sx_cloudboard PRIVATE
     SXCloudBoardWorkingWindowController/SXCloudBoardWorkingWindowController.h
     SXCloudBoardWorkingWindowController/SXCloudBoardWorkingWindowShell.h
     SXCloudBoardWorkingWindowController/SXCloudBoardWorkingWindowViewModel.cpp
-    SXCloudBoardWorkingWindowController/SXCloudBoardWorkingWindowViewModel.h)
+    SXCloudBoardWorkingWindowController/SXCloudBoardWorkingWindowViewModel.h
+    SXCloudBoardWorkingWindowController/SXRestRoomRequests.cpp
+    SXCloudBoardWorkingWindowController/SXRestRoomRequests.h)
 target_link_libraries(sx_cloudboard PUBLIC Qt6::WebEngineWidgets Qt6::WebChannel)

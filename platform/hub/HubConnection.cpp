@@ -46,6 +46,9 @@ HubConnection::HubConnection(QUrl hubUrl, HubConnectionOptions options, QObject*
             "no answer from the hub in time");
     });
     reconnectTimer_.setSingleShot(true);
+    // A coarse timer may fire up to 5 % early; a retry must wait at least
+    // the delay it was given.
+    reconnectTimer_.setTimerType(Qt::PreciseTimer);
     connect(&reconnectTimer_, &QTimer::timeout, this, [this] { beginAttempt(); });
 }
 

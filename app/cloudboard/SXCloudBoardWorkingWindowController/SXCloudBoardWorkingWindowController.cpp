@@ -17,6 +17,8 @@
 #include <QtDebug>
 
 #include "app/cloudboard/SXCloudBoardWorkingWindowController/RoomWebPage.h"
+#include "app/cloudboard/SXCloudBoardWorkingWindowController/SXRestRoomRequests.h"
+#include "app/cloudboard/SXRestClient/Error+CloudBoard.h"
 #include "app/foundation/Extension/Color+HexString.h"
 #include "app/foundation/Extension/Error+Scribbix.h"
 #include "app/foundation/Extension/Image+Exif.h"
@@ -87,6 +89,7 @@ void SXCloudBoardWorkingWindow::closeEvent(QCloseEvent* event) {
 SXCloudBoardWorkingWindowController::SXCloudBoardWorkingWindowController(Services services)
     : services_(std::move(services)),
       self_(std::make_shared<SXCloudBoardWorkingWindowController*>(this)) {
+    if (!services_.requests) services_.requests = std::make_shared<SXRestRoomRequests>();
     viewModel_ = std::make_unique<SXCloudBoardWorkingWindowViewModel>(
         services_.requests, services_.makeSignalR ? services_.makeSignalR() : nullptr);
     viewModel_->setDelegate(this);
@@ -462,12 +465,12 @@ void SXCloudBoardWorkingWindowController::windowWillClose() {
 
 void SXCloudBoardWorkingWindowController::
     cloudBoardWorkingWindowViewModelUpdateSignalRConnectionIDWithError(const Error& error) {
-    requestShowMessageAndFinish(alertMessage(error));
+    requestShowMessageAndFinish(errorMessage(error));
 }
 
 void SXCloudBoardWorkingWindowController::cloudBoardWorkingWindowViewModelFailToConnectWithError(
     const Error& error) {
-    requestShowMessageAndFinish(alertMessage(error));
+    requestShowMessageAndFinish(errorMessage(error));
 }
 
 void SXCloudBoardWorkingWindowController::setNotesButtonLook(const char* image, bool enabled) {

@@ -60,6 +60,7 @@ class SXCloudBoardWorkingWindowController final
       private SXCloudBoardWorkingWindowViewModelDelegate {
 public:
     struct Services {
+        // The server requests; null: the cloud board's request queue.
         std::shared_ptr<SXCloudBoardRoomRequests> requests;
         SXCloudBoardWorkingWindowShell* shell = nullptr;  // not owned; null: do nothing
         // The room's hub; null: the hub of the stored server address.

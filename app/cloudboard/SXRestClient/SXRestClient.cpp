@@ -19,7 +19,7 @@ bool present(const RestText& text) {
     return text && !text->empty();
 }
 
-RestJson textOrNull(const RestText& text) {
+[[maybe_unused]] RestJson textOrNull(const RestText& text) {
     return text ? RestJson(*text) : RestJson(nullptr);
 }
 

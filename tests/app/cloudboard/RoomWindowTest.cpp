@@ -326,3 +326,29 @@ TEST_F(RoomWindowTest, AServerAddressThatIsNoHubStillOpensTheRoom) {
 
 }  // namespace
 }  // namespace sx
+
+namespace sx {
+namespace {
+
+// With no requests handed in the room talks to the cloud board's request
+// queue; one that cannot reach a server still lets the room go.
+TEST_F(RoomWindowTest, OverTheRequestQueueAnUnconfirmedLeaveStillCloses) {
+    SXCloudBoardWorkingWindowController::Services services;
+    services.shell = &shell;
+    services.showCenterMessage = [this](const std::string& text) {
+        centreMessages.push_back(text);
+    };
+    controller = std::make_unique<SXCloudBoardWorkingWindowController>(std::move(services));
+    controller->setCurRoomID("R-queue");
+    controller->showWindow();
+    test::WarningCapture warnings;
+    controller->requestDisconnectAndCloseWindowWithCompletion(
+        [this] { shell.calls.push_back("done"); });
+    ASSERT_TRUE(waitUntil([&] { return shell.count("done") == 1; }, 30));
+    EXPECT_FALSE(controller->isVisible());
+    EXPECT_EQ(centreMessages, (std::vector<std::string>{localized("MLS_FailedToLeaveCloudBoard")}));
+    EXPECT_TRUE(warnings.contains("leaving room failed"));
+}
+
+}  // namespace
+}  // namespace sx
