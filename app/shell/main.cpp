@@ -48,6 +48,8 @@ int main(int argc, char** argv) {
     // Ink follows every pointer move the window system reports: merged moves
     // would turn quick curves into corners.
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
+    // The cloud board's room page shares its GL contexts with the program.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Scribbix"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SX_PROGRAM_VERSION));
