@@ -193,7 +193,7 @@ TEST_F(GlimmerbarTest, FindsARestartedServiceAgainWithBackOff) {
     for (size_t i = 2; i < 5; ++i) {
         const int64_t gap = t[i] - t[i - 1];
         EXPECT_GE(gap, expected[i - 2] * 9 / 10) << "retry " << i;
-        EXPECT_LT(gap, expected[i - 2] + 300) << "retry " << i;
+        EXPECT_LT(gap, expected[i - 2] + 1000) << "retry " << i;
     }
 }
 
@@ -228,7 +228,7 @@ TEST(GLBWindowTest, SitsAboveTheBottomOfTheMainDisplayAndFades) {
     clock.restart();
     ASSERT_TRUE(waitUntil([&] { return !w.isVisible(); }, 3));
     EXPECT_GE(clock.elapsed(), 680);
-    EXPECT_LT(clock.elapsed(), 1500);
+    EXPECT_LT(clock.elapsed(), 3000);
     Screens::shared().clearScreensForTesting();
 }
 

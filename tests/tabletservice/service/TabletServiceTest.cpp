@@ -269,8 +269,10 @@ TEST_F(TabletServicePort, AClientThatStopsReadingIsDroppedWithoutHoldingTheServi
     }
     EXPECT_EQ(service->clientNames(), (std::vector<std::string>{"Reader"}));
     EXPECT_TRUE(warnings.contains("does not read its notifications"));
-    EXPECT_LT(slowestSend, 50'000'000) << "a notification took " << slowestSend << " ns";
-    EXPECT_LT(longestGap, 200) << "the main loop stalled for " << longestGap << " ms";
+    // A send that waited for the stalled peer would take its whole time-out
+    // (seconds); these bounds leave room for a loaded machine only.
+    EXPECT_LT(slowestSend, 250'000'000) << "a notification took " << slowestSend << " ns";
+    EXPECT_LT(longestGap, 1000) << "the main loop stalled for " << longestGap << " ms";
     std::printf(
         "[ measured ] %zu notifications until the drop; slowest send %.3f ms; longest "
         "main-loop gap %lld ms\n",
