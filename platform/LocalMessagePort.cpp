@@ -122,7 +122,8 @@ bool isValidLocalMessagePortName(std::string_view name) {
     if (name.empty() || name.size() > 64 || name.front() == '.') return false;
     for (char c : name) {
         const bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                        (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-';
+                        (c >= '0' && c <= '9') || c == '.' || c == '_' || c == '-' || c == '{' ||
+                        c == '}';
         if (!ok) return false;
     }
     return true;
@@ -176,20 +177,17 @@ struct LocalMessageServer::Connection {
     Connection(int f, size_t max) : fd(f), decoder(max) {}
 };
 
-std::unique_ptr<LocalMessageServer> LocalMessageServer::listen(const fs::path& path,
-                                                               Handler handler,
-                                                               LocalMessagePortOptions options,
-                                                               Error* error) {
-    assert(isMainThread());
+int listenAtLocalMessagePath(const fs::path& path, const LocalMessagePortOptions& options,
+                             Error* error) {
     sockaddr_un address;
     if (!fillAddress(path, address)) {
         report(error, ENAMETOOLONG, "cannot listen at \"" + path.string() + "\": path too long");
-        return nullptr;
+        return -1;
     }
     Descriptor fd(newSocket());
     if (fd.get() < 0) {
         report(error, errno, "no socket for \"" + path.string() + "\"");
-        return nullptr;
+        return -1;
     }
     // Two tries: the second after a socket file left behind is removed.
     for (int attempt = 0;; ++attempt) {
@@ -198,42 +196,55 @@ std::unique_ptr<LocalMessageServer> LocalMessageServer::listen(const fs::path& p
         const int err = errno;
         if (err != EADDRINUSE || attempt > 0) {
             report(error, err, "cannot listen at \"" + path.string() + "\"");
-            return nullptr;
+            return -1;
         }
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0 || !S_ISSOCK(st.st_mode)) {
             report(error, EEXIST,
                    "cannot listen at \"" + path.string() + "\": something else is there");
-            return nullptr;
+            return -1;
         }
         Descriptor probe(newSocket());
         if (::connect(probe.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) ==
             0) {
             if (isTrustedPeer(options.credentials(probe.get()), currentUserId())) {
                 report(error, EADDRINUSE, "another listener answers at \"" + path.string() + "\"");
-                return nullptr;
+                return -1;
             }
             qWarning("LocalMessagePort: the listener at \"%s\" is not this user's; replacing it",
                      path.c_str());
         } else if (errno != ECONNREFUSED) {
             report(error, errno, "cannot reach the socket at \"" + path.string() + "\"");
-            return nullptr;
+            return -1;
         } else {
             qWarning("LocalMessagePort: taking over \"%s\", left by a listener that is gone",
                      path.c_str());
         }
         if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
             report(error, errno, "cannot remove the old socket \"" + path.string() + "\"");
-            return nullptr;
+            return -1;
         }
     }
-    if (::listen(fd.get(), 16) != 0 || ::fcntl(fd.get(), F_SETFL, O_NONBLOCK) != 0) {
+    // The folder is private already; the socket itself is too, whatever the
+    // umask said.
+    if (::chmod(path.c_str(), 0600) != 0 || ::listen(fd.get(), 16) != 0 ||
+        ::fcntl(fd.get(), F_SETFL, O_NONBLOCK) != 0) {
         report(error, errno, "cannot listen at \"" + path.string() + "\"");
         ::unlink(path.c_str());
-        return nullptr;
+        return -1;
     }
+    return fd.release();
+}
+
+std::unique_ptr<LocalMessageServer> LocalMessageServer::listen(const fs::path& path,
+                                                               Handler handler,
+                                                               LocalMessagePortOptions options,
+                                                               Error* error) {
+    assert(isMainThread());
+    const int fd = listenAtLocalMessagePath(path, options, error);
+    if (fd < 0) return nullptr;
     return std::unique_ptr<LocalMessageServer>(
-        new LocalMessageServer(fd.release(), path, std::move(handler), std::move(options)));
+        new LocalMessageServer(fd, path, std::move(handler), std::move(options)));
 }
 
 LocalMessageServer::LocalMessageServer(int fd, fs::path path, Handler handler,
@@ -355,6 +366,47 @@ void LocalMessageServer::readFrom(int fd) {
 
 // --- Client ------------------------------------------------------------------
 
+int connectToLocalMessagePath(const fs::path& path, const LocalMessagePortOptions& options,
+                              LocalMessageResult* result, Error* error) {
+    const auto give = [&](LocalMessageResult r) {
+        if (result) *result = r;
+        return -1;
+    };
+    sockaddr_un address;
+    if (!fillAddress(path, address)) {
+        report(error, ENAMETOOLONG, "cannot reach \"" + path.string() + "\": path too long");
+        return give(LocalMessageResult::Failed);
+    }
+    Descriptor fd(newSocket());
+    if (fd.get() < 0) {
+        report(error, errno, "no socket to reach \"" + path.string() + "\"");
+        return give(LocalMessageResult::Failed);
+    }
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        const int err = errno;
+        if (err == ENOENT || err == ECONNREFUSED) {
+            setError(error, Error(kLocalMessagePortErrorDomain, err, std::strerror(err)));
+            return give(LocalMessageResult::NoListener);
+        }
+        report(error, err, "cannot reach \"" + path.string() + "\"");
+        return give(LocalMessageResult::Failed);
+    }
+    const auto peer = options.credentials(fd.get());
+    if (!isTrustedPeer(peer, currentUserId())) {
+        report(error, EPERM,
+               "not talking to \"" + path.string() + "\": its listener is " +
+                   (peer ? "user " + std::to_string(peer->uid) : "nobody the kernel named") +
+                   ", not this user");
+        return give(LocalMessageResult::Untrusted);
+    }
+    if (::fcntl(fd.get(), F_SETFL, O_NONBLOCK) != 0) {
+        report(error, errno, "cannot reach \"" + path.string() + "\"");
+        return give(LocalMessageResult::Failed);
+    }
+    if (result) *result = LocalMessageResult::Delivered;
+    return fd.release();
+}
+
 LocalMessageResult sendLocalMessage(const fs::path& path, const Bytes& message,
                                     double timeoutSeconds, LocalMessagePortOptions options,
                                     Error* error) {
@@ -365,37 +417,9 @@ LocalMessageResult sendLocalMessage(const fs::path& path, const Bytes& message,
                    path.string() + "\" (at most " + std::to_string(options.maxMessageBytes) + ")");
         return LocalMessageResult::Failed;
     }
-    sockaddr_un address;
-    if (!fillAddress(path, address)) {
-        report(error, ENAMETOOLONG, "cannot reach \"" + path.string() + "\": path too long");
-        return LocalMessageResult::Failed;
-    }
-    Descriptor fd(newSocket());
-    if (fd.get() < 0) {
-        report(error, errno, "no socket to reach \"" + path.string() + "\"");
-        return LocalMessageResult::Failed;
-    }
-    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        const int err = errno;
-        if (err == ENOENT || err == ECONNREFUSED) {
-            setError(error, Error(kLocalMessagePortErrorDomain, err, std::strerror(err)));
-            return LocalMessageResult::NoListener;
-        }
-        report(error, err, "cannot reach \"" + path.string() + "\"");
-        return LocalMessageResult::Failed;
-    }
-    const auto peer = options.credentials(fd.get());
-    if (!isTrustedPeer(peer, currentUserId())) {
-        report(error, EPERM,
-               "not sending to \"" + path.string() + "\": its listener is " +
-                   (peer ? "user " + std::to_string(peer->uid) : "nobody the kernel named") +
-                   ", not this user");
-        return LocalMessageResult::Untrusted;
-    }
-    if (::fcntl(fd.get(), F_SETFL, O_NONBLOCK) != 0) {
-        report(error, errno, "cannot reach \"" + path.string() + "\"");
-        return LocalMessageResult::Failed;
-    }
+    LocalMessageResult connected = LocalMessageResult::Failed;
+    Descriptor fd(connectToLocalMessagePath(path, options, &connected, error));
+    if (fd.get() < 0) return connected;
     const Bytes frame = encodeMessageFrame(message);
     size_t sent = 0;
     while (sent < frame.size()) {

@@ -13,8 +13,12 @@
 //
 // Where: $XDG_RUNTIME_DIR when it is a folder of the user's with no group or
 // other access; otherwise (unset, or not private) the private folder
-// <caches>/scribbix/ports, made 0700. The socket is "<name>.sock"; names are
-// 1 to 64 of [A-Za-z0-9._-], not starting with a dot.
+// <caches>/scribbix/ports, made 0700. The socket is "<name>.sock", mode
+// 0600; names are 1 to 64 of [A-Za-z0-9._-{}], not starting with a dot.
+//
+// A listener that keeps its peers connected and talks both ways lives in
+// LocalMessageChannel.h; it binds and connects through the two functions
+// below, under the same rules.
 //
 // Threads: a server is made, used and destroyed on the main thread, and
 // delivers every message there, after acknowledging it. sendLocalMessage
@@ -127,12 +131,23 @@ private:
     std::shared_ptr<bool> alive_;
 };
 
+// A non-blocking socket listening at `path`, under the take-over rules of
+// LocalMessageServer::listen; -1 (reported) when none. The caller owns it.
+int listenAtLocalMessagePath(const std::filesystem::path& path,
+                             const LocalMessagePortOptions& options, Error* error = nullptr);
+
 enum class LocalMessageResult {
     Delivered,   // the listener acknowledged the message
     NoListener,  // nobody listens at the path (no socket, or one left behind)
     Untrusted,   // the listener failed the peer check; nothing was sent
     Failed,      // anything else: too long, refused, no answer in time
 };
+
+// A non-blocking socket connected to the trusted listener at `path`; -1
+// otherwise, with *result saying why (Delivered when connected).
+int connectToLocalMessagePath(const std::filesystem::path& path,
+                              const LocalMessagePortOptions& options, LocalMessageResult* result,
+                              Error* error = nullptr);
 
 // Connects to the port at `path`, sends `message` and waits up to
 // timeoutSeconds in all for the acknowledgement.

@@ -151,4 +151,50 @@ fs::path SystemPaths::systemPath(std::string_view fixedPath) {
     return (root / fs::path(fixedPath).relative_path()).lexically_normal();
 }
 
+fs::path SystemPaths::installPrefix() {
+#ifdef SX_INSTALL_PREFIX
+    return fs::path(SX_INSTALL_PREFIX);
+#else
+    return fs::path("/usr/local");
+#endif
+}
+
+fs::path SystemPaths::tabletInstallPath(std::string_view fixedPath) {
+    static const std::string kDomainFile =
+        "Stylorant.Service.{688B8484-2431-4722-A794-19F553CBCEB1}.plist";
+    enum class Base { Prefix, Root, Config };
+    struct Entry {
+        std::string fixed;
+        Base base;
+        std::string place;
+    };
+    static const Entry kTable[] = {
+        {"/Library/LaunchAgents/com.Stylorant.Service.plist", Base::Prefix,
+         "lib/systemd/user/stylorant.service"},
+        {"/Library/Preferences/" + kDomainFile, Base::Root, "etc/xdg/stylorant/" + kDomainFile},
+        {"~/Library/Preferences/" + kDomainFile, Base::Config, "stylorant/" + kDomainFile},
+        {"/Library/StylorantService", Base::Prefix, "lib/stylorant"},
+        {"/Library/StylorantService/StylorantService", Base::Prefix,
+         "lib/stylorant/StylorantService"},
+        {"/Library/StylorantService/Glimmerbar.app/", Base::Prefix, "lib/stylorant/Glimmerbar"},
+        {"/Applications/StylorantSetting", Base::Prefix, "lib/stylorant-setting"},
+        {"/Applications/StylorantSetting/StylorantSetting.app/", Base::Prefix,
+         "lib/stylorant-setting/StylorantSetting"},
+    };
+    for (const Entry& e : kTable) {
+        if (e.fixed != fixedPath) continue;
+        switch (e.base) {
+            case Base::Prefix:
+                return systemPath((installPrefix() / e.place).string());
+            case Base::Root:
+                return systemPath("/" + e.place);
+            case Base::Config:
+                return config() / e.place;
+        }
+    }
+    qWarning("SystemPaths: the tablet driver's layout holds no \"%.*s\"", int(fixedPath.size()),
+             fixedPath.data());
+    return {};
+}
+
 }  // namespace sx

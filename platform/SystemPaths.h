@@ -36,6 +36,32 @@ public:
     // Where a fixed absolute system path lies: under $SX_SYSTEM_ROOT when
     // set, else under "/" (the path itself).
     static std::filesystem::path systemPath(std::string_view fixedPath);
+
+    // The tablet driver's install layout, one table for every program that
+    // names it. The key is the fixed path the driver's design gives (of
+    // another platform); the answer is its Linux place under the root of
+    // systemPath (so tests move it with $SX_SYSTEM_ROOT), or for a key
+    // starting "~/" its place in this user's folders. Installed programs
+    // lie under the install prefix the build was configured with.
+    //
+    //   /Library/LaunchAgents/com.Stylorant.Service.plist
+    //       <prefix>/lib/systemd/user/stylorant.service
+    //   /Library/Preferences/Stylorant.Service.{688B...}.plist
+    //       /etc/xdg/stylorant/Stylorant.Service.{688B...}.plist
+    //   ~/Library/Preferences/Stylorant.Service.{688B...}.plist
+    //       <config>/stylorant/Stylorant.Service.{688B...}.plist
+    //   /Library/StylorantService                  <prefix>/lib/stylorant
+    //   /Library/StylorantService/StylorantService <prefix>/lib/stylorant/StylorantService
+    //   /Library/StylorantService/Glimmerbar.app/  <prefix>/lib/stylorant/Glimmerbar
+    //   /Applications/StylorantSetting             <prefix>/lib/stylorant-setting
+    //   /Applications/StylorantSetting/StylorantSetting.app/
+    //       <prefix>/lib/stylorant-setting/StylorantSetting
+    //
+    // Empty, with a warning, for a path the table does not hold: nothing is
+    // ever made up from a name the table does not know.
+    static std::filesystem::path tabletInstallPath(std::string_view fixedPath);
+    // The install prefix the build was configured with.
+    static std::filesystem::path installPrefix();
 };
 
 }  // namespace sx

@@ -7,6 +7,9 @@ target_sources(sx_platform_core PRIVATE
     SerialQueue.cpp
     SystemPaths.cpp
     UnixSignals.cpp)
+# The tablet driver's layout lies under the prefix it is installed to.
+set_property(SOURCE SystemPaths.cpp APPEND PROPERTY COMPILE_DEFINITIONS
+    SX_INSTALL_PREFIX="${CMAKE_INSTALL_PREFIX}")
 
 sx_library(sx_platform_gui
     SOURCES

@@ -1,0 +1,12 @@
+# The service's start-up and message port: the protocol, the port over real
+# sockets in a private runtime folder, and the program itself.
+sx_test(test_tablet_service
+    SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/service/ServiceProgramTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/service/ServiceProtocolTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/service/TabletServiceTest.cpp
+    LIBS sx_tablet_service
+    TIMEOUT 120)
+target_compile_definitions(test_tablet_service PRIVATE
+    STYLORANT_SERVICE_PATH="$<TARGET_FILE:StylorantService>")
+add_dependencies(test_tablet_service StylorantService)
