@@ -4,4 +4,5 @@ target_sources(sx_shell PRIVATE
     Neighbours/CaptureServices.cpp
     Neighbours/CloudBoardServices.cpp
     Neighbours/NoteServices.cpp
+    Neighbours/ProgramCloudBoardRoomShell.cpp
     Neighbours/ProgramNoteServices.cpp)
