@@ -5,3 +5,7 @@ target_sources(sx_shell PRIVATE
     Neighbours/CloudBoardServices.cpp
     Neighbours/NoteServices.cpp
     Neighbours/ProgramNoteServices.cpp)
+# The real cloud board in the stand-in's place.
+target_sources(sx_shell PRIVATE
+    Neighbours/ProgramCloudBoardServices.cpp
+    Neighbours/ProgramCloudBoardServices.h)
