@@ -7,6 +7,8 @@
 
 #include "app/canvas/Undo/UndoImageStore.h"
 #include "app/capture/SXScreenRecordController/SXScreenRecordController.h"
+#include "app/cloudboard/SXCloudBoardService/RestCloudBoardRequests.h"
+#include "app/cloudboard/SXRestDataController/SXRestDataController.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
 #include "app/notes/SXDragItemService/SXDragItemService.h"
@@ -80,7 +82,9 @@ int main(int argc, char** argv) {
     // The real notes take the place of the shell's stand-in.
     sx::installProgramNoteServices(coordinator);
     // The real cloud board takes the place of its stand-in.
-    const auto cloudBoard = sx::installProgramCloudBoardServices(coordinator, nullptr);
+    const auto cloudBoard = sx::installProgramCloudBoardServices(
+        coordinator, std::make_shared<sx::RestCloudBoardRequests>(
+                         sx::SXRestDataController::shareDataController()));
     // A note asking to be edited opens the ink editor through the coordinator.
     {
         auto hooks = sx::SXDragItemService::sharedService().hooks();

@@ -16,3 +16,9 @@ sx_test(test_cloudboard_shell
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/ShellCloudBoardTest.cpp
     LIBS sx_shell sx_shell_testing
     TIMEOUT 120)
+# On the test display with synthesized input: the start window's tile, the
+# room ID and name typed into the enter-existing window, Enter.
+sx_x11_test(test_cloudboard_entry_x11
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/EntryX11Test.cpp
+    LIBS sx_shell sx_shell_testing
+    TIMEOUT 120)
