@@ -7,6 +7,8 @@
 
 #include "app/canvas/Undo/UndoImageStore.h"
 #include "app/capture/SXScreenRecordController/SXScreenRecordController.h"
+#include "app/cloudboard/SXCloudBoardService/RestCloudBoardRequests.h"
+#include "app/cloudboard/SXRestDataController/SXRestDataController.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
 #include "app/notes/SXDragItemService/SXDragItemService.h"
@@ -22,6 +24,7 @@
 #include "app/shell/MainToolbarWindowController/ProgramCaptureServices.h"
 #include "app/shell/MainToolbarWindowController/ProgramScreenRecordFinish.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
+#include "app/shell/Neighbours/ProgramCloudBoardServices.h"
 #include "app/shell/Neighbours/ProgramNoteServices.h"
 #include "app/shell/ProgramWindowFactories/ProgramWindowFactories.h"
 #include "app/shell/Q9HardwareService/Q9EventSinks.h"
@@ -80,6 +83,10 @@ int main(int argc, char** argv) {
     sx::setCaptureServices(std::make_shared<sx::ProgramCaptureServices>(coordinator));
     // The real notes take the place of the shell's stand-in.
     sx::installProgramNoteServices(coordinator);
+    // The real cloud board takes the place of its stand-in.
+    const auto cloudBoard = sx::installProgramCloudBoardServices(
+        coordinator, std::make_shared<sx::RestCloudBoardRequests>(
+                         sx::SXRestDataController::shareDataController()));
     // A note asking to be edited opens the ink editor through the coordinator.
     {
         auto hooks = sx::SXDragItemService::sharedService().hooks();
@@ -121,6 +128,7 @@ int main(int argc, char** argv) {
     // Shows the toolbar; what can wait runs on later turns of the main loop.
     toolbar.windowDidLoad();
     coordinator.setMainToolbarWindowController(&toolbar);
+    cloudBoard->setToolbar(&toolbar);
     {
         // A video note's movie opened in the player hides the notes.
         auto hooks = sx::SXDragItemService::sharedService().hooks();
@@ -138,6 +146,7 @@ int main(int argc, char** argv) {
     const int status = sx::runMainLoop();
     delegate.applicationWillTerminate();
     urls.setOpener(nullptr);
+    cloudBoard->setToolbar(nullptr);
     board.setEvents(nullptr);
     // Undo images are worth nothing once the program is gone.
     sx::UndoImageStore::shared().removeAll();

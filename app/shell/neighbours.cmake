@@ -6,3 +6,7 @@ target_sources(sx_shell PRIVATE
     Neighbours/NoteServices.cpp
     Neighbours/ProgramCloudBoardRoomShell.cpp
     Neighbours/ProgramNoteServices.cpp)
+# The real cloud board in the stand-in's place.
+target_sources(sx_shell PRIVATE
+    Neighbours/ProgramCloudBoardServices.cpp
+    Neighbours/ProgramCloudBoardServices.h)

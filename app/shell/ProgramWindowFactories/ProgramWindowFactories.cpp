@@ -13,10 +13,17 @@
 #include "app/capture/SXVideoRecordSettingsWindowController/SXVideoRecordSettingsWindowController.h"
 #include "app/capture/VXCameraView/VXCameraView.h"
 #include "app/capture/VXSnapshotWindowController/SXSnapshotWindowController.h"
+#include "app/cloudboard/SXCloudBoardDialogWindowController/SXCloudBoardDialogWindowController.h"
+#include "app/cloudboard/SXCloudBoardEnterWindowController/SXCloudBoardEnterWindowController.h"
+#include "app/cloudboard/SXCloudBoardEntryWindowController/SXCloudBoardEntryWindowController.h"
+#include "app/cloudboard/SXCloudBoardInvitedWindowController/SXCloudBoardInvitedWindowController.h"
+#include "app/cloudboard/SXCloudBoardPasswordWindowController/SXCloudBoardPasswordWindowController.h"
+#include "app/cloudboard/SXCloudBoardService/SXCloudBoardService.h"
+#include "app/cloudboard/SXEnterExistedCloudBoardWindowController/SXEnterExistedCloudBoardWindowController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
+#include "app/notes/SXImageInkEditWindowController/NoteInkEditWindow.h"
 #include "app/notes/SXImageInkVideoWizard/SXImageInkVideoSelectWindowController.h"
 #include "app/notes/SXImageInkVideoWizard/SXImageInkVideoSettingsWindowController.h"
-#include "app/notes/SXImageInkEditWindowController/NoteInkEditWindow.h"
 #include "app/notes/SXPostItNotesGuideWindowController/SXPostItNotesGuideWindowController.h"
 #include "app/shell/HotKeys/HotkeySettingWindowController.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
@@ -233,6 +240,31 @@ std::unique_ptr<ImageInkEditWindow> ProgramWindowFactories::makeImageInkEditWind
     return std::make_unique<NoteInkEditWindow>(std::move(payload), windowTitle,
                                                std::move(completion), std::move(services),
                                                ModalRunner::shared());
+}
+
+std::unique_ptr<CloudBoardEntryWindow> ProgramWindowFactories::makeCloudBoardEntryWindow() {
+    return std::make_unique<SXCloudBoardEntryWindowController>(SXCloudBoardService::shareService());
+}
+
+std::unique_ptr<CloudBoardDialogWindow> ProgramWindowFactories::makeCloudBoardDialogWindow(
+    CoordinatedWindowKind kind) {
+    SXCloudBoardService& service = SXCloudBoardService::shareService();
+    switch (kind) {
+        case CoordinatedWindowKind::CloudBoardEnter:
+            return std::make_unique<SXCloudBoardEnterWindowController>(service);
+        case CoordinatedWindowKind::EnterExistedCloudBoard:
+            return std::make_unique<SXEnterExistedCloudBoardWindowController>(service);
+        case CoordinatedWindowKind::CloudBoardPassword:
+            return std::make_unique<SXCloudBoardPasswordWindowController>();
+        case CoordinatedWindowKind::CloudBoardInvited:
+            return std::make_unique<SXCloudBoardInvitedWindowController>(service);
+        case CoordinatedWindowKind::CloudBoardDialog:
+            return std::make_unique<SXCloudBoardDialogWindowController>();
+        default:
+            break;
+    }
+    qWarning("There is no cloud-board window of the kind %s", coordinatedWindowKindName(kind));
+    return nullptr;
 }
 
 }  // namespace sx

@@ -76,6 +76,13 @@ public:
     std::unique_ptr<ImageInkEditWindow> makeImageInkEditWindow(
         std::shared_ptr<NoteDragPayload> payload, const std::string& windowTitle,
         ImageInkEditCompletion completion) override;
+    // The cloud board's start window and the windows of its modal chain
+    // (the owner's start window, the enter-existing window, the password
+    // prompt, the invitation window and its notice), over the shared
+    // cloud-board service.
+    std::unique_ptr<CloudBoardEntryWindow> makeCloudBoardEntryWindow() override;
+    std::unique_ptr<CloudBoardDialogWindow> makeCloudBoardDialogWindow(
+        CoordinatedWindowKind kind) override;
     // The post-it guide, run modally until it ends.
     bool openPostItNotesGuide(std::vector<QImage> images, int64_t board,
                               std::function<void()> completion) override;
