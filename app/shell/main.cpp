@@ -24,6 +24,7 @@
 #include "app/shell/MainToolbarWindowController/ProgramCaptureServices.h"
 #include "app/shell/MainToolbarWindowController/ProgramScreenRecordFinish.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
+#include "app/shell/Neighbours/ProgramCloudBoardRoomShell.h"
 #include "app/shell/Neighbours/ProgramCloudBoardServices.h"
 #include "app/shell/Neighbours/ProgramNoteServices.h"
 #include "app/shell/ProgramWindowFactories/ProgramWindowFactories.h"
@@ -76,8 +77,11 @@ int main(int argc, char** argv) {
     // The sound devices outlive every window made from them: the windows go
     // with the quit steps, before main returns.
     const auto audioDevices = sx::makeSystemAudioDevices();
-    coordinator.setWindowFactories(
-        std::make_shared<sx::ProgramWindowFactories>(audioDevices.get()));
+    const auto factories = std::make_shared<sx::ProgramWindowFactories>(audioDevices.get());
+    coordinator.setWindowFactories(factories);
+    // The room window reaches the recording, the invitation and the notes.
+    sx::ProgramCloudBoardRoomShell roomShell(coordinator);
+    factories->setCloudBoardRoomShell(&roomShell);
     // A finished recording's MPEG-4 copy reaches its video note.
     sx::setScreenRecordFinishDelegate(std::make_shared<sx::ProgramScreenRecordFinish>());
     sx::setCaptureServices(std::make_shared<sx::ProgramCaptureServices>(coordinator));
@@ -129,6 +133,7 @@ int main(int argc, char** argv) {
     toolbar.windowDidLoad();
     coordinator.setMainToolbarWindowController(&toolbar);
     cloudBoard->setToolbar(&toolbar);
+    roomShell.setToolbar(&toolbar);
     {
         // A video note's movie opened in the player hides the notes.
         auto hooks = sx::SXDragItemService::sharedService().hooks();
@@ -147,6 +152,7 @@ int main(int argc, char** argv) {
     delegate.applicationWillTerminate();
     urls.setOpener(nullptr);
     cloudBoard->setToolbar(nullptr);
+    roomShell.setToolbar(nullptr);
     board.setEvents(nullptr);
     // Undo images are worth nothing once the program is gone.
     sx::UndoImageStore::shared().removeAll();

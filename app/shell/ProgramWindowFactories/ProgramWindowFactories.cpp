@@ -19,6 +19,7 @@
 #include "app/cloudboard/SXCloudBoardInvitedWindowController/SXCloudBoardInvitedWindowController.h"
 #include "app/cloudboard/SXCloudBoardPasswordWindowController/SXCloudBoardPasswordWindowController.h"
 #include "app/cloudboard/SXCloudBoardService/SXCloudBoardService.h"
+#include "app/cloudboard/SXCloudBoardWorkingWindowController/SXCloudBoardWorkingWindowController.h"
 #include "app/cloudboard/SXEnterExistedCloudBoardWindowController/SXEnterExistedCloudBoardWindowController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
 #include "app/notes/SXImageInkEditWindowController/NoteInkEditWindow.h"
@@ -244,6 +245,12 @@ std::unique_ptr<ImageInkEditWindow> ProgramWindowFactories::makeImageInkEditWind
 
 std::unique_ptr<CloudBoardEntryWindow> ProgramWindowFactories::makeCloudBoardEntryWindow() {
     return std::make_unique<SXCloudBoardEntryWindowController>(SXCloudBoardService::shareService());
+}
+
+std::unique_ptr<CloudBoardWorkingWindow> ProgramWindowFactories::makeCloudBoardWorkingWindow() {
+    SXCloudBoardWorkingWindowController::Services services;
+    services.shell = roomShell_;
+    return std::make_unique<SXCloudBoardWorkingWindowController>(std::move(services));
 }
 
 std::unique_ptr<CloudBoardDialogWindow> ProgramWindowFactories::makeCloudBoardDialogWindow(

@@ -18,6 +18,7 @@
 namespace sx {
 
 class MainWindowCoordinator;
+class SXCloudBoardWorkingWindowShell;
 
 class ProgramWindowFactories final : public CoordinatorWindowFactories {
 public:
@@ -83,6 +84,11 @@ public:
     std::unique_ptr<CloudBoardEntryWindow> makeCloudBoardEntryWindow() override;
     std::unique_ptr<CloudBoardDialogWindow> makeCloudBoardDialogWindow(
         CoordinatedWindowKind kind) override;
+    // The room window, answered by the program through `shell` (which must
+    // outlive the windows made); without one the room asks nothing of the
+    // program.
+    std::unique_ptr<CloudBoardWorkingWindow> makeCloudBoardWorkingWindow() override;
+    void setCloudBoardRoomShell(SXCloudBoardWorkingWindowShell* shell) { roomShell_ = shell; }
     // The post-it guide, run modally until it ends.
     bool openPostItNotesGuide(std::vector<QImage> images, int64_t board,
                               std::function<void()> completion) override;
@@ -92,6 +98,7 @@ private:
     std::unique_ptr<VideoInputs> videoInputs_;
     MainWindowCoordinator* coordinator_ = nullptr;  // not owned; null: the shared one
     std::shared_ptr<ScreenGrabber> screenGrabber_;
+    SXCloudBoardWorkingWindowShell* roomShell_ = nullptr;  // not owned
 };
 
 }  // namespace sx
