@@ -5,6 +5,8 @@ target_sources(sx_tablet_service PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/hotcells/CAction.h
     ${CMAKE_CURRENT_LIST_DIR}/hotcells/CHotCell.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hotcells/CHotCell.h
+    ${CMAKE_CURRENT_LIST_DIR}/hotcells/CellsAndSettingsDelegate.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/hotcells/CellsAndSettingsDelegate.h
     ${CMAKE_CURRENT_LIST_DIR}/hotcells/HotCellHost.h
     ${CMAKE_CURRENT_LIST_DIR}/hotcells/ServiceCellHost.cpp
     ${CMAKE_CURRENT_LIST_DIR}/hotcells/ServiceCellHost.h)

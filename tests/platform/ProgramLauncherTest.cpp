@@ -22,7 +22,7 @@ TEST(ProgramLauncher, StartsAProgramWithItsArgumentsUninterpreted) {
     // Writes its arguments one a line, then renames, so the test sees all or
     // nothing.
     sx::test::writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + out.string() +
-                                    ".part\" && mv \"" + out.string() + ".part\" \"" +
+                                    ".tmp\" && mv \"" + out.string() + ".tmp\" \"" +
                                     out.string() + "\"\n");
     ::chmod(script.c_str(), 0755);
     sx::DesktopProgramLauncher launcher;

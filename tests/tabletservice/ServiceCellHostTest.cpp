@@ -1,3 +1,4 @@
+#include "tabletservice/hotcells/CellsAndSettingsDelegate.h"
 #include "tabletservice/hotcells/ServiceCellHost.h"
 
 #include <gtest/gtest.h>
@@ -116,6 +117,38 @@ TEST_F(ServiceCellHostTest, SteppingASelectionSavesTheTabletsSettingsAtOnce) {
     const PlistArray& scroller = *saved->at("HotCell.Scroller").asArray();
     EXPECT_EQ(GetIntValue(*scroller[0].asDictionary(), "Verb", 0), 2);
     EXPECT_EQ(GetIntValue(*scroller[1].asDictionary(), "Verb", 0), 2) << "the partner follows";
+}
+
+}  // namespace
+
+namespace {
+
+// The device layer's delegate: a tablet whose parameters were read leaves
+// its model's entry saved, and client notifications reach the service.
+struct CountingDelegate final : TabletDeviceDelegate {
+    void DevicesChanged() override { ++devices; }
+    void EraserModeChanged() override { ++eraser; }
+    void DisplaysChanged() override { ++displays; }
+    int devices = 0, eraser = 0, displays = 0;
+};
+
+TEST_F(ServiceCellHostTest, TheDelegateLoadsAndSavesATabletAndPassesNotificationsOn) {
+    CountingDelegate service;
+    CellsAndSettingsDelegate delegate(host, store, &service);
+    sx::test::TabletFixture fresh;
+    fresh->Constructed = 0;
+    delegate.LoadAndSaveSettings(*fresh);
+    EXPECT_EQ(fresh->Constructed, 1);
+    EXPECT_TRUE(domain.hasPersistentValue(MakeSettingsKey(*fresh)));
+
+    delegate.DevicesChanged();
+    delegate.EraserModeChanged();
+    delegate.DisplaysChanged();
+    delegate.DisplaysChanged();
+    EXPECT_EQ(std::vector<int>({service.devices, service.eraser, service.displays}),
+              std::vector<int>({1, 1, 2}));
+    CellsAndSettingsDelegate alone(host, store);
+    alone.DevicesChanged();  // nobody to tell, and no crash
 }
 
 }  // namespace
