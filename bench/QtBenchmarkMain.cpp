@@ -5,7 +5,11 @@
 
 #include <QApplication>
 
+#include "platform/MemoryReuse.h"
+
 int main(int argc, char** argv) {
+    // As the program does, so that the figures are the program's.
+    sx::keepLargeBlocksForReuse();
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

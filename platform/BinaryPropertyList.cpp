@@ -168,8 +168,42 @@ private:
 
 // ---------------------------------------------------------------- decoder
 
+uint64_t readBE(const uint8_t* p, unsigned n) {
+    uint64_t v = 0;
+    for (unsigned i = 0; i < n; ++i) v = (v << 8) | p[i];
+    return v;
+}
+
+bool validWidth(unsigned w) {
+    return w == 1 || w == 2 || w == 4 || w == 8;
+}
+
+std::string utf16ToUtf8(const uint8_t* p, uint64_t n) {
+    std::string s;
+    s.reserve(n);
+    for (uint64_t i = 0; i < n; ++i) {
+        uint32_t c = (uint32_t{p[2 * i]} << 8) | p[2 * i + 1];
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n) {
+            uint32_t d = (uint32_t{p[2 * i + 2]} << 8) | p[2 * i + 3];
+            if (d >= 0xDC00 && d <= 0xDFFF) {
+                appendUtf8(s, 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00));
+                ++i;
+                continue;
+            }
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+        appendUtf8(s, c);
+    }
+    return s;
+}
+
+// Builds the tree over the view. Each container is read once, and shared
+// scalars pay again for every copy, so the tree stays within the budgets.
 class Decoder {
 public:
+    using Object = BinaryPropertyListView::Object;
+    using K = Object::Kind;
+
     Decoder(std::span<const uint8_t> b, const PropertyListLimits& l) : b_(b), limits_(l) {}
 
     std::optional<PropertyValue> run(std::string* reason) {
@@ -181,25 +215,13 @@ public:
 private:
     std::optional<PropertyValue> parseAll() {
         if (b_.size() > limits_.maxBytes) return fail("input larger than allowed");
-        if (b_.size() < 8 + 32) return fail("too short");
-        if (std::memcmp(b_.data(), "bplist00", 8) != 0) return fail("not a binary property list");
-        const uint8_t* t = b_.data() + b_.size() - 32;
-        offsetSize_ = t[6];
-        refSize_ = t[7];
-        count_ = readBE(t + 8, 8);
-        uint64_t top = readBE(t + 16, 8);
-        tableOffset_ = readBE(t + 24, 8);
-        if (!validWidth(offsetSize_) || !validWidth(refSize_)) return fail("bad trailer widths");
-        const uint64_t end = b_.size() - 32;
-        if (count_ == 0 || top >= count_) return fail("bad object count");
-        if (tableOffset_ < 8 || tableOffset_ > end) return fail("bad offset table");
-        if (count_ > (end - tableOffset_) / offsetSize_) return fail("offset table out of bounds");
-        state_.assign(count_, Unread);
+        if (!view_.open(b_, &error_)) return std::nullopt;
+        state_.assign(view_.objectCount(), Unread);
         // Shared values are copied at every reference; a budget proportional
         // to the input keeps that from exploding.
         byteBudget_ = std::min<uint64_t>(limits_.maxDecodedBytes,
                                          uint64_t{16} * b_.size() + (uint64_t{1} << 20));
-        return parse(top, 0);
+        return parse(view_.topObject(), 0);
     }
 
     // What one more copy of a value costs beyond its strings and data.
@@ -221,19 +243,11 @@ private:
             fail(kTooManyElements);
             return false;
         }
-        if (refs > (count_ - objectsRead_) + byteBudget_ / kValueBytes) {
+        if (refs > (view_.objectCount() - objectsRead_) + byteBudget_ / kValueBytes) {
             fail(kTooLarge);
             return false;
         }
         return true;
-    }
-
-    static bool validWidth(unsigned w) { return w == 1 || w == 2 || w == 4 || w == 8; }
-
-    static uint64_t readBE(const uint8_t* p, unsigned n) {
-        uint64_t v = 0;
-        for (unsigned i = 0; i < n; ++i) v = (v << 8) | p[i];
-        return v;
     }
 
     std::nullopt_t fail(const char* why) {
@@ -241,139 +255,61 @@ private:
         return std::nullopt;
     }
 
-    // Bytes [pos, pos + n) must lie in the object area.
-    bool inObjects(uint64_t pos, uint64_t n) const {
-        return pos <= tableOffset_ && n <= tableOffset_ - pos;
-    }
-
-    std::optional<uint64_t> objectOffset(uint64_t index) {
-        uint64_t o = readBE(b_.data() + tableOffset_ + index * offsetSize_, offsetSize_);
-        if (o < 8 || o >= tableOffset_) return std::nullopt;
-        return o;
-    }
-
-    // Reads the count of a container or string; pos moves past it.
-    std::optional<uint64_t> length(uint8_t info, uint64_t& pos) {
-        if (info != 0xF) return info;
-        if (!inObjects(pos, 1)) return std::nullopt;
-        uint8_t m = b_[pos++];
-        if ((m & 0xF0) != 0x10 || (m & 0x0F) > 3) return std::nullopt;
-        unsigned n = 1u << (m & 0x0F);
-        if (!inObjects(pos, n)) return std::nullopt;
-        uint64_t v = readBE(b_.data() + pos, n);
-        pos += n;
-        return v;
-    }
-
     std::optional<PropertyValue> parse(uint64_t index, size_t depth) {
-        if (index >= count_) return fail("object reference out of range");
         if (depth > limits_.maxDepth) return fail("nesting too deep");
         if (++elements_ > limits_.maxElements) return fail(kTooManyElements);
-        auto off = objectOffset(index);
-        if (!off) return fail("object offset out of range");
-        uint64_t pos = *off;
-        const uint8_t m = b_[pos++];
-        const uint8_t type = m >> 4, info = m & 0x0F;
+        const char* why = nullptr;
+        const Object o = view_.object(index, &why);
+        if (o.kind == K::Invalid) return fail(why);
         // Containers keep their own state below; any other object read again
         // is a new copy and pays for itself.
-        if (type != 0xA && type != 0xD) {
+        if (o.kind != K::Array && o.kind != K::Dictionary) {
             if (state_[index] == Done && !spend(kValueBytes)) return fail(kTooLarge);
             markRead(index, Done);
         }
-
-        switch (type) {
-            case 0x0:
-                if (m == 0x00) return PropertyValue();
-                if (m == 0x08) return PropertyValue(false);
-                if (m == 0x09) return PropertyValue(true);
-                return fail("unknown marker");
-            case 0x1: {
-                if (info > 4) return fail("bad integer width");
-                unsigned n = 1u << info;
-                if (!inObjects(pos, n)) return fail("integer out of bounds");
-                const uint8_t* p = b_.data() + pos;
-                if (n < 8) return PropertyValue(static_cast<int64_t>(readBE(p, n)));
-                if (n == 8) return PropertyValue(static_cast<int64_t>(readBE(p, 8)));
-                uint64_t hi = readBE(p, 8), lo = readBE(p + 8, 8);
-                if (hi == 0) {
-                    if (lo > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
-                        return PropertyValue(lo);
-                    return PropertyValue(static_cast<int64_t>(lo));
-                }
-                if (hi == ~uint64_t{0} && (lo >> 63))
-                    return PropertyValue(static_cast<int64_t>(lo));
-                return fail("integer out of range");
-            }
-            case 0x2:
-                if (info == 2 && inObjects(pos, 4))
-                    return PropertyValue(
-                        std::bit_cast<float>(static_cast<uint32_t>(readBE(b_.data() + pos, 4))));
-                if (info == 3 && inObjects(pos, 8))
-                    return PropertyValue(std::bit_cast<double>(readBE(b_.data() + pos, 8)));
-                return fail("bad real");
-            case 0x3:
-                if (m != 0x33 || !inObjects(pos, 8)) return fail("bad date");
-                return PropertyValue(Date{std::bit_cast<double>(readBE(b_.data() + pos, 8))});
-            case 0x4: {
-                auto n = length(info, pos);
-                if (!n || !inObjects(pos, *n)) return fail("data out of bounds");
-                if (!spend(*n)) return fail(kTooLarge);
-                return PropertyValue(Bytes(b_.begin() + pos, b_.begin() + pos + *n));
-            }
-            case 0x5: {
-                auto n = length(info, pos);
-                if (!n || !inObjects(pos, *n)) return fail("string out of bounds");
-                if (!spend(*n)) return fail(kTooLarge);
-                const auto* text = reinterpret_cast<const char*>(b_.data() + pos);
-                if (std::all_of(text, text + *n,
-                                [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-                    return PropertyValue(std::string(text, *n));
-                std::string s;
-                s.reserve(*n + *n / 2);
-                for (uint64_t i = 0; i < *n; ++i) appendUtf8(s, b_[pos + i]);  // Latin-1 safe
-                return PropertyValue(std::move(s));
-            }
-            case 0x6: {
-                auto n = length(info, pos);
-                if (!n || *n > tableOffset_ / 2 || !inObjects(pos, *n * 2))
-                    return fail("string out of bounds");
-                if (!spend(*n * 3)) return fail(kTooLarge);
-                return PropertyValue(utf16ToUtf8(b_.data() + pos, *n));
-            }
-            case 0x8: {
-                unsigned n = info + 1u;
-                if (n > 8 || !inObjects(pos, n)) return fail("bad uid");
-                return PropertyValue(Uid{readBE(b_.data() + pos, n)});
-            }
-            case 0xA: {
-                auto n = length(info, pos);
-                if (!n || *n > tableOffset_ / refSize_ || !inObjects(pos, *n * refSize_))
-                    return fail("array out of bounds");
+        switch (o.kind) {
+            case K::Null:
+                return PropertyValue();
+            case K::Boolean:
+                return PropertyValue(o.boolean);
+            case K::Integer:
+                return PropertyValue(o.integer);
+            case K::Unsigned:
+                return PropertyValue(o.value);
+            case K::Real:
+                if (o.single) return PropertyValue(static_cast<float>(o.real));
+                return PropertyValue(o.real);
+            case K::Date:
+                return PropertyValue(Date{o.real});
+            case K::Data:
+                if (!spend(o.count)) return fail(kTooLarge);
+                return PropertyValue(Bytes(o.body, o.body + o.count));
+            case K::String:
+                if (!spend(o.utf16 ? o.count * 3 : o.count)) return fail(kTooLarge);
+                return PropertyValue(BinaryPropertyListView::text(o));
+            case K::Uid:
+                return PropertyValue(Uid{o.value});
+            case K::Array:
                 return container(index, [&]() -> std::optional<PropertyValue> {
-                    if (!membersFit(*n)) return std::nullopt;
+                    if (!membersFit(o.count)) return std::nullopt;
                     PropertyValue::Array a;
-                    a.reserve(*n);
-                    for (uint64_t i = 0; i < *n; ++i) {
-                        auto e = parse(readBE(b_.data() + pos + i * refSize_, refSize_), depth + 1);
+                    a.reserve(o.count);
+                    for (uint64_t i = 0; i < o.count; ++i) {
+                        auto e = parse(view_.ref(o, i), depth + 1);
                         if (!e) return std::nullopt;
                         a.push_back(std::move(*e));
                     }
                     return PropertyValue(std::move(a));
                 });
-            }
-            case 0xD: {
-                auto n = length(info, pos);
-                if (!n || *n > tableOffset_ / (2 * refSize_) || !inObjects(pos, *n * 2 * refSize_))
-                    return fail("dictionary out of bounds");
+            case K::Dictionary:
                 return container(index, [&]() -> std::optional<PropertyValue> {
-                    if (!membersFit(*n * 2)) return std::nullopt;
+                    if (!membersFit(o.count * 2)) return std::nullopt;
                     PropertyValue::Dictionary d;
-                    for (uint64_t i = 0; i < *n; ++i) {
-                        auto k = parse(readBE(b_.data() + pos + i * refSize_, refSize_), depth + 1);
+                    for (uint64_t i = 0; i < o.count; ++i) {
+                        auto k = parse(view_.ref(o, i), depth + 1);
                         if (!k) return std::nullopt;
                         if (!k->asString()) return fail("dictionary key is not a string");
-                        auto v = parse(readBE(b_.data() + pos + (*n + i) * refSize_, refSize_),
-                                       depth + 1);
+                        auto v = parse(view_.ref(o, o.count + i), depth + 1);
                         if (!v) return std::nullopt;
                         // Writers store keys sorted: each one then goes
                         // in at the end without a search.
@@ -385,10 +321,10 @@ private:
                     }
                     return PropertyValue(std::move(d));
                 });
-            }
-            default:
-                return fail("unknown marker");
+            case K::Invalid:
+                break;
         }
+        return fail("unknown marker");
     }
 
     // Each container is read once: a member referring back to an open one is
@@ -404,25 +340,6 @@ private:
         return v;
     }
 
-    static std::string utf16ToUtf8(const uint8_t* p, uint64_t n) {
-        std::string s;
-        s.reserve(n);
-        for (uint64_t i = 0; i < n; ++i) {
-            uint32_t c = (uint32_t{p[2 * i]} << 8) | p[2 * i + 1];
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n) {
-                uint32_t d = (uint32_t{p[2 * i + 2]} << 8) | p[2 * i + 3];
-                if (d >= 0xDC00 && d <= 0xDFFF) {
-                    appendUtf8(s, 0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00));
-                    ++i;
-                    continue;
-                }
-            }
-            if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-            appendUtf8(s, c);
-        }
-        return s;
-    }
-
     enum State : uint8_t { Unread, Open, Done };
 
     void markRead(uint64_t index, State s) {
@@ -435,8 +352,8 @@ private:
 
     std::span<const uint8_t> b_;
     PropertyListLimits limits_;
-    unsigned offsetSize_ = 0, refSize_ = 0;
-    uint64_t count_ = 0, tableOffset_ = 0, byteBudget_ = 0;
+    BinaryPropertyListView view_;
+    uint64_t byteBudget_ = 0;
     uint64_t elements_ = 0;     // values made so far
     uint64_t objectsRead_ = 0;  // objects read at least once
     std::vector<State> state_;
@@ -602,6 +519,154 @@ Bytes BinaryPropertyListWriter::finish(uint64_t top) {
     offsets_.clear();
     out_.resize(at_);
     return std::move(out_);
+}
+
+// ---------------------------------------------------------------- view
+
+bool BinaryPropertyListView::open(std::span<const uint8_t> bytes, std::string* reason) {
+    auto fail = [&](const char* why) {
+        if (reason) *reason = why;
+        count_ = 0;
+        return false;
+    };
+    b_ = bytes;
+    if (b_.size() < 8 + 32) return fail("too short");
+    if (std::memcmp(b_.data(), "bplist00", 8) != 0) return fail("not a binary property list");
+    const uint8_t* t = b_.data() + b_.size() - 32;
+    offsetSize_ = t[6];
+    refSize_ = t[7];
+    count_ = readBE(t + 8, 8);
+    top_ = readBE(t + 16, 8);
+    tableOffset_ = readBE(t + 24, 8);
+    if (!validWidth(offsetSize_) || !validWidth(refSize_)) return fail("bad trailer widths");
+    const uint64_t end = b_.size() - 32;
+    if (count_ == 0 || top_ >= count_) return fail("bad object count");
+    if (tableOffset_ < 8 || tableOffset_ > end) return fail("bad offset table");
+    if (count_ > (end - tableOffset_) / offsetSize_) return fail("offset table out of bounds");
+    return true;
+}
+
+// Bytes [pos, pos + n) must lie in the object area.
+bool BinaryPropertyListView::inObjects(uint64_t pos, uint64_t n) const {
+    return pos <= tableOffset_ && n <= tableOffset_ - pos;
+}
+
+// Reads the count of a container or string; pos moves past it.
+std::optional<uint64_t> BinaryPropertyListView::length(uint8_t info, uint64_t& pos) const {
+    if (info != 0xF) return info;
+    if (!inObjects(pos, 1)) return std::nullopt;
+    uint8_t m = b_[pos++];
+    if ((m & 0xF0) != 0x10 || (m & 0x0F) > 3) return std::nullopt;
+    unsigned n = 1u << (m & 0x0F);
+    if (!inObjects(pos, n)) return std::nullopt;
+    uint64_t v = readBE(b_.data() + pos, n);
+    pos += n;
+    return v;
+}
+
+BinaryPropertyListView::Object BinaryPropertyListView::object(uint64_t index,
+                                                              const char** reason) const {
+    using K = Object::Kind;
+    Object o;
+    auto fail = [&](const char* why) {
+        if (reason) *reason = why;
+        return Object{};
+    };
+    if (index >= count_) return fail("object reference out of range");
+    const uint64_t off = readBE(b_.data() + tableOffset_ + index * offsetSize_, offsetSize_);
+    if (off < 8 || off >= tableOffset_) return fail("object offset out of range");
+    uint64_t pos = off;
+    const uint8_t m = b_[pos++];
+    const uint8_t info = m & 0x0F;
+    const uint8_t* at = b_.data() + pos;
+    switch (m >> 4) {
+        case 0x0:
+            if (m == 0x00) return o.kind = K::Null, o;
+            if (m == 0x08 || m == 0x09) return o.kind = K::Boolean, o.boolean = m == 0x09, o;
+            return fail("unknown marker");
+        case 0x1: {
+            if (info > 4) return fail("bad integer width");
+            const unsigned n = 1u << info;
+            if (!inObjects(pos, n)) return fail("integer out of bounds");
+            o.kind = K::Integer;
+            if (n <= 8) return o.integer = static_cast<int64_t>(readBE(at, n)), o;
+            const uint64_t hi = readBE(at, 8), lo = readBE(at + 8, 8);
+            if (hi == 0 && lo > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))
+                return o.kind = K::Unsigned, o.value = lo, o;
+            if (hi == 0 || (hi == ~uint64_t{0} && (lo >> 63)))
+                return o.integer = static_cast<int64_t>(lo), o;
+            return fail("integer out of range");
+        }
+        case 0x2:
+            o.kind = K::Real;
+            if (info == 2 && inObjects(pos, 4))
+                return o.single = true,
+                       o.real = std::bit_cast<float>(static_cast<uint32_t>(readBE(at, 4))), o;
+            if (info == 3 && inObjects(pos, 8))
+                return o.real = std::bit_cast<double>(readBE(at, 8)), o;
+            return fail("bad real");
+        case 0x3:
+            if (m != 0x33 || !inObjects(pos, 8)) return fail("bad date");
+            return o.kind = K::Date, o.real = std::bit_cast<double>(readBE(at, 8)), o;
+        case 0x4:
+        case 0x5: {
+            auto n = length(info, pos);
+            if (!n || !inObjects(pos, *n))
+                return fail((m >> 4) == 0x4 ? "data out of bounds" : "string out of bounds");
+            o.kind = (m >> 4) == 0x4 ? K::Data : K::String;
+            o.count = *n;
+            o.body = b_.data() + pos;
+            return o;
+        }
+        case 0x6: {
+            auto n = length(info, pos);
+            if (!n || *n > tableOffset_ / 2 || !inObjects(pos, *n * 2))
+                return fail("string out of bounds");
+            o.kind = K::String;
+            o.utf16 = true;
+            o.count = *n;
+            o.body = b_.data() + pos;
+            return o;
+        }
+        case 0x8: {
+            const unsigned n = info + 1u;
+            if (n > 8 || !inObjects(pos, n)) return fail("bad uid");
+            return o.kind = K::Uid, o.value = readBE(at, n), o;
+        }
+        case 0xA:
+        case 0xD: {
+            const uint64_t per = (m >> 4) == 0xA ? refSize_ : 2 * refSize_;
+            auto n = length(info, pos);
+            if (!n || *n > tableOffset_ / per || !inObjects(pos, *n * per))
+                return fail((m >> 4) == 0xA ? "array out of bounds" : "dictionary out of bounds");
+            o.kind = (m >> 4) == 0xA ? K::Array : K::Dictionary;
+            o.count = *n;
+            o.body = b_.data() + pos;
+            return o;
+        }
+        default:
+            return fail("unknown marker");
+    }
+}
+
+uint64_t BinaryPropertyListView::ref(const Object& container, uint64_t n) const {
+    return readBE(container.body + n * refSize_, refSize_);
+}
+
+std::string BinaryPropertyListView::text(const Object& s) {
+    if (s.utf16) return utf16ToUtf8(s.body, s.count);
+    if (auto ascii = asciiText(s)) return std::string(*ascii);
+    std::string out;
+    out.reserve(s.count + s.count / 2);
+    for (uint64_t i = 0; i < s.count; ++i) appendUtf8(out, s.body[i]);  // Latin-1 safe
+    return out;
+}
+
+std::optional<std::string_view> BinaryPropertyListView::asciiText(const Object& s) {
+    if (s.kind != Object::Kind::String || s.utf16 ||
+        !std::all_of(s.body, s.body + s.count, [](uint8_t c) { return c < 0x80; }))
+        return std::nullopt;
+    return std::string_view(reinterpret_cast<const char*>(s.body), s.count);
 }
 
 Bytes encodeBinaryPropertyList(const PropertyValue& value) {

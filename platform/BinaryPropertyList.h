@@ -83,6 +83,65 @@ private:
     std::vector<uint64_t> offsets_;
 };
 
+// A binary property list read where it lies, for readers that walk a known
+// layout (keyed archives) and would only throw a tree away again. open()
+// checks the header, the trailer and that the offset table lies in the
+// bytes; object() reads and checks one object each time it is asked, so a
+// malformed object is met only by the reader that reads it. Nothing is
+// followed on its own: references are numbers the reader checks and reads
+// in turn, so the view cannot be led round a cycle or into a deep tree.
+// The bytes must outlive the view.
+class BinaryPropertyListView {
+public:
+    struct Object {
+        enum class Kind : uint8_t {
+            Invalid,  // malformed or out of range; object() gave a reason
+            Null,
+            Boolean,
+            Integer,
+            Unsigned,
+            Real,
+            Date,
+            Data,
+            String,
+            Array,
+            Dictionary,
+            Uid
+        };
+        Kind kind = Kind::Invalid;
+        bool single = false;  // a real written in four bytes
+        bool utf16 = false;   // a string of `count` UTF-16 units, else of `count` bytes
+        bool boolean = false;
+        int64_t integer = 0;            // Integer
+        uint64_t value = 0;             // Unsigned, Uid
+        double real = 0;                // Real, Date
+        uint64_t count = 0;             // bytes of data and one-byte strings, units of UTF-16
+                                        // strings, members of arrays, pairs of dictionaries
+        const uint8_t* body = nullptr;  // the bytes, units or references
+    };
+
+    bool open(std::span<const uint8_t> bytes, std::string* reason = nullptr);
+    uint64_t objectCount() const { return count_; }
+    uint64_t topObject() const { return top_; }
+
+    Object object(uint64_t index, const char** reason = nullptr) const;
+    // The n-th reference of an array; of a dictionary, its keys come first
+    // (0 to count - 1), then its values. n must be below the references held.
+    uint64_t ref(const Object& container, uint64_t n) const;
+    // The text of a string object, as UTF-8.
+    static std::string text(const Object& string);
+    // The text of a one-byte string whose bytes are all ASCII, without a copy.
+    static std::optional<std::string_view> asciiText(const Object& string);
+
+private:
+    bool inObjects(uint64_t pos, uint64_t n) const;
+    std::optional<uint64_t> length(uint8_t info, uint64_t& pos) const;
+
+    std::span<const uint8_t> b_;
+    unsigned offsetSize_ = 0, refSize_ = 0;
+    uint64_t count_ = 0, top_ = 0, tableOffset_ = 0;
+};
+
 // Reads a binary property list. On failure gives nothing and, when asked,
 // a one-line reason.
 std::optional<PropertyValue> decodeBinaryPropertyList(std::span<const uint8_t> bytes,

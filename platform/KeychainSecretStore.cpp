@@ -203,8 +203,8 @@ void KeychainSecretStore::writeLater(const std::string& key, const std::string& 
         });
     };
     if (!isStorableText(secret)) {
-        Error e = keychainError(kNotText, action,
-                                "the secret is not text (invalid UTF-8 or a NUL byte)");
+        Error e =
+            keychainError(kNotText, action, "the secret is not text (invalid UTF-8 or a NUL byte)");
         runLater([report, e] { report(false, e); });
         return;
     }

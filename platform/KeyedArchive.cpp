@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <bit>
 #include <charconv>
 #include <cmath>
@@ -626,6 +627,62 @@ std::optional<std::vector<DecodedItem>> KeyedUnarchiver::unarchiveArray(
     return root;
 }
 
+namespace {
+
+using PlistKind = BinaryPropertyListView::Object::Kind;
+
+const char* kindName(PlistKind k) {
+    switch (k) {
+        case PlistKind::Invalid:
+            return "malformed";
+        case PlistKind::Null:
+            return "null";
+        case PlistKind::Boolean:
+            return "boolean";
+        case PlistKind::Integer:
+            return "integer";
+        case PlistKind::Unsigned:
+            return "unsigned";
+        case PlistKind::Real:
+            return "real";
+        case PlistKind::Date:
+            return "date";
+        case PlistKind::Data:
+            return "data";
+        case PlistKind::String:
+            return "string";
+        case PlistKind::Array:
+            return "array";
+        case PlistKind::Dictionary:
+            return "dictionary";
+        case PlistKind::Uid:
+            return "uid";
+    }
+    return "unknown";
+}
+
+// Whether a dictionary key reads `key`; with `escaped`, a key starting with
+// '$' is looked for with the archiver's extra '$' in front.
+bool keyIs(const BinaryPropertyListView::Object& k, std::string_view key, bool escaped) {
+    const size_t extra = escaped && !key.empty() && key.front() == '$' ? 1 : 0;
+    if (k.kind != PlistKind::String) return false;
+    // One-byte keys are compared as they lie: that is their text whenever
+    // the key looked for is ASCII, as every key of the layout and of our
+    // classes is.
+    const bool asciiKey = std::all_of(key.begin(), key.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!k.utf16 && asciiKey) {
+        const std::string_view bytes(reinterpret_cast<const char*>(k.body), k.count);
+        return bytes.size() == key.size() + extra && (extra == 0 || bytes.front() == '$') &&
+               bytes.substr(extra) == key;
+    }
+    const std::string text = BinaryPropertyListView::text(k);
+    return text.size() == key.size() + extra && (extra == 0 || text.front() == '$') &&
+           std::string_view(text).substr(extra) == key;
+}
+
+}  // namespace
+
 bool KeyedUnarchiver::open(std::span<const uint8_t> bytes, std::string_view rootKey) {
     if (bytes.size() > limits_.maxBytes) {
         fail(kArchiveTooLarge, "archive of " + std::to_string(bytes.size()) +
@@ -633,73 +690,163 @@ bool KeyedUnarchiver::open(std::span<const uint8_t> bytes, std::string_view root
                                    std::to_string(limits_.maxBytes));
         return false;
     }
-    PropertyListLimits plistLimits;
-    plistLimits.maxBytes = limits_.maxBytes;
     std::string why;
-    auto plist = decodeBinaryPropertyList(bytes, plistLimits, &why);
-    if (!plist) {
+    if (!plist_.open(bytes, &why)) {
         fail(kMalformed, "not a binary property list: " + why);
         return false;
     }
-    plist_ = std::move(*plist);
     if (!validate()) return false;
-    current_ = plist_.find(kTopKey)->asDictionary();
-    if (!current_->contains(escapeKey(rootKey))) {
+    current_ = &top_;
+    if (!find(top_, rootKey, true)) {
         fail(kNoRootObject, "the archive has no root object under " + quoted(rootKey));
         return false;
     }
     return true;
 }
 
+// Reads one object of the list; a malformed one fails the decode.
+bool KeyedUnarchiver::readObject(uint64_t plistIndex, PlistObject& out) {
+    const char* why = nullptr;
+    out = plist_.object(plistIndex, &why);
+    if (out.kind != PlistKind::Invalid) return true;
+    fail(kMalformed, std::string("not a binary property list: ") + why);
+    return false;
+}
+
+std::optional<KeyedUnarchiver::PlistObject> KeyedUnarchiver::find(const PlistObject& dictionary,
+                                                                  std::string_view key,
+                                                                  bool escaped) const {
+    if (dictionary.kind != PlistKind::Dictionary) return std::nullopt;
+    auto valueAt = [&](uint64_t i) -> std::optional<PlistObject> {
+        PlistObject value = plist_.object(plist_.ref(dictionary, dictionary.count + i));
+        if (value.kind == PlistKind::Invalid) return std::nullopt;
+        return value;
+    };
+    KeyHit& hit =
+        keyHits_[(key.size() * 7 + (key.empty() ? 0u : uint8_t(key.back())) + escaped) % 16];
+    if (hit.ref != UINT64_MAX && hit.escaped == escaped && hit.key == key)
+        for (uint64_t i = 0; i < dictionary.count; ++i)
+            if (plist_.ref(dictionary, i) == hit.ref) return valueAt(i);
+    for (uint64_t i = 0; i < dictionary.count; ++i) {
+        const uint64_t ref = plist_.ref(dictionary, i);
+        if (!keyIs(plist_.object(ref), key, escaped)) continue;
+        hit.key = key;
+        hit.escaped = escaped;
+        hit.ref = ref;
+        return valueAt(i);
+    }
+    return std::nullopt;
+}
+
+// The archive's own dictionaries: keys are strings, values well formed, and
+// every reference names an entry of $objects. Values in place may be one
+// level of array or dictionary (the lists of references and of class
+// names); nothing deeper is written by any archiver.
+bool KeyedUnarchiver::checkMembers(const PlistObject& dictionary, const char* what) {
+    for (uint64_t i = 0; i < dictionary.count; ++i) {
+        PlistObject key, value;
+        if (!readObject(plist_.ref(dictionary, i), key)) return false;
+        if (key.kind != PlistKind::String) {
+            fail(kMalformed, std::string("a key of ") + what + " is not a string");
+            return false;
+        }
+        if (!readObject(plist_.ref(dictionary, dictionary.count + i), value)) return false;
+        if (value.kind == PlistKind::Array || value.kind == PlistKind::Dictionary) {
+            const uint64_t refs = value.kind == PlistKind::Array ? value.count : value.count * 2;
+            for (uint64_t k = 0; k < refs; ++k) {
+                PlistObject inner;
+                if (!readObject(plist_.ref(value, k), inner)) return false;
+                if (inner.kind == PlistKind::Array || inner.kind == PlistKind::Dictionary) {
+                    fail(kMalformed, std::string("values of ") + what + " nest too deep in place");
+                    return false;
+                }
+                if (!checkReference(inner)) return false;
+            }
+        } else if (!checkReference(value)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A reference must name an entry of $objects.
+bool KeyedUnarchiver::checkReference(const PlistObject& value) {
+    if (value.kind != PlistKind::Uid || value.value < entryObjects_.size()) return true;
+    fail(kMalformed, "object reference " + std::to_string(value.value) + " is out of range");
+    return false;
+}
+
 bool KeyedUnarchiver::validate() {
-    if (!plist_.asDictionary()) {
+    PlistObject root;
+    if (!readObject(plist_.topObject(), root)) return false;
+    if (root.kind != PlistKind::Dictionary) {
         fail(kMalformed, "the archive's top level is not a dictionary");
         return false;
     }
-    const PropertyValue* archiver = plist_.find(kArchiverKey);
-    if (!archiver || !archiver->asString() || *archiver->asString() != kArchiverName) {
+    for (uint64_t i = 0; i < root.count; ++i) {
+        PlistObject key;
+        if (!readObject(plist_.ref(root, i), key)) return false;
+        if (key.kind != PlistKind::String) {
+            fail(kMalformed, "a key of the archive's top level is not a string");
+            return false;
+        }
+    }
+    const auto archiver = find(root, kArchiverKey);
+    if (!archiver || !keyIs(*archiver, kArchiverName, false)) {
         fail(kMalformed, "the archive was not written by a keyed archiver");
         return false;
     }
-    const PropertyValue* version = plist_.find(kVersionKey);
-    if (!version || version->asInteger() != kArchiveVersion) {
+    const auto version = find(root, kVersionKey);
+    if (!version || version->kind != PlistKind::Integer || version->integer != kArchiveVersion) {
         fail(kMalformed, "the archive's version is missing or unknown");
         return false;
     }
-    const PropertyValue* top = plist_.find(kTopKey);
-    const PropertyValue* objects = top && top->asDictionary() ? plist_.find(kObjectsKey) : nullptr;
-    if (!objects || !objects->asArray()) {
+    const auto top = find(root, kTopKey);
+    const auto objects =
+        top && top->kind == PlistKind::Dictionary ? find(root, kObjectsKey) : std::nullopt;
+    if (!objects || objects->kind != PlistKind::Array) {
         fail(kMalformed, "the archive lacks its $top dictionary or $objects array");
         return false;
     }
-    objects_ = objects->asArray();
-    const size_t count = objects_->size();
+    top_ = *top;
+    const size_t count = objects->count;
     if (count > limits_.maxObjects) {
         fail(kTooManyObjects, "the archive holds " + std::to_string(count) +
                                   " objects, over the limit of " +
                                   std::to_string(limits_.maxObjects));
         return false;
     }
-    if (count == 0 || !objects_->front().asString() ||
-        *objects_->front().asString() != kNullEntry) {
+    entryObjects_.resize(count);
+    for (size_t i = 0; i < count; ++i)
+        if (!readObject(plist_.ref(*objects, i), entryObjects_[i])) return false;
+    if (count == 0 || !keyIs(entryObjects_[0], kNullEntry, false)) {
         fail(kMalformed, "the archive's first object is not $null");
         return false;
     }
-    if (!checkReferences(*top)) return false;
-    for (const PropertyValue& v : *objects_)
-        if (!checkReferences(v)) return false;
+    if (!checkMembers(top_, "$top")) return false;
+    for (const PlistObject& e : entryObjects_) {
+        if (e.kind == PlistKind::Dictionary) {
+            if (!checkMembers(e, "an object")) return false;
+        } else if (e.kind == PlistKind::Array) {
+            for (uint64_t k = 0; k < e.count; ++k) {
+                PlistObject inner;
+                if (!readObject(plist_.ref(e, k), inner) || !checkReference(inner)) return false;
+            }
+        }
+    }
 
     // Class entries first, so that objects can be checked against them.
     entries_.assign(count, Entry::Value);
     entries_[0] = Entry::Nil;
     for (size_t i = 1; i < count; ++i) {
-        const PropertyValue::Dictionary* d = (*objects_)[i].asDictionary();
-        if (!d || d->contains(kClassKey)) continue;
-        const PropertyValue* name = (*objects_)[i].find(kClassNameKey);
-        const PropertyValue* chain = (*objects_)[i].find(kClassesKey);
-        bool ok = name && name->asString() && (!chain || chain->asArray());
-        for (size_t k = 0; ok && chain && k < chain->asArray()->size(); ++k)
-            ok = (*chain->asArray())[k].asString() != nullptr;
+        const PlistObject& d = entryObjects_[i];
+        if (d.kind != PlistKind::Dictionary || find(d, kClassKey)) continue;
+        const auto name = find(d, kClassNameKey);
+        const auto chain = find(d, kClassesKey);
+        bool ok =
+            name && name->kind == PlistKind::String && (!chain || chain->kind == PlistKind::Array);
+        for (uint64_t k = 0; ok && chain && k < chain->count; ++k)
+            ok = plist_.object(plist_.ref(*chain, k)).kind == PlistKind::String;
         if (!ok) {
             fail(kMalformed,
                  "object " + std::to_string(i) + " is neither an object nor a class entry");
@@ -716,43 +863,21 @@ bool KeyedUnarchiver::validate() {
     return true;
 }
 
-// Every reference anywhere must name an entry of $objects.
-bool KeyedUnarchiver::checkReferences(const PropertyValue& v) {
-    using K = PropertyValue::Kind;
-    switch (v.kind()) {
-        case K::Uid: {
-            const uint64_t uid = v.asUid()->value;
-            if (uid < objects_->size()) return true;
-            fail(kMalformed, "object reference " + std::to_string(uid) + " is out of range");
-            return false;
-        }
-        case K::Array:
-            for (const PropertyValue& e : *v.asArray())
-                if (!checkReferences(e)) return false;
-            return true;
-        case K::Dictionary:
-            for (const auto& [key, e] : *v.asDictionary())
-                if (!checkReferences(e)) return false;
-            return true;
-        default:
-            return true;
-    }
-}
-
 bool KeyedUnarchiver::classify(uint64_t index) {
-    const PropertyValue& entry = (*objects_)[index];
-    const PropertyValue* classRef = entry.find(kClassKey);
+    const PlistObject& entry = entryObjects_[index];
+    if (entry.kind != PlistKind::Dictionary) return true;
+    const auto classRef = find(entry, kClassKey);
     if (!classRef) return true;
-    auto uid = classRef->asUid();
-    if (!uid || entries_[uid->value] != Entry::ClassInfo) {
+    if (classRef->kind != PlistKind::Uid || entries_[classRef->value] != Entry::ClassInfo) {
         fail(kMalformed, "object " + std::to_string(index) + " has no valid $class");
         return false;
     }
     // What a class entry stands for is settled once, at its first object: a
     // note holds tens of thousands of point values of one class.
-    const uint64_t cls = uid->value;
+    const uint64_t cls = classRef->value;
     if (classUse_[cls] == Entry::Value) {
-        const std::string& name = *(*objects_)[cls].find(kClassNameKey)->asString();
+        const std::string name =
+            BinaryPropertyListView::text(*find(entryObjects_[cls], kClassNameKey));
         if (name == kArrayClass || name == kMutableArrayClass) {
             classUse_[cls] = Entry::Array;
         } else if (name == kValueClass) {
@@ -770,10 +895,10 @@ bool KeyedUnarchiver::classify(uint64_t index) {
     }
     switch (classUse_[cls]) {
         case Entry::Array: {
-            const PropertyValue* members = entry.find(kArrayMembers);
-            bool ok = members && members->asArray();
-            for (size_t k = 0; ok && k < members->asArray()->size(); ++k)
-                ok = (*members->asArray())[k].asUid().has_value();
+            const auto members = find(entry, kArrayMembers);
+            bool ok = members && members->kind == PlistKind::Array;
+            for (uint64_t k = 0; ok && k < members->count; ++k)
+                ok = plist_.object(plist_.ref(*members, k)).kind == PlistKind::Uid;
             if (!ok) {
                 fail(kMalformed,
                      "array " + std::to_string(index) + " lacks its list of references");
@@ -784,8 +909,8 @@ bool KeyedUnarchiver::classify(uint64_t index) {
         }
         case Entry::PointValue: {
             // The kind and the text are checked when the value is read.
-            const PropertyValue* kind = entry.find(kValueKindKey);
-            if (!kind || !kind->asInteger()) {
+            const auto kind = find(entry, kValueKindKey);
+            if (!kind || kind->kind != PlistKind::Integer) {
                 fail(kMalformed, "value " + std::to_string(index) + " lacks its kind");
                 return false;
             }
@@ -809,34 +934,32 @@ bool KeyedUnarchiver::charge(size_t bytes) {
     return true;
 }
 
-const PropertyValue* KeyedUnarchiver::member(std::string_view key) const {
-    if (failed_ || !current_) return nullptr;
-    auto it = current_->find(escapeKey(key));
-    return it == current_->end() ? nullptr : &it->second;
+std::optional<KeyedUnarchiver::PlistObject> KeyedUnarchiver::member(std::string_view key) const {
+    if (failed_ || !current_) return std::nullopt;
+    return find(*current_, key, true);
 }
 
 bool KeyedUnarchiver::containsValue(std::string_view key) const {
-    return member(key) != nullptr;
+    return member(key).has_value();
 }
 
 namespace {
 
-std::string wrongKind(std::string_view key, const PropertyValue& v, const char* wanted) {
-    return "member " + quoted(key) + " is " + kindName(v.kind()) + ", not " + wanted;
+std::string wrongKind(std::string_view key, const BinaryPropertyListView::Object& v,
+                      const char* wanted) {
+    return "member " + quoted(key) + " is " + kindName(v.kind) + ", not " + wanted;
 }
 
 }  // namespace
 
 int64_t KeyedUnarchiver::decodeInt64(std::string_view key) {
-    const PropertyValue* v = member(key);
+    const auto v = member(key);
     if (!v) return 0;
-    using K = PropertyValue::Kind;
-    if (v->kind() != K::Integer && v->kind() != K::Unsigned) {
+    if (v->kind == PlistKind::Integer) return v->integer;
+    if (v->kind == PlistKind::Unsigned)
+        fail(kOutOfRange, "member " + quoted(key) + " does not fit 64 bits");
+    else
         fail(kWrongKind, wrongKind(key, *v, "an integer"));
-        return 0;
-    }
-    if (auto i = v->asInteger()) return *i;
-    fail(kOutOfRange, "member " + quoted(key) + " does not fit 64 bits");
     return 0;
 }
 
@@ -850,13 +973,19 @@ int32_t KeyedUnarchiver::decodeInt32(std::string_view key) {
 }
 
 double KeyedUnarchiver::decodeDouble(std::string_view key) {
-    const PropertyValue* v = member(key);
+    const auto v = member(key);
     if (!v) return 0;
-    if (auto r = v->asReal()) return *r;
-    if (auto i = v->asInteger()) return static_cast<double>(*i);
-    if (auto u = v->asUnsigned()) return static_cast<double>(*u);
-    fail(kWrongKind, wrongKind(key, *v, "a number"));
-    return 0;
+    switch (v->kind) {
+        case PlistKind::Real:
+            return v->real;
+        case PlistKind::Integer:
+            return static_cast<double>(v->integer);
+        case PlistKind::Unsigned:
+            return static_cast<double>(v->value);
+        default:
+            fail(kWrongKind, wrongKind(key, *v, "a number"));
+            return 0;
+    }
 }
 
 float KeyedUnarchiver::decodeFloat(std::string_view key) {
@@ -870,78 +999,98 @@ float KeyedUnarchiver::decodeFloat(std::string_view key) {
 }
 
 bool KeyedUnarchiver::decodeBool(std::string_view key) {
-    const PropertyValue* v = member(key);
+    const auto v = member(key);
     if (!v) return false;
-    if (auto b = v->asBool()) return *b;
-    if (auto i = v->asInteger()) return *i != 0;
-    if (auto u = v->asUnsigned()) return *u != 0;
-    fail(kWrongKind, wrongKind(key, *v, "a boolean"));
-    return false;
+    switch (v->kind) {
+        case PlistKind::Boolean:
+            return v->boolean;
+        case PlistKind::Integer:
+            return v->integer != 0;
+        case PlistKind::Unsigned:
+            return v->value != 0;
+        default:
+            fail(kWrongKind, wrongKind(key, *v, "a boolean"));
+            return false;
+    }
+}
+
+// A member's value, or the entry it refers to; nothing for nil.
+std::optional<KeyedUnarchiver::PlistObject> KeyedUnarchiver::entryValue(
+    const PlistObject& value) const {
+    if (value.kind != PlistKind::Uid) return value;
+    if (value.value == 0) return std::nullopt;
+    return entryObjects_[value.value];
 }
 
 // A string or data member: a reference to an entry, or the value in place
-// (as some archivers store geometry). Null for a missing or nil member.
-const PropertyValue* KeyedUnarchiver::textOrDataMember(std::string_view key, bool wantText) {
-    const PropertyValue* v = member(key);
-    if (!v) return nullptr;
-    if (auto uid = v->asUid()) {
-        if (uid->value == 0) return nullptr;
-        v = &(*objects_)[uid->value];
-    }
-    const size_t size = wantText ? (v->asString() ? v->asString()->size() : 0)
-                                 : (v->asData() ? v->asData()->size() : 0);
-    if (wantText ? !v->asString() : !v->asData()) {
+// (as some archivers store geometry). Nothing for a missing or nil member.
+std::optional<KeyedUnarchiver::PlistObject> KeyedUnarchiver::textOrDataMember(std::string_view key,
+                                                                              bool wantText) {
+    const auto m = member(key);
+    if (!m) return std::nullopt;
+    const auto v = entryValue(*m);
+    if (!v) return std::nullopt;
+    if (v->kind != (wantText ? PlistKind::String : PlistKind::Data)) {
         fail(kWrongKind, wrongKind(key, *v, wantText ? "a string" : "data"));
-        return nullptr;
+        return std::nullopt;
     }
-    return charge(size) ? v : nullptr;
+    return v;
 }
 
 std::optional<std::string> KeyedUnarchiver::decodeString(std::string_view key) {
-    const PropertyValue* v = textOrDataMember(key, true);
+    const auto v = textOrDataMember(key, true);
     if (!v) return std::nullopt;
-    return *v->asString();
+    std::string text = BinaryPropertyListView::text(*v);
+    if (!charge(text.size())) return std::nullopt;
+    return text;
 }
 
 std::optional<Bytes> KeyedUnarchiver::decodeData(std::string_view key) {
-    const PropertyValue* v = textOrDataMember(key, false);
-    if (!v) return std::nullopt;
-    return *v->asData();
+    const auto v = textOrDataMember(key, false);
+    if (!v || !charge(v->count)) return std::nullopt;
+    return Bytes(v->body, v->body + v->count);
 }
 
+namespace {
+
+std::optional<Point> pointOf(const BinaryPropertyListView::Object& text) {
+    if (auto ascii = BinaryPropertyListView::asciiText(text)) return pointFromString(*ascii);
+    return pointFromString(BinaryPropertyListView::text(text));
+}
+
+}  // namespace
+
 Point KeyedUnarchiver::decodePoint(std::string_view key) {
-    const PropertyValue* v = textOrDataMember(key, true);
-    if (!v) return {};
-    if (auto p = pointFromString(*v->asString())) return *p;
+    const auto v = textOrDataMember(key, true);
+    if (!v || !charge(v->count)) return {};
+    if (auto p = pointOf(*v)) return *p;
     fail(kMalformed, "member " + quoted(key) + " is not a point");
     return {};
 }
 
 std::shared_ptr<Archivable> KeyedUnarchiver::decodeAnyObject(std::string_view key) {
-    const PropertyValue* v = member(key);
+    const auto v = member(key);
     if (!v) return nullptr;
-    auto uid = v->asUid();
-    if (!uid) {
+    if (v->kind != PlistKind::Uid) {
         fail(kWrongKind, wrongKind(key, *v, "an object reference"));
         return nullptr;
     }
-    return objectAt(uid->value);
+    return objectAt(v->value);
 }
 
 std::optional<std::vector<DecodedItem>> KeyedUnarchiver::decodeArray(std::string_view key) {
-    const PropertyValue* v = member(key);
+    const auto v = member(key);
     if (!v) return std::nullopt;
-    auto uid = v->asUid();
-    if (!uid) {
+    if (v->kind != PlistKind::Uid) {
         fail(kWrongKind, wrongKind(key, *v, "an array reference"));
         return std::nullopt;
     }
-    if (uid->value == 0) return std::nullopt;
-    if (entries_[uid->value] != Entry::Array) {
+    if (v->value == 0) return std::nullopt;
+    if (entries_[v->value] != Entry::Array) {
         fail(kWrongKind, "member " + quoted(key) + " is no array");
         return std::nullopt;
     }
-    return arrayAt(uid->value);
+    return arrayAt(v->value);
 }
 
 std::shared_ptr<Archivable> KeyedUnarchiver::objectAt(uint64_t index) {
@@ -961,8 +1110,8 @@ std::shared_ptr<Archivable> KeyedUnarchiver::objectAt(uint64_t index) {
         return nullptr;
     }
     const ArchiveClass& cls = *classes_[index];
-    const PropertyValue::Dictionary* outer = current_;
-    current_ = (*objects_)[index].asDictionary();
+    const PlistObject* outer = current_;
+    current_ = &entryObjects_[index];
     states_[index] = State::Open;
     ++depth_;
     std::shared_ptr<Archivable> object = cls.make ? cls.make(*this) : nullptr;
@@ -988,9 +1137,10 @@ std::optional<std::vector<DecodedItem>> KeyedUnarchiver::arrayAt(uint64_t index)
         fail(kTooDeep, "objects are nested deeper than " + std::to_string(limits_.maxDepth));
         return std::nullopt;
     }
-    const PropertyValue::Array& refs = *(*objects_)[index].find(kArrayMembers)->asArray();
-    if (refs.size() > limits_.maxDecodedBytes / sizeof(DecodedItem) ||
-        !charge(refs.size() * sizeof(DecodedItem))) {
+    // Checked to be a list of references when the archive was opened.
+    const PlistObject refs = *find(entryObjects_[index], kArrayMembers);
+    if (refs.count > limits_.maxDecodedBytes / sizeof(DecodedItem) ||
+        !charge(refs.count * sizeof(DecodedItem))) {
         fail(kDecodedTooLarge, "array " + std::to_string(index) + " is too large");
         return std::nullopt;
     }
@@ -999,9 +1149,9 @@ std::optional<std::vector<DecodedItem>> KeyedUnarchiver::arrayAt(uint64_t index)
     states_[index] = State::Open;
     ++depth_;
     std::vector<DecodedItem> out;
-    out.reserve(refs.size());
-    for (const PropertyValue& ref : refs) {
-        auto item = itemAt(ref.asUid()->value);
+    out.reserve(refs.count);
+    for (uint64_t k = 0; k < refs.count; ++k) {
+        auto item = itemAt(plist_.object(plist_.ref(refs, k)).value);
         if (!item) break;
         out.push_back(std::move(*item));
     }
@@ -1012,8 +1162,7 @@ std::optional<std::vector<DecodedItem>> KeyedUnarchiver::arrayAt(uint64_t index)
 }
 
 std::optional<DecodedItem> KeyedUnarchiver::itemAt(uint64_t index) {
-    using K = PropertyValue::Kind;
-    const PropertyValue& v = (*objects_)[index];
+    const PlistObject& v = entryObjects_[index];
     switch (entries_[index]) {
         case Entry::Nil:
             return DecodedItem{nullptr};
@@ -1035,23 +1184,25 @@ std::optional<DecodedItem> KeyedUnarchiver::itemAt(uint64_t index) {
         case Entry::ClassInfo:
             break;
         case Entry::Value:
-            switch (v.kind()) {
-                case K::String:
-                    if (!charge(v.asString()->size())) return std::nullopt;
-                    return DecodedItem{*v.asString()};
-                case K::Data:
-                    if (!charge(v.asData()->size())) return std::nullopt;
-                    return DecodedItem{*v.asData()};
-                case K::Integer:
-                case K::Unsigned:
-                    if (auto i = v.asInteger()) return DecodedItem{*i};
+            switch (v.kind) {
+                case PlistKind::String: {
+                    std::string text = BinaryPropertyListView::text(v);
+                    if (!charge(text.size())) return std::nullopt;
+                    return DecodedItem{std::move(text)};
+                }
+                case PlistKind::Data:
+                    if (!charge(v.count)) return std::nullopt;
+                    return DecodedItem{Bytes(v.body, v.body + v.count)};
+                case PlistKind::Integer:
+                    return DecodedItem{v.integer};
+                case PlistKind::Unsigned:
                     fail(kOutOfRange,
                          "array element " + std::to_string(index) + " does not fit 64 bits");
                     return std::nullopt;
-                case K::Real:
-                    return DecodedItem{*v.asReal()};
-                case K::Boolean:
-                    return DecodedItem{*v.asBool()};
+                case PlistKind::Real:
+                    return DecodedItem{v.real};
+                case PlistKind::Boolean:
+                    return DecodedItem{v.boolean};
                 default:
                     break;
             }
@@ -1062,21 +1213,21 @@ std::optional<DecodedItem> KeyedUnarchiver::itemAt(uint64_t index) {
 }
 
 std::optional<Point> KeyedUnarchiver::pointValueAt(uint64_t index) {
-    const PropertyValue& entry = (*objects_)[index];
+    const PlistObject& entry = entryObjects_[index];
     // Named only on failure: a note holds tens of thousands of points.
     auto name = [index] { return "value " + std::to_string(index); };
-    if (entry.find(kValueKindKey)->asInteger() != kPointValueKind) {
+    if (find(entry, kValueKindKey)->integer != kPointValueKind) {
         fail(kWrongKind, name() + " is not a point value");
         return std::nullopt;
     }
-    const PropertyValue* text = entry.find(kPointValueKey);
-    if (text && text->asUid()) text = &(*objects_)[text->asUid()->value];
-    if (!text || !text->asString()) {
+    auto text = find(entry, kPointValueKey);
+    if (text && text->kind == PlistKind::Uid) text = entryObjects_[text->value];
+    if (!text || text->kind != PlistKind::String) {
         fail(kMalformed, name() + " lacks the text of its point");
         return std::nullopt;
     }
-    if (!charge(text->asString()->size())) return std::nullopt;
-    auto point = pointFromString(*text->asString());
+    if (!charge(text->count)) return std::nullopt;
+    auto point = pointOf(*text);
     if (!point) fail(kMalformed, name() + " holds no point");
     return point;
 }

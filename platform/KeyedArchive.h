@@ -9,7 +9,10 @@
 // it builds anything it checks the whole archive: the layout, every reference
 // and every class against the caller's allow-list. While decoding it bounds
 // object nesting and the amount of data handed out, and refuses cycles. Any
-// failure leaves the result empty and reports one Error.
+// failure leaves the result empty and reports one Error. The archive is read
+// where it lies (BinaryPropertyListView), not copied into a tree first;
+// values stored in place nest at most one level (the lists of references
+// and of class names), as every archiver writes them.
 //
 // Arrays can hold point values. They are stored as other archivers store
 // them, an object of class "NSValue" with "NS.pointval" (the point's text
@@ -17,6 +20,7 @@
 // the platform reads itself, so they need no entry in an allow-list; an
 // "NSValue" of any other kind is refused.
 
+#include <array>
 #include <concepts>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +35,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/BinaryPropertyList.h"
 #include "platform/Error.h"
 #include "platform/Geometry.h"
 #include "platform/PropertyValue.h"
@@ -259,30 +264,48 @@ public:
 private:
     enum class Entry : uint8_t { Nil, Value, ClassInfo, Object, Array, PointValue };
     enum class State : uint8_t { Unread, Open, Done };
+    using PlistObject = BinaryPropertyListView::Object;
 
     KeyedUnarchiver(const std::vector<ArchiveClass>& allowed, const ArchiveLimits& limits);
     bool open(std::span<const uint8_t> bytes, std::string_view rootKey);
     bool validate();
-    bool checkReferences(const PropertyValue& v);
+    bool readObject(uint64_t plistIndex, PlistObject& out);
+    bool checkMembers(const PlistObject& dictionary, const char* what);
+    bool checkReference(const PlistObject& value);
     bool classify(uint64_t index);
     bool finish(Error* error);
 
     void fail(ErrorCode code, std::string reason);
     bool charge(size_t bytes);
-    const PropertyValue* member(std::string_view key) const;
+    // The value of `key` in a dictionary, read; nothing when it has no such key.
+    std::optional<PlistObject> find(const PlistObject& dictionary, std::string_view key,
+                                    bool escaped = false) const;
+    std::optional<PlistObject> member(std::string_view key) const;
+    PlistObject entry(uint64_t index) const { return entryObjects_[index]; }
+    std::optional<PlistObject> entryValue(const PlistObject& value) const;
     std::shared_ptr<Archivable> decodeAnyObject(std::string_view key);
     std::shared_ptr<Archivable> objectAt(uint64_t index);
     std::optional<std::vector<DecodedItem>> arrayAt(uint64_t index);
     std::optional<DecodedItem> itemAt(uint64_t index);
     std::optional<Point> pointValueAt(uint64_t index);
-    const PropertyValue* textOrDataMember(std::string_view key, bool wantText);
-    const PropertyValue* numberMember(std::string_view key, const char* what);
+    std::optional<PlistObject> textOrDataMember(std::string_view key, bool wantText);
+
+    // Where each key was last found: writers store a key once and refer to
+    // it from every object, so a key is mostly found again by its number
+    // without reading a string.
+    struct KeyHit {
+        std::string key;
+        bool escaped = false;
+        uint64_t ref = UINT64_MAX;
+    };
 
     std::unordered_map<std::string_view, const ArchiveClass*> allowed_;
     ArchiveLimits limits_;
-    PropertyValue plist_;
-    const PropertyValue::Array* objects_ = nullptr;
-    const PropertyValue::Dictionary* current_ = nullptr;  // members being read
+    BinaryPropertyListView plist_;
+    mutable std::array<KeyHit, 16> keyHits_;
+    PlistObject top_;                        // "$top"
+    const PlistObject* current_ = nullptr;   // members being read
+    std::vector<PlistObject> entryObjects_;  // "$objects", each entry read once
     std::vector<Entry> entries_;
     std::vector<const ArchiveClass*> classes_;  // per object entry, and per class entry used
     std::vector<Entry> classUse_;  // per class entry: what its objects are; Value until known

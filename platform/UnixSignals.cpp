@@ -136,7 +136,8 @@ int runMainLoop() {
     }
     // exec() forgets an exit() made before it started; ask again from inside.
     if (terminationRequested()) {
-        QMetaObject::invokeMethod(app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            app, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
     }
     return QCoreApplication::exec();
 }

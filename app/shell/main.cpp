@@ -27,6 +27,7 @@
 #include "app/shell/Q9HardwareService/Q9EventSinks.h"
 #include "app/shell/Q9HardwareService/Q9HardwareService.h"
 #include "platform/MainLoop.h"
+#include "platform/MemoryReuse.h"
 #include "platform/UnixSignals.h"
 #include "platform/audio/AudioDevices.h"
 
@@ -43,6 +44,7 @@ constexpr auto kQuitDeadline = std::chrono::seconds(10);
 int main(int argc, char** argv) {
     // First of all, so that no termination signal is lost, whenever it comes.
     sx::installTerminationHandlers(kQuitDeadline);
+    sx::keepLargeBlocksForReuse();
     // Ink follows every pointer move the window system reports: merged moves
     // would turn quick curves into corners.
     QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
