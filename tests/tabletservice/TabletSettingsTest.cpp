@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -40,6 +42,47 @@ std::vector<ControlPoint> pointsOf(const CTabletDevice& t) {
 
 const std::vector<ControlPoint> kIdentity{{0, 0}, {1023, 1023}};
 const std::vector<ControlPoint> kSoft{{0, 0}, {300, 500}, {1023, 1023}};
+
+// ---------------------------------------------------------------------------
+// Typed reads: hand-edited files and clients send anything
+
+TEST(PropertyListValues, NumbersReadAs32BitsAndEverythingElseAsAbsent) {
+    const struct {
+        const char* what;
+        sx::PropertyValue value;
+        int32_t expected;  // -7: the fallback
+    } cases[] = {
+        {"integer", 12, 12},
+        {"negative", -40, -40},
+        {"unsigned beyond 32 bits wraps", sx::PropertyValue(uint64_t{0x100000005}), 5},
+        {"real truncates", 3.9, 3},
+        {"negative real truncates toward zero", -3.9, -3},
+        {"real beyond 64 bits", 1e30, -7},
+        {"not a number", std::numeric_limits<double>::quiet_NaN(), -7},
+        {"text", "12", -7},
+        {"boolean", true, -7},
+        {"data", sx::Bytes{1}, -7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(GetIntValue({{"k", c.value}}, "k", -7), c.expected);
+    }
+    EXPECT_EQ(GetIntValue({}, "k", -7), -7);
+}
+
+TEST(PropertyListValues, DataCopiesStopAtTheShorterOfDataAndDestination) {
+    std::array<uint8_t, 4> out{9, 9, 9, 9};
+    const sx::PropertyValue longer(sx::Bytes{1, 2, 3, 4, 5, 6});
+    EXPECT_EQ(CopyDataBytes(&longer, out), 4u);
+    EXPECT_EQ(out, (std::array<uint8_t, 4>{1, 2, 3, 4}));
+    const sx::PropertyValue shorter(sx::Bytes{7});
+    EXPECT_EQ(CopyDataBytes(&shorter, out), 1u);
+    EXPECT_EQ(out, (std::array<uint8_t, 4>{7, 2, 3, 4}));
+    const sx::PropertyValue text("abc");
+    EXPECT_EQ(CopyDataBytes(&text, out), 0u);
+    EXPECT_EQ(CopyDataBytes(nullptr, out), 0u);
+    EXPECT_EQ(out, (std::array<uint8_t, 4>{7, 2, 3, 4}));
+}
 
 // ---------------------------------------------------------------------------
 // Default layout
