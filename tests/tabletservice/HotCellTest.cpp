@@ -11,11 +11,11 @@
 
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningCapture.h"
-#include "tests/tabletservice/TabletFixture.h"
+#include "tests/tabletservice/LaidOutTablet.h"
 
 namespace {
 
-using sx::test::TabletFixture;
+using sx::test::LaidOutTablet;
 using sx::test::TabletParameters;
 
 // Everything a cell asks of the outside, as one line per call.
@@ -61,7 +61,7 @@ struct CodeCase {
 };
 
 TEST(HotCellCode, NamesTheCellOfItsListKindAndIndex) {
-    TabletFixture t;  // 18 Top, 12 Left, 12 Right, 18 Bottom, 4 Switches, 8 Scroller
+    LaidOutTablet t;  // 18 Top, 12 Left, 12 Right, 18 Bottom, 4 Switches, 8 Scroller
     const CodeCase cases[] = {
         {0xFFFF, nullptr, 0},     {0x10000, "Top", 0},      {0x10005, "Top", 5},
         {0x20001, "Left", 1},     {0x3000B, "Right", 11},   {0x40011, "Bottom", 17},
@@ -94,7 +94,7 @@ struct HitCase {
 };
 
 TEST(HotCellHitTest, FindsButtonsThenTheDrawingAreaThenEdgeCellsInOrder) {
-    TabletFixture t;  // c = 666, d = 1200, top gap 21, side gap 20
+    LaidOutTablet t;  // c = 666, d = 1200, top gap 21, side gap 20
     t->ButtonMap[1] = kButtonFunctionEraserToggle;
     t->ButtonMap[2] = kButtonFunctionCell;
     t->AvalibleRect = {666, 666, 22000 - 666, 16000 - 666};
@@ -122,7 +122,7 @@ TEST(HotCellHitTest, FindsButtonsThenTheDrawingAreaThenEdgeCellsInOrder) {
 }
 
 TEST(HotCellHitTest, ASingleButtonTabletHasNoButtonCodes) {
-    TabletFixture t({.numberOfButtons = 1});
+    LaidOutTablet t({.numberOfButtons = 1});
     t->ButtonMap[1] = kButtonFunctionEraserToggle;
     t->AvalibleRect = {0, 0, 22000, 16000};
     PenSample sample{1, 0b010, 100, 100, 0, 0};
@@ -133,7 +133,7 @@ TEST(HotCellHitTest, ASingleButtonTabletHasNoButtonCodes) {
 // Running cells
 
 TEST(RunHotCell, RunsEveryActionOnPressReleaseAndClickAndShowsTheCellText) {
-    TabletFixture t;
+    LaidOutTablet t;
     CHotCell& cell = *t->Switches[0];
     cell.actions.push_back(hotKey(6, 0x2 | 0x10, "Undo"));  // shift + command + Z
     const struct {
@@ -155,7 +155,7 @@ TEST(RunHotCell, RunsEveryActionOnPressReleaseAndClickAndShowsTheCellText) {
 }
 
 TEST(RunHotCell, TheAliasNamesACellBeforeItsFirstActionAndAnUnnamedCellShowsNothing) {
-    TabletFixture t;
+    LaidOutTablet t;
     CHotCell& cell = *t->Top[0];
     RecordingHost host;
     RunHotCell(cell, kRunClick, host);
@@ -174,7 +174,7 @@ TEST(RunHotCell, TheAliasNamesACellBeforeItsFirstActionAndAnUnnamedCellShowsNoth
 }
 
 TEST(RunHotCell, ASelectingCellRunsOnlyItsSelectionAndNeverOnRelease) {
-    TabletFixture t;
+    LaidOutTablet t;
     CHotCell& ring = *t->Scroller[0];  // Type 16 by default
     ring.actions.push_back(described("Zoom"));
     ring.actions.push_back(described("Brush"));
@@ -219,7 +219,7 @@ TEST(RunHotCell, AStepperMovesItsTargetsSelectionKeepsThePartnerAndSaves) {
     };
     for (const StepCase& c : cases) {
         SCOPED_TRACE(c.what);
-        TabletFixture t;
+        LaidOutTablet t;
         CHotCell& target = *t->Scroller[0];  // partner: Scroller 1 (0x60001)
         CHotCell& partner = *t->Scroller[1];
         for (int i = 1; i <= c.actions; ++i) {
@@ -243,7 +243,7 @@ TEST(RunHotCell, AStepperMovesItsTargetsSelectionKeepsThePartnerAndSaves) {
 }
 
 TEST(RunHotCell, AStepperWhoseTargetDoesNotExistDoesNothing) {
-    TabletFixture t;
+    LaidOutTablet t;
     CHotCell& stepper = *t->Switches[0];
     stepper.Type = kCellStepsSelection;
     stepper.Verb = 2;
@@ -261,7 +261,7 @@ TEST(RunHotCell, AStepperWhoseTargetDoesNotExistDoesNothing) {
 // Actions
 
 TEST(HotKeyAction, PostsModifiersInTheirFixedOrderAndSkipsANoneKey) {
-    TabletFixture t;
+    LaidOutTablet t;
     CHotCell& cell = *t->Switches[0];
     const struct {
         int32_t key, modifiers, state;
@@ -312,7 +312,7 @@ TEST(LaunchAction, StartsOnlyAnAbsolutePathToAnExecutableRegularFile) {
         {"/dev/null", "not a regular file"},
         {document.string(), "not executable"},
     };
-    TabletFixture t;
+    LaidOutTablet t;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path.value_or("(none)"));
         sx::test::WarningCapture warnings;
@@ -339,7 +339,7 @@ TEST(LaunchAction, StartsOnlyAnAbsolutePathToAnExecutableRegularFile) {
 }
 
 TEST(InternetAction, OpensOnlyHttpAndHttpsAddressesAndKeepsTheQueryOutOfTheLog) {
-    TabletFixture t;
+    LaidOutTablet t;
     const struct {
         const char* url;
         bool opened;
@@ -368,7 +368,7 @@ TEST(InternetAction, OpensOnlyHttpAndHttpsAddressesAndKeepsTheQueryOutOfTheLog) 
 }
 
 TEST(SpecialAction, OpensTheDefaultApplicationOfEachKnownKind) {
-    TabletFixture t;
+    LaidOutTablet t;
     const char* expected[] = {nullptr,      "http://",    "mailto:",  "video/mpeg", "audio/mpeg",
                               "text/plain", "image/jpeg", "file:///", nullptr};
     for (int32_t id = 0; id <= 8; ++id) {
@@ -386,7 +386,7 @@ TEST(SpecialAction, OpensTheDefaultApplicationOfEachKnownKind) {
 }
 
 TEST(MouseWheelAction, ScrollsByItsTicksOnTheCellsTablet) {
-    TabletFixture t;
+    LaidOutTablet t;
     CMouseWheel action;
     action.HTick = -3;
     RecordingHost host;
@@ -413,7 +413,7 @@ TEST(CreateAction, MakesTheClassOfEachTypeAndAPlainActionOtherwise) {
 }
 
 TEST(CellSettings, EveryCellAndActionReadsBackAsItWasWritten) {
-    TabletFixture written;
+    LaidOutTablet written;
     CHotCell& edge = *written->Top[2];
     edge.Alias = "Copy";
     edge.ID = 7;
@@ -438,7 +438,7 @@ TEST(CellSettings, EveryCellAndActionReadsBackAsItWasWritten) {
 
     const PlistArray top = SaveCellList(written->Top);
     const PlistArray scroller = SaveCellList(written->Scroller);
-    TabletFixture read;
+    LaidOutTablet read;
     LoadCellList(read->Top, top, 1);
     LoadCellList(read->Scroller, scroller, 1);
     EXPECT_EQ(SaveCellList(read->Top), top);
@@ -454,7 +454,7 @@ TEST(CellSettings, EveryCellAndActionReadsBackAsItWasWritten) {
 }
 
 TEST(CellSettings, ReadingKeepsTheLayoutsRectanglesUnlessTheCellOwnsItsOwn) {
-    TabletFixture t;
+    LaidOutTablet t;
     const CHotCell before = {t->Top[0]->Left, t->Top[0]->Top, t->Top[0]->Right, t->Top[0]->Bottom};
     PlistArray stored{
         PlistDictionary{{"Type", 0}, {"Left", 1}, {"Top", 2}, {"Right", 3}, {"Bottom", 4}},
@@ -488,7 +488,7 @@ TEST(CellSettings, AnEmptyStoredActionListClearsOnlyAConstructedTablet) {
         {0, {PlistDictionary{{"Type", 2}, {"HotKey", 4}}, sx::PropertyValue(3)}, 1},
     };
     for (const auto& c : cases) {
-        TabletFixture t;
+        LaidOutTablet t;
         t->Switches[0]->actions.push_back(hotKey(1, 0));
         PlistArray stored{PlistDictionary{{"Type", 0}, {"Actions", c.actions}}};
         LoadCellList(t->Switches, stored, c.constructed);

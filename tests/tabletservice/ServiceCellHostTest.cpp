@@ -12,7 +12,7 @@
 #include "tests/support/RecordingProgramLauncher.h"
 #include "tests/support/RecordingTabletSink.h"
 #include "tests/support/WarningCapture.h"
-#include "tests/tabletservice/TabletFixture.h"
+#include "tests/tabletservice/LaidOutTablet.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ protected:
                              wheels.push_back({&t, ticks});
                          },
                          [this](const std::string& text) { texts.push_back(text); }};
-    sx::test::TabletFixture tablet;
+    sx::test::LaidOutTablet tablet;
 };
 
 TEST_F(ServiceCellHostTest, AHotKeyCellPostsKeyRecordsWithTheStoredCodes) {
@@ -135,7 +135,7 @@ struct CountingDelegate final : TabletDeviceDelegate {
 TEST_F(ServiceCellHostTest, TheDelegateLoadsAndSavesATabletAndPassesNotificationsOn) {
     CountingDelegate service;
     CellsAndSettingsDelegate delegate(host, store, &service);
-    sx::test::TabletFixture fresh;
+    sx::test::LaidOutTablet fresh;
     fresh->Constructed = 0;
     delegate.LoadAndSaveSettings(*fresh);
     EXPECT_EQ(fresh->Constructed, 1);

@@ -15,12 +15,12 @@
 #include "tabletservice/settings/TabletSettingsStore.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningCapture.h"
-#include "tests/tabletservice/TabletFixture.h"
+#include "tests/tabletservice/LaidOutTablet.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using sx::test::TabletFixture;
+using sx::test::LaidOutTablet;
 using sx::test::TabletParameters;
 
 sx::Bytes pointBytes(const std::vector<ControlPoint>& points) {
@@ -88,7 +88,7 @@ TEST(PropertyListValues, DataCopiesStopAtTheShorterOfDataAndDestination) {
 // Default layout
 
 TEST(TabletSettingsKey, NamesTheModelByItsParameters) {
-    TabletFixture t(
+    LaidOutTablet t(
         {.maxWidth = 22000, .maxHeight = 16000, .maxPressure = 1023, .linesPerInch = 2540});
     EXPECT_EQ(MakeSettingsKey(*t), "Device(22000x16000x1024-2540)");
 }
@@ -109,7 +109,7 @@ TEST(DefaultLayout, CellsFollowTheTabletsSizeAndResolution) {
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.p.maxWidth);
         sx::test::WarningCapture warnings;
-        TabletFixture t(c.p);
+        LaidOutTablet t(c.p);
         EXPECT_EQ(t->LinesofClipping, c.clip);
         EXPECT_EQ(t->Inflate, c.inflate);
         ASSERT_EQ(t->Top.size(), size_t(c.across));
@@ -139,7 +139,7 @@ TEST(DefaultLayout, CellsFollowTheTabletsSizeAndResolution) {
 }
 
 TEST(DefaultLayout, GivesSwitchesRingsButtonsFunctionsAndTheIdentityCurve) {
-    TabletFixture t({.maxPressure = 511, .switches = 6});
+    LaidOutTablet t({.maxPressure = 511, .switches = 6});
     EXPECT_EQ(t->ClipType, 0xF);
     EXPECT_EQ(std::vector<uint8_t>(t->ButtonMap.begin(), t->ButtonMap.begin() + 4),
               (std::vector<uint8_t>{1, 3, 5, 0}));
@@ -155,7 +155,7 @@ TEST(DefaultLayout, GivesSwitchesRingsButtonsFunctionsAndTheIdentityCurve) {
     for (const HotCellList* list : {&t->Top, &t->Switches, &t->Buttons})
         for (const auto& cell : *list) EXPECT_EQ(cell->tablet, t.tablet.get());
 
-    TabletFixture fixed({.devHotCellType = 2});
+    LaidOutTablet fixed({.devHotCellType = 2});
     EXPECT_EQ(fixed->ClipType, 0xFF0);
 }
 
@@ -189,7 +189,7 @@ TEST(ValidateSettings, ABrokenCurveBecomesTheIdentityAndTheTableStaysInRange) {
     for (const CurveCase& c : cases) {
         SCOPED_TRACE(c.what);
         sx::test::WarningCapture warnings;
-        TabletFixture t;
+        LaidOutTablet t;
         t->NumberOfControlPoints = c.count;
         std::copy(c.points.begin(), c.points.end(), t->ControlPoints.begin());
         ValidateSettings(*t);
@@ -207,7 +207,7 @@ TEST(ValidateSettings, ABrokenCurveBecomesTheIdentityAndTheTableStaysInRange) {
 }
 
 TEST(ValidateSettings, UnconstructedRectanglesComeFromClippingAndInflateAndFitTheScreen) {
-    TabletFixture t;  // 22000 x 16000, c 666, inflate 320, display 1920 x 1080
+    LaidOutTablet t;  // 22000 x 16000, c 666, inflate 320, display 1920 x 1080
     t->ActiveRect = t->AvalibleRect = {1, 2, 3, 4};
     t->Constructed = 1;
     ValidateSettings(*t);
@@ -220,7 +220,7 @@ TEST(ValidateSettings, UnconstructedRectanglesComeFromClippingAndInflateAndFitTh
     // Inset {986, 320, 21014, 15680} is 20028 x 15360, fitted to 16:9 in height.
     EXPECT_EQ(t->ActiveRect, (TabletRect{986, 2367, 21014, 13632}));
 
-    TabletFixture whole({.devHotCellType = 1});
+    LaidOutTablet whole({.devHotCellType = 1});
     ValidateSettings(*whole);
     EXPECT_EQ(whole->ClipType, 0xFF0);
     EXPECT_EQ(whole->Inflate, 0);
@@ -232,7 +232,7 @@ TEST(ValidateSettings, UnconstructedRectanglesComeFromClippingAndInflateAndFitTh
 // Reading dictionaries
 
 TEST(ReadSettings, TakesKeysOfTheRightKindAndLeavesTheRest) {
-    TabletFixture t;
+    LaidOutTablet t;
     t->EnableLeftHand = 0;
     const PlistDictionary stored{
         {"EnableLeftHand", 1},
@@ -256,7 +256,7 @@ TEST(ReadSettings, TakesKeysOfTheRightKindAndLeavesTheRest) {
 }
 
 TEST(ReadSettings, MarksTheTableDirtyOnlyWhenTheCurveChanges) {
-    TabletFixture t;
+    LaidOutTablet t;
     ReadSettings(*t, curve(kIdentity));
     EXPECT_EQ(t->tableDirty, 0);
     ReadSettings(*t, curve(kSoft));
@@ -303,7 +303,7 @@ struct LoadCase {
 };
 
 TEST_F(SettingsStore, LoadsDefaultsThenTheSystemEntryThenTheUsersEntry) {
-    TabletFixture probe;
+    LaidOutTablet probe;
     const std::string key = MakeSettingsKey(*probe);
     const PlistDictionary system{{"EnableLeftHand", 1}, {"ScreenMappingType", 3}};
     const PlistDictionary user{{"ScreenMappingType", 2}, {"ButtonMap", sx::Bytes{1, 6}}};
@@ -323,7 +323,7 @@ TEST_F(SettingsStore, LoadsDefaultsThenTheSystemEntryThenTheUsersEntry) {
             ASSERT_TRUE(domain.set(key, *c.user));
         }
         TabletSettingsStore store(systemFile(), domain);
-        TabletFixture t;
+        LaidOutTablet t;
         store.LoadSettings(*t);
         EXPECT_EQ(t->EnableLeftHand, c.leftHand);
         EXPECT_EQ(t->ScreenMappingType, c.mappingType);
@@ -334,7 +334,7 @@ TEST_F(SettingsStore, LoadsDefaultsThenTheSystemEntryThenTheUsersEntry) {
 }
 
 TEST_F(SettingsStore, StoredRectanglesStandOnlyOnceConstructedAndBadCurvesAreRepairedAtLoad) {
-    TabletFixture probe;
+    LaidOutTablet probe;
     const std::string key = MakeSettingsKey(*probe);
     sx::SettingsDomain domain(userFile());
     PlistDictionary stored = curve({{0, 0}, {1023, 1000}});
@@ -343,14 +343,14 @@ TEST_F(SettingsStore, StoredRectanglesStandOnlyOnceConstructedAndBadCurvesAreRep
     ASSERT_TRUE(domain.set(key, stored));
     TabletSettingsStore store(systemFile(), domain);
 
-    TabletFixture t;
+    LaidOutTablet t;
     store.LoadSettings(*t);
     EXPECT_EQ(t->AvalibleRect.left, 5);
     EXPECT_EQ(pointsOf(*t), kIdentity);
 
     stored["Constructed"] = 0;
     ASSERT_TRUE(domain.set(key, stored));
-    TabletFixture fresh;
+    LaidOutTablet fresh;
     store.LoadSettings(*fresh);
     EXPECT_EQ(fresh->AvalibleRect.left, 666) << "recomputed from ClipType";
 }
@@ -371,7 +371,7 @@ TEST_F(SettingsStore, AnUnusableSystemFileIsReportedIgnoredAndLeftInPlace) {
         sx::SettingsDomain domain(userFile());
         TabletSettingsStore store(systemFile(), domain);
         sx::test::WarningCapture warnings;
-        TabletFixture t;
+        LaidOutTablet t;
         store.LoadSettings(*t);
         EXPECT_TRUE(warnings.contains("System tablet settings"));
         EXPECT_EQ(t->Constructed, 1);
@@ -382,8 +382,8 @@ TEST_F(SettingsStore, AnUnusableSystemFileIsReportedIgnoredAndLeftInPlace) {
 TEST_F(SettingsStore, SavesOneEntryPerModelAtomicallyAndReadsItBack) {
     sx::SettingsDomain domain(userFile());
     TabletSettingsStore store(systemFile(), domain);
-    TabletFixture first;
-    TabletFixture second;  // the same model
+    LaidOutTablet first;
+    LaidOutTablet second;  // the same model
     store.LoadSettings(*first);
     store.LoadSettings(*second);
     first->EnableLeftHand = 1;
@@ -404,7 +404,7 @@ TEST_F(SettingsStore, SavesOneEntryPerModelAtomicallyAndReadsItBack) {
 
     sx::SettingsDomain reopened(userFile());
     TabletSettingsStore again(systemFile(), reopened);
-    TabletFixture third;
+    LaidOutTablet third;
     again.LoadSettings(*third);
     EXPECT_EQ(third->EnableLeftHand, 1);
     EXPECT_EQ(third->Switches[1]->Alias, std::nullopt) << "the last save of the model counts";
@@ -415,7 +415,7 @@ TEST_F(SettingsStore, AFailedSaveIsReportedAndReturned) {
     sx::test::writeFile(root / "config", "in the way");
     sx::SettingsDomain domain(userFile());
     TabletSettingsStore store(systemFile(), domain);
-    TabletFixture t;
+    LaidOutTablet t;
     sx::test::WarningCapture warnings;
     store.LoadSettings(*t);
     EXPECT_FALSE(store.SaveSettings(*t));
@@ -476,7 +476,7 @@ TEST_F(SettingsStore, SentSettingsAreValidatedLikeLoadedOnesAndRefusedWhole) {
         fs::remove_all(root.path() / "config");
         sx::SettingsDomain domain(userFile());
         TabletSettingsStore store(systemFile(), domain);
-        TabletFixture t;
+        LaidOutTablet t;
         store.LoadSettings(*t);
         PlistDictionary before;
         WriteSettings(*t, before);
@@ -503,7 +503,7 @@ TEST_F(SettingsStore, SentSettingsAreValidatedLikeLoadedOnesAndRefusedWhole) {
 // Device information
 
 TEST(DeviceInfo, HoldsEverySettingsKeyAndTheTabletsParameters) {
-    TabletFixture t;
+    LaidOutTablet t;
     t->bScroller1 = 0x81;
     const PlistDictionary info = DeviceInfoDictionary(*t);
     std::set<std::string> keys;

@@ -24,8 +24,8 @@ struct TabletParameters {
 };
 
 // One 1920x1080 display unless told otherwise.
-struct TabletFixture {
-    explicit TabletFixture(const TabletParameters& p = {},
+struct LaidOutTablet {
+    explicit LaidOutTablet(const TabletParameters& p = {},
                            std::vector<TabletRect> displayBounds = {{0, 0, 1920, 1080}}) {
         displays.bounds = std::move(displayBounds);
         for (const TabletRect& r : displays.bounds)
