@@ -1,9 +1,18 @@
 # Helpers that keep each target's declaration to one call.
 
+# The sanitized test build makes its libraries shared: each of its test
+# programs then holds only its own code instead of a copy of every library
+# it uses, some 250 MB a program. Other builds link them in statically.
+if(SX_SANITIZE)
+    set(SX_LIBRARY_KIND SHARED)
+else()
+    set(SX_LIBRARY_KIND STATIC)
+endif()
+
 # sx_library(<name> SOURCES ... LIBS ...)
 function(sx_library name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
-    add_library(${name} STATIC ${ARG_SOURCES})
+    add_library(${name} ${SX_LIBRARY_KIND} ${ARG_SOURCES})
     # Sources include each other by their path from the top of the tree.
     target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})

@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <utility>
@@ -241,23 +242,29 @@ std::optional<Bytes> PrivateFolder::readFile(const std::string& name, size_t max
         report(error, EFBIG, shown, "read", tooLarge);
         return std::nullopt;
     }
-    Bytes bytes;
-    bytes.reserve(static_cast<size_t>(st.st_size));
-    uint8_t buffer[1 << 16];
+    // Read straight into the result, which has room for the size the file
+    // had; one byte more tells whether it grew meanwhile.
+    Bytes bytes(static_cast<size_t>(st.st_size) + 1);
+    size_t used = 0;
     for (;;) {
-        const ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        if (used == bytes.size())
+            bytes.resize(std::min(bytes.size() * 2, std::max(maxBytes, maxBytes + 1)));
+        const ssize_t n = ::read(file.get(), bytes.data() + used, bytes.size() - used);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             report(error, errno, shown, "read");
             return std::nullopt;
         }
-        if (n == 0) return bytes;
+        if (n == 0) {
+            bytes.resize(used);
+            return bytes;
+        }
+        used += static_cast<size_t>(n);
         // The file can grow while it is read; the bound holds for what is taken in.
-        if (bytes.size() + static_cast<size_t>(n) > maxBytes) {
+        if (used > maxBytes) {
             report(error, EFBIG, shown, "read", tooLarge);
             return std::nullopt;
         }
-        bytes.insert(bytes.end(), buffer, buffer + n);
     }
 }
 

@@ -175,6 +175,10 @@ public:
     ~LibusbHidBoardBackend() override { stop(); }
 
     Started start(uint16_t vendor, uint16_t product, UsbBoardEvents events) override {
+        return startMatching({UsbMatch{vendor, product, false}}, std::move(events));
+    }
+
+    Started startMatching(std::vector<UsbMatch> matches, UsbBoardEvents events) override {
         Q_ASSERT(isMainThread());
         Started started;
         if (context_) {
@@ -193,15 +197,21 @@ public:
             return started;
         }
         const int kinds = LIBUSB_HOTPLUG_EVENT_DEVICE_ARRIVED | LIBUSB_HOTPLUG_EVENT_DEVICE_LEFT;
-        if (const int r = libusb_hotplug_register_callback(
-                context_, libusb_hotplug_event(kinds), libusb_hotplug_flag(0), vendor, product,
-                LIBUSB_HOTPLUG_MATCH_ANY, &LibusbHidBoardBackend::onHotplug, this, &hotplug_);
-            r != 0) {
-            started.failure.error = failed("USB arrivals cannot be watched", r);
-            libusb_exit(std::exchange(context_, nullptr));
-            return started;
+        for (const UsbMatch& match : matches) {
+            libusb_hotplug_callback_handle handle = 0;
+            if (const int r = libusb_hotplug_register_callback(
+                    context_, libusb_hotplug_event(kinds), libusb_hotplug_flag(0), match.vendor,
+                    match.anyProduct ? LIBUSB_HOTPLUG_MATCH_ANY : match.product,
+                    LIBUSB_HOTPLUG_MATCH_ANY, &LibusbHidBoardBackend::onHotplug, this, &handle);
+                r != 0) {
+                started.failure.error = failed("USB arrivals cannot be watched", r);
+                for (const auto h : hotplug_) libusb_hotplug_deregister_callback(context_, h);
+                hotplug_.clear();
+                libusb_exit(std::exchange(context_, nullptr));
+                return started;
+            }
+            hotplug_.push_back(handle);
         }
-        hotplugRegistered_ = true;
         running_ = true;
         thread_ = std::thread([this] { handleEvents(); });
 
@@ -216,8 +226,12 @@ public:
         for (ssize_t i = 0; i < count; ++i) {
             libusb_device_descriptor descriptor{};
             if (libusb_get_device_descriptor(list[i], &descriptor) != 0) continue;
-            if (descriptor.idVendor == vendor && descriptor.idProduct == product)
-                started.present.push_back(idOf(list[i]));
+            const bool matched =
+                std::any_of(matches.begin(), matches.end(), [&](const UsbMatch& m) {
+                    return descriptor.idVendor == m.vendor &&
+                           (m.anyProduct || descriptor.idProduct == m.product);
+                });
+            if (matched) started.present.push_back(idOf(list[i]));
         }
         libusb_free_device_list(list, 1);
         return started;
@@ -332,6 +346,67 @@ public:
         slot.release();
     }
 
+    UsbControlAnswer control(UsbDeviceId id, UsbControlSetup setup,
+                             std::span<uint8_t> data) override {
+        Q_ASSERT(isMainThread());
+        const auto it = opened_.find(id);
+        if (it == opened_.end()) return {{"the device is not open"}, false, 0};
+        if (data.size() > 0xFFFF) return {{"the request is too long"}, false, 0};
+        const int r = libusb_control_transfer(it->second->handle, setup.requestType, setup.request,
+                                              setup.value, setup.index, data.data(),
+                                              uint16_t(data.size()), kControlTimeoutMs);
+        if (r < 0) return {{failed("the control request failed", r)}, r == LIBUSB_ERROR_PIPE, 0};
+        return {{}, false, std::size_t(r)};
+    }
+
+    UsbFailure hidReportDescriptors(UsbDeviceId id,
+                                    std::vector<std::vector<uint8_t>>& out) override {
+        Q_ASSERT(isMainThread());
+        out.clear();
+        const auto it = opened_.find(id);
+        if (it == opened_.end()) return {"the device is not open"};
+        libusb_device_handle* handle = it->second->handle;
+        libusb_config_descriptor* config = nullptr;
+        if (const int r = libusb_get_active_config_descriptor(libusb_get_device(handle), &config);
+            r != 0) {
+            return {failed("the device's configuration cannot be read", r)};
+        }
+        UsbFailure failure;
+        for (int i = 0; i < config->bNumInterfaces; ++i) {
+            if (config->interface[i].num_altsetting < 1) continue;
+            const libusb_interface_descriptor& setting = config->interface[i].altsetting[0];
+            if (setting.bInterfaceClass != LIBUSB_CLASS_HID) continue;
+            // The HID class descriptor (type 0x21) gives the report
+            // descriptor's length in its bytes 7 and 8.
+            uint16_t length = 4096;
+            for (int at = 0; at + 9 <= setting.extra_length;) {
+                const uint8_t* d = setting.extra + at;
+                if (d[0] < 2) break;
+                if (d[1] == 0x21 && d[0] >= 9) {
+                    length = uint16_t(d[7] | (d[8] << 8));
+                    break;
+                }
+                at += d[0];
+            }
+            std::vector<uint8_t> bytes(length);
+            const int r = libusb_control_transfer(
+                handle, uint8_t(int(LIBUSB_ENDPOINT_IN) | int(LIBUSB_RECIPIENT_INTERFACE)),
+                LIBUSB_REQUEST_GET_DESCRIPTOR, 0x2200, setting.bInterfaceNumber, bytes.data(),
+                length, kControlTimeoutMs);
+            if (r < 0) {
+                failure.error =
+                    failed("the HID report descriptor of interface " +
+                               std::to_string(setting.bInterfaceNumber) + " cannot be read",
+                           r);
+                break;
+            }
+            bytes.resize(std::size_t(r));
+            out.push_back(std::move(bytes));
+        }
+        libusb_free_config_descriptor(config);
+        return failure;
+    }
+
     void close(UsbDeviceId id) override {
         Q_ASSERT(isMainThread());
         const auto it = opened_.find(id);
@@ -429,7 +504,8 @@ private:
 
     void stop() {
         if (!context_) return;
-        if (hotplugRegistered_) libusb_hotplug_deregister_callback(context_, hotplug_);
+        for (const auto h : hotplug_) libusb_hotplug_deregister_callback(context_, h);
+        hotplug_.clear();
         std::vector<std::shared_ptr<OpenDevice>> all = std::move(core_->closing);
         for (auto& [id, open] : opened_) all.push_back(open);
         opened_.clear();
@@ -459,8 +535,7 @@ private:
 
     std::shared_ptr<Core> core_ = std::make_shared<Core>();
     libusb_context* context_ = nullptr;
-    libusb_hotplug_callback_handle hotplug_ = 0;
-    bool hotplugRegistered_ = false;
+    std::vector<libusb_hotplug_callback_handle> hotplug_;
     std::atomic<bool> running_{false};
     std::thread thread_;
     std::map<UsbDeviceId, std::shared_ptr<OpenDevice>> opened_;

@@ -22,6 +22,12 @@
 //   and starts reading its interrupt-IN endpoint; close() releases the
 //   interfaces (the kernel's driver takes them back) and closes the node.
 // - Main thread only, except where a method says otherwise.
+// - control() and hidReportDescriptors() are the exceptions to "never
+//   blocks": they wait for the device, at most one second a request, for a
+//   caller (the tablet service) that reads a few descriptors when a device
+//   arrives and has nothing else to do meanwhile. A stalled request says so
+//   apart from other failures, so that the caller can recover the pipe.
+// - Back ends that cannot do a call answer it with a failure saying so.
 
 #include <cstdint>
 #include <functional>
@@ -57,6 +63,29 @@ struct UsbBoardEvents {
 // 0x0409, up to this many bytes, into a zeroed buffer.
 inline constexpr std::size_t kUsbStringDescriptorLength = 256;
 
+// Which devices to watch: a vendor and a product, or every product of the
+// vendor.
+struct UsbMatch {
+    uint16_t vendor = 0;
+    uint16_t product = 0;
+    bool anyProduct = false;
+};
+
+// The setup of a control request, as on the wire; the data's size is its
+// length, and its direction follows bit 7 of the request type.
+struct UsbControlSetup {
+    uint8_t requestType = 0;
+    uint8_t request = 0;
+    uint16_t value = 0;
+    uint16_t index = 0;
+};
+
+struct UsbControlAnswer {
+    UsbFailure failure;
+    bool stalled = false;    // the device stalled the request's pipe
+    std::size_t length = 0;  // bytes transferred
+};
+
 class UsbHidBoardBackend {
 public:
     virtual ~UsbHidBoardBackend() = default;
@@ -69,6 +98,15 @@ public:
     [[nodiscard]] virtual Started start(uint16_t vendor, uint16_t product,
                                         UsbBoardEvents events) = 0;
 
+    // Starts watching for devices of any of these matches (instead of
+    // start(); one of the two, once).
+    [[nodiscard]] virtual Started startMatching(std::vector<UsbMatch> matches,
+                                                UsbBoardEvents events) {
+        (void)matches;
+        (void)events;
+        return {{"this USB back end cannot watch several devices"}, {}};
+    }
+
     // Reads the device's descriptor.
     [[nodiscard]] virtual UsbFailure query(UsbDeviceId id, UsbIdentity& identity) = 0;
     [[nodiscard]] virtual UsbFailure open(UsbDeviceId id) = 0;
@@ -79,6 +117,24 @@ public:
     using DescriptorAnswer = std::function<void(UsbFailure, std::vector<uint8_t>)>;
     virtual void requestStringDescriptor(UsbDeviceId id, uint8_t index,
                                          DescriptorAnswer answer) = 0;
+
+    // A control request on an open device, waiting for its answer.
+    [[nodiscard]] virtual UsbControlAnswer control(UsbDeviceId id, UsbControlSetup setup,
+                                                   std::span<uint8_t> data) {
+        (void)id;
+        (void)setup;
+        (void)data;
+        return {{"this USB back end cannot send control requests"}, false, 0};
+    }
+
+    // The HID report descriptor of each HID interface of a claimed device,
+    // in interface order, as the device sent it.
+    [[nodiscard]] virtual UsbFailure hidReportDescriptors(UsbDeviceId id,
+                                                          std::vector<std::vector<uint8_t>>& out) {
+        (void)id;
+        out.clear();
+        return {"this USB back end cannot read HID report descriptors"};
+    }
 
     virtual void close(UsbDeviceId id) = 0;
 };

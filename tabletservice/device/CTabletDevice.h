@@ -135,6 +135,15 @@ struct CTabletDevice {
     int32_t tableDirty = 0;
     std::vector<uint16_t> pressureTable;  // empty: none
 
+    // 1 while the active area waits for a display to be fitted to (settings
+    // validated with no display known); FitActiveArea clears it.
+    int32_t fitPending = 0;
+    // 1 from entering range until the first pointer move: a button pressed
+    // before that is posted after a move to where the pen is.
+    int32_t enteredWithoutMove = 0;
+    // Report ids (below 32) whose short reports were already warned about.
+    uint32_t shortReportsWarned = 0;
+
     // The service's display list (never null after construction) and the
     // device layer that posts this tablet's events; both outlive the record.
     const TabletDisplays* displays = nullptr;

@@ -16,8 +16,12 @@
 // - Input reports are checked for length before a byte is read; a short
 //   report is dropped with a warning (once per tablet and report id).
 // - Buttons held when the pen leaves range are released before the
-//   proximity-out; a report entering range with the tip down is handled again
-//   as the next report, so that its down is not lost.
+//   proximity-out, and samples out of range post nothing more: the pen is
+//   gone. A report entering range posts only the proximity; buttons already
+//   down then count as pressed by the next report, which first moves the
+//   pointer to the pen, so that no down is lost or lands elsewhere.
+// - Reported pressure is clamped to 0..MaxPressure before the pressure table;
+//   a tablet that cannot be opened for its parameter queries is not listed.
 // - Control requests are synchronous with a time-out of one second each; they
 //   happen only when a tablet arrives or a client asks for a feature report.
 // - Feature reports carry at most 8 bytes; a longer request is refused.
@@ -36,6 +40,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 class TabletDevices {
@@ -75,6 +80,15 @@ public:
                           std::span<const uint8_t, 8> data);
     void ShutdownDevices();
 
+    // Gates the diagnostic lines on standard output as the service's
+    // "DebugLevel" says (0 none, above 0 errors, above 1 arrivals and
+    // removals). Refusals are also warned about whatever the level.
+    void SetDebugLevel(int32_t level) { debugLevel_ = level; }
+    // Where the system's cursor is, in global display coordinates; mouse
+    // reports move from there. Without one, from the tablet's last point.
+    using CursorQuery = std::function<std::optional<std::pair<int32_t, int32_t>>()>;
+    void SetCursorQuery(CursorQuery query) { cursorQuery_ = std::move(query); }
+
     int32_t EraserMode() const { return eraserMode_; }
     const TabletDisplays& Displays() const { return displays_; }
     sx::TabletEventSink& Sink() { return sink_; }
@@ -85,6 +99,9 @@ public:
     void PenMove(CTabletDevice& tablet, int32_t buttons, int32_t x, int32_t y, int32_t pressure);
     void PenButton(CTabletDevice& tablet, int32_t index, int32_t buttons);
     void RelativeMouse(CTabletDevice& tablet, int32_t dx, int32_t dy, int32_t wheel);
+    // A keyboard event with the stored key code and character 0, at the
+    // tablet's pointer location (hot-key actions).
+    void PostKey(CTabletDevice& tablet, uint16_t keyCode, bool down);
     bool BuildDisplayList();
     void OnDisplaysReconfigured();
 
@@ -93,6 +110,17 @@ private:
     void HandleSwitchReport(CTabletDevice& tablet, std::span<const uint8_t> report);
     void HandleMouseReport(CTabletDevice& tablet, std::span<const uint8_t> report);
     void DeleteTabletDevice(std::unique_ptr<CTabletDevice> tablet);
+    void OnUsbReport(sx::UsbDeviceId service, std::span<const uint8_t> report);
+    struct DescriptorRead;
+    DescriptorRead ReadDescriptor(CTabletDevice& tablet, uint8_t index);
+    DescriptorRead ReadParametersWithStallRecovery(CTabletDevice& tablet);
+    void RunHitCode(CTabletDevice& tablet, int32_t code, int32_t buttons);
+    int32_t HotCellState(CTabletDevice& tablet, PenSample& sample, int32_t changed);
+    void ReleaseHeldButtons(CTabletDevice& tablet, uint32_t pressedBefore);
+    uint16_t PointerDeviceID(const CTabletDevice& tablet) const;
+    sx::TabletPoint TabletPointOf(const CTabletDevice& tablet, int32_t buttons, int32_t x,
+                                  int32_t y, int32_t pressure) const;
+    void PostEvent(CTabletDevice& tablet, int32_t type, uint32_t options, sx::TabletEventData data);
 
     sx::UsbHidBoardBackend& usb_;
     sx::TabletEventSink& sink_;
@@ -105,4 +133,6 @@ private:
     int32_t eraserMode_ = 0;
     int32_t eventNumber_ = 1;
     bool initialised_ = false;
+    int32_t debugLevel_ = 0;
+    CursorQuery cursorQuery_;
 };

@@ -39,6 +39,16 @@ void UpdateMappingRect(CTabletDevice& tablet) {
     }
 }
 
+void FitActiveArea(CTabletDevice& tablet) {
+    const TabletRect& m = tablet.mappingRect;
+    if (m.width() <= 0 || m.height() <= 0) {
+        tablet.fitPending = 1;
+        return;
+    }
+    tablet.fitPending = 0;
+    tablet.ActiveRect = AspectFit(tablet.ActiveRect, m.width(), m.height());
+}
+
 namespace {
 
 struct FPoint {

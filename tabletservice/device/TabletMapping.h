@@ -35,6 +35,11 @@ void ClampToRect(const TabletRect& r, int32_t& x, int32_t& y);
 // exists, otherwise the display union.
 void UpdateMappingRect(CTabletDevice& tablet);
 
+// Fits the active area to the aspect of the mapping rectangle. With no
+// display known (an empty mapping rectangle) the fit waits: fitPending is set
+// and the layer fits again when displays appear.
+void FitActiveArea(CTabletDevice& tablet);
+
 // The curve through the control points at input x; -1 for fewer than two
 // points. Points must have non-decreasing inputs (settings validation).
 float PressureCurve(std::span<const ControlPoint> points, int32_t x);

@@ -14,3 +14,10 @@ sx_x11_test(test_platform_input_x11
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/PointerInjectorX11Test.cpp
     LIBS sx_platform_input sx_platform_windows
     TIMEOUT 60)
+
+# The tablet service's sink: records into pen, mouse and keyboard events, and
+# the uinput devices where the machine has /dev/uinput (they skip otherwise).
+sx_test(test_platform_tablet_input
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/UinputTabletSinkTest.cpp
+    LIBS sx_platform_tablet_input
+    TIMEOUT 60)

@@ -252,13 +252,14 @@ std::vector<std::string> sortedFilesFromFolder(const fs::path& folder) {
 
 namespace {
 
-// One archive the walk read, in walk order; the decoders fill in the record
-// or the reason there is none, and let go of the bytes at once, so that the
-// archives and the records they became are held together only while the
-// decoders run.
+// One archive the walk found, in walk order; a decoder reads it through its
+// folder's descriptor and fills in the record or the reason there is none.
+// Reading is most of the work after decoding, so it is spread over the
+// decoders too, and each archive's bytes live only while it is decoded.
 struct Decoding {
+    std::shared_ptr<const PrivateFolder> folder;
+    std::string name;
     fs::path path;
-    Bytes bytes;
     std::shared_ptr<SXDragItemWindowModel> record;
     Error error;
 };
@@ -273,12 +274,13 @@ struct Walk {
         // following links, so a folder swapped for a link meanwhile cannot
         // send the walk elsewhere.
         Error error;
-        const auto opened = PrivateFolder::open(folder, &error);
-        if (!opened) {
+        auto openedFolder = PrivateFolder::open(folder, &error);
+        if (!openedFolder) {
             qWarning("notes: %s is not searched: %s", folder.c_str(),
                      error.failureReason().c_str());
             return;
         }
+        const auto opened = std::make_shared<const PrivateFolder>(std::move(*openedFolder));
         for (const std::string& name : sortedFilesFromFolder(folder)) {
             if (name.empty() || name.front() == '.') continue;
             const fs::path path = folder / name;
@@ -294,13 +296,13 @@ struct Walk {
                 else
                     visit(path, depth + 1);
             } else if (!isMovie(path)) {
-                tryFile(*opened, name);
+                tryFile(opened, name);
             }
         }
     }
 
-    void tryFile(const PrivateFolder& folder, const std::string& name) {
-        const fs::path path = folder.path() / name;
+    void tryFile(const std::shared_ptr<const PrivateFolder>& folder, const std::string& name) {
+        const fs::path path = folder->path() / name;
         if (filesTried >= limits.maxFiles) {
             if (filesTried++ == limits.maxFiles)
                 qWarning(
@@ -310,13 +312,7 @@ struct Walk {
             return;
         }
         ++filesTried;
-        Error error;
-        auto bytes = folder.readFile(name, limits.maxFileBytes, &error);
-        if (!bytes) {
-            qWarning("notes: %s is not reopened: %s", path.c_str(), error.failureReason().c_str());
-            return;
-        }
-        found.push_back({path, std::move(*bytes), nullptr, {}});
+        found.push_back({folder, name, path, nullptr, {}});
     }
 };
 
@@ -330,7 +326,8 @@ struct Walk {
 // its own slot; the order lives in the slots, not in who finishes first.
 class Decoders {
 public:
-    explicit Decoders(std::vector<Decoding>& found) : found_(found), done_(found.size(), false) {}
+    Decoders(std::vector<Decoding>& found, size_t maxFileBytes)
+        : found_(found), maxFileBytes_(maxFileBytes), done_(found.size(), false) {}
 
     void start() {
         const size_t threads = std::min<size_t>(
@@ -373,8 +370,11 @@ private:
         const size_t i = next_++;
         if (i >= found_.size()) return false;
         Decoding& d = found_[i];
-        d.record = SXDragItemWindowModel::dragItemWindowModelWithData(d.bytes, &d.error);
-        d.bytes = Bytes();
+        // The folder is read by name through its descriptor: opening with
+        // it is safe from any thread.
+        if (auto bytes = d.folder->readFile(d.name, maxFileBytes_, &d.error))
+            d.record = SXDragItemWindowModel::dragItemWindowModelWithData(*bytes, &d.error);
+        d.folder.reset();
         {
             std::lock_guard lock(mutex_);
             done_[i] = true;
@@ -384,6 +384,7 @@ private:
     }
 
     std::vector<Decoding>& found_;
+    const size_t maxFileBytes_;
     std::vector<bool> done_;  // under mutex_
     std::atomic<size_t> next_{0};
     std::mutex mutex_;
@@ -409,7 +410,7 @@ void loadSavedNotes(const fs::path& workingFolder, const NoteWalkLimits& limits,
         else if (fs::is_directory(status))
             walk.visit(path, 0);
     }
-    Decoders decoders(walk.found);
+    Decoders decoders(walk.found, limits.maxFileBytes);
     decoders.start();
     for (size_t i = 0; i < walk.found.size(); ++i) {
         decoders.waitFor(i);
