@@ -80,24 +80,26 @@ void CHotKeyAction::Load(const PlistDictionary& dict) {
     Modifier = GetIntValue(dict, "Modifier", 0);
 }
 
-void CHotKeyAction::Run(CHotCell&, int32_t state, HotCellHost& host) {
+void CHotKeyAction::Run(CHotCell& cell, int32_t state, HotCellHost& host) {
+    if (!cell.tablet) return;  // a cell outside any tablet's lists posts nothing
+    CTabletDevice& tablet = *cell.tablet;
     const bool hasKey = HotKey != -1;
     switch (state) {
         case kRunPress:
-            PostModifiers(Modifier, true, host);
-            if (hasKey) host.postKey(HotKey, true);
+            PostModifiers(tablet, Modifier, true, host);
+            if (hasKey) host.postKey(tablet, HotKey, true);
             break;
         case kRunRelease:
-            if (hasKey) host.postKey(HotKey, false);
-            PostModifiers(Modifier, false, host);
+            if (hasKey) host.postKey(tablet, HotKey, false);
+            PostModifiers(tablet, Modifier, false, host);
             break;
         default:
-            PostModifiers(Modifier, true, host);
+            PostModifiers(tablet, Modifier, true, host);
             if (hasKey) {
-                host.postKey(HotKey, true);
-                host.postKey(HotKey, false);
+                host.postKey(tablet, HotKey, true);
+                host.postKey(tablet, HotKey, false);
             }
-            PostModifiers(Modifier, false, host);
+            PostModifiers(tablet, Modifier, false, host);
             break;
     }
 }
@@ -201,10 +203,10 @@ std::unique_ptr<CAction> CreateAction(int32_t type) {
     }
 }
 
-void PostModifiers(int32_t bits, bool down, HotCellHost& host) {
+void PostModifiers(CTabletDevice& tablet, int32_t bits, bool down, HotCellHost& host) {
     if (bits == 0) return;
     for (const auto& [bit, key] : kModifierKeys)
-        if (bits & bit) host.postKey(key, down);
+        if (bits & bit) host.postKey(tablet, key, down);
 }
 
 std::string UrlRefusal(const std::string& url) {

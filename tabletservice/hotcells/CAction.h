@@ -117,7 +117,7 @@ std::unique_ptr<CAction> CreateAction(int32_t type);
 
 // One key event per set bit, in the fixed order of the modifier table, all
 // down or all up; nothing for 0.
-void PostModifiers(int32_t bits, bool down, HotCellHost& host);
+void PostModifiers(CTabletDevice& tablet, int32_t bits, bool down, HotCellHost& host);
 
 // Why `url` may not be opened, or the empty string: only http and https with
 // a host are opened.

@@ -27,8 +27,9 @@ class HotCellHost {
 public:
     virtual ~HotCellHost() = default;
 
-    // One keyboard event with the stored key code and character 0.
-    virtual void postKey(int32_t /*keyCode*/, bool /*down*/) {}
+    // One keyboard event of the tablet with the stored key code and
+    // character 0.
+    virtual void postKey(CTabletDevice& /*tablet*/, int32_t /*keyCode*/, bool /*down*/) {}
     // A scroll-wheel event of `ticks` at the pointer, on the tablet's
     // relative-mouse path with no movement.
     virtual void scrollWheel(CTabletDevice& /*tablet*/, int32_t /*ticks*/) {}

@@ -4,30 +4,31 @@
 
 #include <utility>
 
+#include "tabletservice/device/TabletDevices.h"
 #include "tabletservice/settings/TabletSettingsStore.h"
 
-ServiceCellHost::ServiceCellHost(sx::TabletEventSink& sink, sx::ProgramLauncher& launcher,
-                                 TabletSettingsStore& settings, WheelPoster wheel,
+ServiceCellHost::ServiceCellHost(sx::ProgramLauncher& launcher, TabletSettingsStore& settings,
                                  TextSender showText)
-    : sink_(sink),
-      launcher_(launcher),
-      settings_(settings),
-      wheel_(std::move(wheel)),
-      showText_(std::move(showText)) {}
+    : launcher_(launcher), settings_(settings), showText_(std::move(showText)) {}
 
-void ServiceCellHost::postKey(int32_t keyCode, bool down) {
+void ServiceCellHost::postKey(CTabletDevice& tablet, int32_t keyCode, bool down) {
     if (keyCode < 0 || keyCode > 0xFFFF) {
         qWarning("Hot key code %d names no key; nothing posted", keyCode);
         return;
     }
-    sx::TabletEvent event;
-    event.type = down ? sx::TabletEventType::KeyDown : sx::TabletEventType::KeyUp;
-    event.data = sx::TabletKeyData{static_cast<uint16_t>(keyCode), 0};
-    sink_.post(event);
+    if (!tablet.devices) {
+        qWarning("Hot key of a tablet without a device layer; nothing posted");
+        return;
+    }
+    tablet.devices->PostKey(tablet, static_cast<uint16_t>(keyCode), down);
 }
 
 void ServiceCellHost::scrollWheel(CTabletDevice& tablet, int32_t ticks) {
-    if (wheel_) wheel_(tablet, ticks);
+    if (!tablet.devices) {
+        qWarning("Wheel of a tablet without a device layer; nothing posted");
+        return;
+    }
+    tablet.devices->RelativeMouse(tablet, 0, 0, ticks);
 }
 
 void ServiceCellHost::launchProgram(const std::string& path) {

@@ -20,7 +20,7 @@ using sx::test::TabletParameters;
 
 // Everything a cell asks of the outside, as one line per call.
 struct RecordingHost final : HotCellHost {
-    void postKey(int32_t keyCode, bool down) override {
+    void postKey(CTabletDevice&, int32_t keyCode, bool down) override {
         calls.push_back("key " + std::to_string(keyCode) + (down ? " down" : " up"));
     }
     void scrollWheel(CTabletDevice&, int32_t ticks) override {

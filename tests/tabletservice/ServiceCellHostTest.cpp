@@ -3,16 +3,21 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/SettingsDomain.h"
+#include "tabletservice/device/TabletDevices.h"
 #include "tabletservice/settings/TabletSettingsStore.h"
+#include "tests/support/FakeUsbTablet.h"
 #include "tests/support/RecordingProgramLauncher.h"
 #include "tests/support/RecordingTabletSink.h"
 #include "tests/support/WarningCapture.h"
 #include "tests/tabletservice/LaidOutTablet.h"
+#include "tests/tabletservice/device/TabletFixture.h"
 
 namespace {
 
@@ -20,27 +25,33 @@ using sx::TabletEvent;
 using sx::TabletKeyData;
 namespace Type = sx::TabletEventType;
 
-// The service's host over a recording sink, a recording launcher and a
-// memory-only settings domain.
+std::optional<std::vector<sx::DisplayBounds>> oneDisplay() {
+    return std::vector{sx::DisplayBounds{0, 0, 1920, 1080}};
+}
+
+// The service's host over the device layer with a recording sink, a
+// recording launcher and a memory-only settings domain; the laid-out tablet
+// posts through that layer from the pointer at (100, 200).
 class ServiceCellHostTest : public ::testing::Test {
 protected:
-    TabletEvent key(int32_t type, uint16_t code) {
-        TabletEvent e;
-        e.type = type;
-        e.data = TabletKeyData{code, 0};
-        return e;
+    void SetUp() override {
+        ASSERT_TRUE(layer.InitDevices());
+        tablet->devices = &layer;
+        tablet->pointerLocation[0] = 100;
+        tablet->pointerLocation[1] = 200;
+    }
+    static TabletEvent key(int32_t type, uint16_t code) {
+        return TabletEvent{type, 100, 200, 0, TabletKeyData{code, 0}};
     }
 
+    sx::test::FakeUsbTablet usb;
     sx::test::RecordingTabletSink sink;
+    TabletDevices layer{usb, sink, oneDisplay};
     sx::test::RecordingProgramLauncher launcher;
     sx::SettingsDomain domain;
     TabletSettingsStore store{"/nonexistent/system.plist", domain};
-    std::vector<std::pair<CTabletDevice*, int32_t>> wheels;
     std::vector<std::string> texts;
-    ServiceCellHost host{sink, launcher, store,
-                         [this](CTabletDevice& t, int32_t ticks) {
-                             wheels.push_back({&t, ticks});
-                         },
+    ServiceCellHost host{launcher, store,
                          [this](const std::string& text) { texts.push_back(text); }};
     sx::test::LaidOutTablet tablet;
 };
@@ -71,6 +82,7 @@ TEST_F(ServiceCellHostTest, AKeyCodeNoRecordCanCarryIsReportedAndNotPosted) {
 }
 
 TEST_F(ServiceCellHostTest, OtherActionsReachTheWheelAndTheLauncher) {
+    // The wheel is the relative-mouse path's scroll record at the pointer.
     CHotCell& cell = *tablet->Top[0];
     auto wheel = std::make_unique<CMouseWheel>();
     wheel->HTick = 4;
@@ -89,11 +101,11 @@ TEST_F(ServiceCellHostTest, OtherActionsReachTheWheelAndTheLauncher) {
     cell.actions.push_back(std::move(launch));
 
     RunHotCell(cell, kRunClick, host);
-    EXPECT_EQ(wheels, (std::vector<std::pair<CTabletDevice*, int32_t>>{{tablet.tablet.get(), 4}}));
+    ASSERT_EQ(sink.types(), std::vector<int32_t>{Type::ScrollWheel});
+    EXPECT_EQ(std::get<sx::TabletScrollData>(sink.events[0].data).deltaAxis1, 4);
     EXPECT_EQ(launcher.requests,
               (std::vector<std::string>{"url https://example.org/help", "url http://",
                                         "default text/plain", "start /bin/sh"}));
-    EXPECT_TRUE(sink.events.empty());
 }
 
 TEST_F(ServiceCellHostTest, SteppingASelectionSavesTheTabletsSettingsAtOnce) {
@@ -149,6 +161,53 @@ TEST_F(ServiceCellHostTest, TheDelegateLoadsAndSavesATabletAndPassesNotification
               std::vector<int>({1, 1, 2}));
     CellsAndSettingsDelegate alone(host, store);
     alone.DevicesChanged();  // nobody to tell, and no crash
+}
+
+}  // namespace
+
+namespace {
+
+// A tablet on the fake USB back end, through the device layer with this
+// group's delegate: its model's settings are loaded and saved as it arrives,
+// and the pen going down and up inside an edge cell runs the cell's key
+// action, with no pointer input.
+TEST(CellsEndToEnd, ATapInAnEdgeCellPostsItsHotKeyAndNoPointerInput) {
+    sx::test::FakeUsbTablet usb;
+    sx::test::RecordingTabletSink sink;
+    sx::test::RecordingProgramLauncher launcher;
+    sx::SettingsDomain domain;
+    TabletSettingsStore store{"/nonexistent/system.plist", domain};
+    std::vector<std::string> texts;
+    ServiceCellHost host{launcher, store, [&](const std::string& text) { texts.push_back(text); }};
+    CellsAndSettingsDelegate delegate{host, store};
+    TabletDevices layer{usb, sink, oneDisplay, &delegate};
+    ASSERT_TRUE(layer.InitDevices());
+    usb.attach(1, sx::test::FakeTablet::make(22000, 16000, 3, 1023, 2000));
+    ASSERT_TRUE(layer.StartDeviceMatching());
+    CTabletDevice* tablet = layer.FindDeviceByService(1);
+    ASSERT_NE(tablet, nullptr);
+    EXPECT_EQ(tablet->Constructed, 1);
+    EXPECT_EQ(tablet->Top.size(), 18u);
+    EXPECT_TRUE(domain.hasPersistentValue(MakeSettingsKey(*tablet))) << "saved on arrival";
+
+    auto copy = std::make_unique<CHotKeyAction>();
+    copy->HotKey = 8;
+    copy->Modifier = 0x10;
+    copy->Description = "Copy";
+    tablet->Top[0]->actions.push_back(std::move(copy));  // x 21..1221, y 0..666
+
+    sink.events.clear();
+    for (const auto& report :
+         {sx::test::penReport(0, 500, 300, 0), sx::test::penReport(0, 500, 300, 0),
+          sx::test::penReport(1, 500, 300, 400), sx::test::penReport(0, 500, 300, 0)})
+        layer.OnInputReport(*tablet, report);
+    EXPECT_EQ(sink.types(), (std::vector<int32_t>{Type::Proximity, Type::KeyDown, Type::KeyDown,
+                                                  Type::KeyUp, Type::KeyUp}));
+    std::vector<uint16_t> codes;
+    for (const TabletEvent& e : sink.events)
+        if (const auto* k = std::get_if<TabletKeyData>(&e.data)) codes.push_back(k->keyCode);
+    EXPECT_EQ(codes, (std::vector<uint16_t>{55, 8, 8, 55}));
+    EXPECT_EQ(texts, std::vector<std::string>{"Copy"});
 }
 
 }  // namespace
