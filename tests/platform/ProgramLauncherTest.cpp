@@ -22,8 +22,8 @@ TEST(ProgramLauncher, StartsAProgramWithItsArgumentsUninterpreted) {
     // Writes its arguments one a line, then renames, so the test sees all or
     // nothing.
     sx::test::writeFile(script, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"" + out.string() +
-                                    ".tmp\" && mv \"" + out.string() + ".tmp\" \"" +
-                                    out.string() + "\"\n");
+                                    ".tmp\" && mv \"" + out.string() + ".tmp\" \"" + out.string() +
+                                    "\"\n");
     ::chmod(script.c_str(), 0755);
     sx::DesktopProgramLauncher launcher;
     const std::string injected = "$(touch " + (dir / "x").string() + ")";
