@@ -91,10 +91,18 @@ public:
         Transfer transfer{&response, request.maxReplyBytes, false, &cancel};
         char errorText[CURL_ERROR_SIZE] = {};
 
-        // Exactly the caller's headers: curl's own "Accept" and "Expect" go.
+        // Exactly the caller's headers: curl's own "Accept", "Expect" and
+        // form "Content-Type" go unless the caller gives them.
+        auto given = [&request](const char* name) {
+            for (const auto& header : request.headers)
+                if (QString::fromStdString(header.first)
+                        .compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
+                    return true;
+            return false;
+        };
         curl_slist* raw = nullptr;
-        raw = curl_slist_append(raw, "Accept:");
-        raw = curl_slist_append(raw, "Expect:");
+        for (const char* name : {"Accept", "Expect", "Content-Type"})
+            if (!given(name)) raw = curl_slist_append(raw, (std::string(name) + ":").c_str());
         for (const auto& [name, value] : request.headers)
             raw = curl_slist_append(raw, (name + ": " + value).c_str());
         const std::unique_ptr<curl_slist, ListFree> headers(raw);

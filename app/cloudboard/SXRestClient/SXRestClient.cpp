@@ -19,10 +19,6 @@ bool present(const RestText& text) {
     return text && !text->empty();
 }
 
-RestJson textOrNull(const RestText& text) {
-    return text ? RestJson(*text) : RestJson(nullptr);
-}
-
 std::string textOrEmpty(const RestText& text) {
     return text ? *text : std::string();
 }
