@@ -206,6 +206,17 @@ TEST_F(ServiceTabletsTest, SentSettingsAreValidatedAsLoadedOnesThenAppliedAndSav
     EXPECT_TRUE(savedEntry(*tablet) == savedBefore);
 }
 
+TEST_F(ServiceTabletsTest, SettingsThatCannotBeSavedAreAppliedAndTheFailureSaid) {
+    // The settings folder is a file: nothing can be written under it.
+    test::writeFile(userFile.parent_path(), "in the way");
+    CTabletDevice* tablet = plugIn();
+    ASSERT_NE(tablet, nullptr);
+    test::WarningCapture warnings;
+    (void)sendSettings({{"EnableLeftHand", 1}});
+    EXPECT_EQ(tablet->EnableLeftHand, 1);
+    EXPECT_TRUE(warnings.contains("applied but not saved")) << "the failed save was not said";
+}
+
 TEST_F(ServiceTabletsTest, EraserToggleAndDisplayChangesAndCellTextsReachTheClient) {
     CTabletDevice* tablet = plugIn();
     ASSERT_NE(tablet, nullptr);
