@@ -10,8 +10,9 @@ sx_library(sx_tablet_protocol
 target_sources(sx_tablet_service PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/service/ServiceDiagnostics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/service/ServiceStartup.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/service/ServiceTablets.cpp
     ${CMAKE_CURRENT_LIST_DIR}/service/TabletService.cpp)
-target_link_libraries(sx_tablet_service PUBLIC sx_tablet_protocol)
+target_link_libraries(sx_tablet_service PUBLIC sx_tablet_protocol sx_platform_tablet_input)
 
 add_executable(StylorantService ${CMAKE_CURRENT_LIST_DIR}/main.cpp)
 target_link_libraries(StylorantService PRIVATE sx_tablet_service)

@@ -4,8 +4,9 @@ sx_test(test_tablet_service
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/service/ServiceProgramTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/service/ServiceProtocolTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/service/ServiceTabletsTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/service/TabletServiceTest.cpp
-    LIBS sx_tablet_service
+    LIBS sx_tablet_service sx_platform_testing
     TIMEOUT 120)
 target_compile_definitions(test_tablet_service PRIVATE
     STYLORANT_SERVICE_PATH="$<TARGET_FILE:StylorantService>")

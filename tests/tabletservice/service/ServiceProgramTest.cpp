@@ -1,6 +1,7 @@
 // The service program end to end: it starts the indicator from the install
 // layout's fixed place and serves; a second instance leaves with status 0
-// and starts nothing; a termination signal ends the first cleanly and takes
+// and starts nothing; a client asking about a tablet, with none plugged in,
+// is answered; a termination signal ends the first cleanly and takes
 // its socket away.
 
 #include <gtest/gtest.h>
@@ -50,6 +51,9 @@ TEST(ServiceProgram, OneInstanceServesAndStartsTheIndicatorOnce) {
     auto client = ServiceClient::connect(socket);
     ASSERT_TRUE(client);
     EXPECT_EQ(client->request(kMsgGetDeviceCount, std::nullopt, 5).data, encodeInt32(0));
+    // With no tablet, index 0 names none: request 3 is answered "no reply".
+    EXPECT_EQ(client->request(kMsgGetDeviceInfo, encodeInt32(0), 5).status,
+              ServiceAnswer::Status::NoReply);
 
     QProcess second;
     second.setProcessEnvironment(env);
