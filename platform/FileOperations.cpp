@@ -88,4 +88,10 @@ std::optional<uint64_t> availableBytesForPath(const fs::path& path) {
     return uint64_t(vfs.f_bavail) * uint64_t(vfs.f_frsize);
 }
 
+std::optional<uint32_t> ownerOfItem(const std::filesystem::path& path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<uint32_t>(st.st_uid);
+}
+
 }  // namespace sx

@@ -39,4 +39,8 @@ uint64_t sizeOfItemsBelow(const std::filesystem::path& folder);
 // path or when the volume cannot be asked.
 std::optional<uint64_t> availableBytesForPath(const std::filesystem::path& path);
 
+// The user id owning the item itself (a link, not what it leads to); none
+// when it cannot be read.
+std::optional<uint32_t> ownerOfItem(const std::filesystem::path& path);
+
 }  // namespace sx

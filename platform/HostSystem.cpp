@@ -1,5 +1,9 @@
 #include "platform/HostSystem.h"
 
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include <sys/utsname.h>
 
 namespace sx {
@@ -12,6 +16,14 @@ std::string HostSystem::kernelRelease() {
 std::string HostSystem::machineArchitecture() {
     utsname name{};
     return ::uname(&name) == 0 ? std::string(name.machine) : std::string();
+}
+
+bool HostSystem::runsWithRaisedRights() {
+    return ::getuid() != ::geteuid() || ::getgid() != ::getegid();
+}
+
+void HostSystem::unsetEnvironmentVariable(const char* name) {
+    ::unsetenv(name);
 }
 
 }  // namespace sx

@@ -13,6 +13,11 @@ public:
 
     static std::string kernelRelease();
     static std::string machineArchitecture();
+    // Whether the process runs with rights it did not start with: its real
+    // and effective user or group differ (set-user-ID, set-group-ID).
+    static bool runsWithRaisedRights();
+    // Takes the variable out of the process's environment.
+    static void unsetEnvironmentVariable(const char* name);
 };
 
 }  // namespace sx

@@ -30,5 +30,6 @@ target_sources(sx_cloudboard PRIVATE
     SXCloudBoardInvitedWindowController/SXCloudBoardInvitedWindowController.h
     SXCloudBoardInvitedWindowController/SXCloudBoardInvitedWindowViewModel.cpp
     SXCloudBoardInvitedWindowController/SXCloudBoardInvitedWindowViewModel.h
+    SXCloudBoardAccountWindowController/SXCloudBoardAccountWindowController.cpp
     SXCloudBoardDialogWindowController/SXCloudBoardDialogWindowController.cpp
     SXCloudBoardDialogWindowController/SXCloudBoardDialogWindowController.h)

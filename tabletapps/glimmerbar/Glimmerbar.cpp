@@ -1,11 +1,11 @@
 #include "tabletapps/glimmerbar/Glimmerbar.h"
 
+#include <QCoreApplication>
+
 #include <QElapsedTimer>
 #include <QIcon>
 #include <QSystemTrayIcon>
 #include <QtGlobal>
-
-#include <unistd.h>
 
 #include <chrono>
 
@@ -74,7 +74,8 @@ bool Glimmerbar::ConnectToService() {
             if (auto a = alive.lock(); a && *a) serviceLost(why);
         });
     });
-    const std::string name = "Glimmerbar." + QString::number(::getpid(), 16).toStdString();
+    const std::string name =
+        "Glimmerbar." + QString::number(QCoreApplication::applicationPid(), 16).toStdString();
     const auto alive = alive_;
     if (!client_->registerClient(name, options_.requestTimeoutSeconds)) {
         if (!*alive) return false;

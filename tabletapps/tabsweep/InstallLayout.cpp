@@ -1,11 +1,10 @@
 #include "tabletapps/tabsweep/InstallLayout.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstring>
 #include <system_error>
 
+#include "platform/FileOperations.h"
 #include "platform/SystemPaths.h"
 
 namespace fs = std::filesystem;
@@ -32,22 +31,29 @@ RemovalLine removeLayoutPath(const fs::path& path, bool folder) {
         line.reason = "the layout has no place for it";
         return line;
     }
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) {
-        if (errno == ENOENT) {
-            line.outcome = RemovalLine::Outcome::Absent;
-            return line;
-        }
-        line.reason = std::strerror(errno);
+    std::error_code statusError;
+    const fs::file_status status = fs::symlink_status(path, statusError);
+    if (status.type() == fs::file_type::not_found) {
+        line.outcome = RemovalLine::Outcome::Absent;
         return line;
     }
-    if (S_ISDIR(st.st_mode) && !folder) {
+    if (statusError) {
+        line.reason = statusError.message();
+        return line;
+    }
+    // A link could lead anywhere: the driver never installed one.
+    if (fs::is_symlink(status)) {
+        line.reason = "it is a link";
+        return line;
+    }
+    const bool isFolder = fs::is_directory(status);
+    if (isFolder && !folder) {
         line.reason = "a folder stands where a file belongs";
         return line;
     }
     std::error_code error;
     // remove_all removes links themselves and never enters them.
-    if (S_ISDIR(st.st_mode))
+    if (isFolder)
         fs::remove_all(path, error);
     else
         fs::remove(path, error);
@@ -61,10 +67,19 @@ RemovalLine removeLayoutPath(const fs::path& path, bool folder) {
 
 std::vector<RemovalLine> removeAdministratorPaths() {
     std::vector<RemovalLine> lines;
-    for (const LayoutEntry& e : tabletInstallLayout())
-        if (e.needsAdministrator)
-            lines.push_back(
-                removeLayoutPath(SystemPaths::tabletInstallPath(e.fixedPath), e.folder));
+    // The installer's files belong to whoever owns the system's root; one
+    // that another user owns was not put there by it and stays.
+    const auto installer = ownerOfItem(SystemPaths::systemPath("/"));
+    for (const LayoutEntry& e : tabletInstallLayout()) {
+        if (!e.needsAdministrator) continue;
+        const fs::path path = SystemPaths::tabletInstallPath(e.fixedPath);
+        const auto owner = ownerOfItem(path);
+        if (owner && owner != installer) {
+            lines.push_back({RemovalLine::Outcome::Failed, path, "it is not the installer's"});
+            continue;
+        }
+        lines.push_back(removeLayoutPath(path, e.folder));
+    }
     return lines;
 }
 

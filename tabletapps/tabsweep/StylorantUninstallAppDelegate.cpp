@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QtGlobal>
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <system_error>

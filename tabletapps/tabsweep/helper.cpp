@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <string>
 
-#include <unistd.h>
-
+#include "platform/HostSystem.h"
 #include "tabletapps/tabsweep/InstallLayout.h"
 
 int main(int argc, char** argv) {
-    if (std::getenv("PKEXEC_UID") || ::getuid() != ::geteuid()) ::unsetenv("SX_SYSTEM_ROOT");
+    if (std::getenv("PKEXEC_UID") || sx::HostSystem::runsWithRaisedRights())
+        sx::HostSystem::unsetEnvironmentVariable("SX_SYSTEM_ROOT");
     if (argc != 2) {
         std::fprintf(stderr, "usage: tabsweep-helper authorize|remove\n");
         return 2;

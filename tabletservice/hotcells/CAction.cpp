@@ -214,8 +214,12 @@ std::string UrlRefusal(const std::string& url) {
     const QUrl parsed(QString::fromStdString(url), QUrl::StrictMode);
     if (!parsed.isValid()) return "the address is not a valid URL";
     const QString scheme = parsed.scheme().toLower();
+    // A mail address opens the mail program on a new message; it names no host.
+    if (scheme == QLatin1String("mailto"))
+        return parsed.path().contains(QLatin1Char('@')) ? std::string()
+                                                        : "the mail address names nobody";
     if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return "only http and https addresses are opened";
+        return "only http, https and mailto addresses are opened";
     if (parsed.host().isEmpty()) return "the address names no host";
     return {};
 }

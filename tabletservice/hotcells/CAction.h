@@ -120,5 +120,5 @@ std::unique_ptr<CAction> CreateAction(int32_t type);
 void PostModifiers(CTabletDevice& tablet, int32_t bits, bool down, HotCellHost& host);
 
 // Why `url` may not be opened, or the empty string: only http and https with
-// a host are opened.
+// a host, and mailto with an address, are opened.
 std::string UrlRefusal(const std::string& url);

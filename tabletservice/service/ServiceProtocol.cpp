@@ -1,5 +1,7 @@
 #include "tabletservice/service/ServiceProtocol.h"
 
+#include <QStringDecoder>
+
 #include <QString>
 
 #include <cstring>
@@ -102,7 +104,9 @@ std::optional<std::string> decodeAsciiString(std::span<const uint8_t> bytes) {
 }
 
 Bytes encodeUtf16String(std::string_view utf8) {
-    const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+    // A leading U+FEFF is the text's own, not a mark to drop.
+    QStringDecoder toUtf16(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    const QString text = toUtf16(QByteArrayView(utf8.data(), qsizetype(utf8.size())));
     Bytes out{0xff, 0xfe};
     for (const QChar c : text) {
         out.push_back(uint8_t(c.unicode()));
@@ -135,7 +139,10 @@ std::optional<std::string> decodeUtf16String(std::span<const uint8_t> bytes) {
             return std::nullopt;
         }
     }
-    return QString::fromUtf16(units.data(), qsizetype(units.size())).toStdString();
+    // Taken as they are: QString::fromUtf16 would read a leading U+FEFF or
+    // U+FFFE of the text as a second byte-order mark.
+    return QString(reinterpret_cast<const QChar*>(units.data()), qsizetype(units.size()))
+        .toStdString();
 }
 
 Bytes encodeInt32(int32_t value) {

@@ -338,7 +338,7 @@ TEST(LaunchAction, StartsOnlyAnAbsolutePathToAnExecutableRegularFile) {
     EXPECT_TRUE(host.calls.empty());
 }
 
-TEST(InternetAction, OpensOnlyHttpAndHttpsAddressesAndKeepsTheQueryOutOfTheLog) {
+TEST(InternetAction, OpensOnlyWebAndMailAddressesAndKeepsTheQueryOutOfTheLog) {
     LaidOutTablet t;
     const struct {
         const char* url;
@@ -351,7 +351,8 @@ TEST(InternetAction, OpensOnlyHttpAndHttpsAddressesAndKeepsTheQueryOutOfTheLog) 
         {"file:///etc/passwd", false},
         {"javascript:alert(1)", false},
         {"http:///nohost", false},
-        {"mailto:someone@example.org", false},
+        {"mailto:someone@example.org", true},
+        {"mailto:", false},
         {"smb://host/share?token=secret", false},
     };
     for (const auto& c : cases) {

@@ -251,12 +251,14 @@ void SXCloudBoardService::mainthreadOpenCloudEntryWindowWithRoomID(const std::st
                 }
             });
         if (login) {
-            // This build has no account window: the login cannot happen here,
-            // and the start window opens as it would after one.
-            qWarning(
-                "cloud board: there is no account window; the start window opens without a "
-                "login");
-        } else if (!PreferenceController::setQueryAuthencationAccountLogin(true)) {
+            // The start window for the same room follows the account window.
+            s.openCloudBoardAccountWindowWithCompletion([this, roomID] {
+                runLater(
+                    [this, roomID] { shell().openCloudEntryBoardWindowWithAssignRoomID(roomID); });
+            });
+            return;
+        }
+        if (!PreferenceController::setQueryAuthencationAccountLogin(true)) {
             qWarning("cloud board: the login question could not be switched on");
         }
     } else if (!hasToken) {

@@ -70,6 +70,11 @@ public:
 
     // The program's download page, when the server is newer than we are.
     virtual void openDownloadPage(const std::string& address) { (void)address; }
+    // Runs the account window modally; the completion runs once it has
+    // closed (at once when there is no window to show).
+    virtual void openCloudBoardAccountWindowWithCompletion(std::function<void()> completion) {
+        if (completion) completion();
+    }
 };
 
 }  // namespace sx

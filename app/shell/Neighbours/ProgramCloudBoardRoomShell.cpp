@@ -3,6 +3,7 @@
 #include <QtGlobal>
 
 #include "app/capture/VXCameraView/VXCameraView.h"
+#include "app/cloudboard/SXCloudBoardAccountWindowController/SXCloudBoardAccountWindowController.h"
 #include "app/shell/MainToolbarWindowController/MainToolbarWindowController.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
 #include "app/shell/Neighbours/NoteServices.h"
@@ -51,6 +52,10 @@ void ProgramCloudBoardRoomShell::requestVideoRecordFlow() {
 
 void ProgramCloudBoardRoomShell::openCloudBoardInvitedWindowWithNotChangePassword(bool notChange) {
     coordinator_.openCloudBoardInvitedWindowWithNotChangePassword(notChange);
+}
+
+void ProgramCloudBoardRoomShell::runAccountLoginWindow() {
+    SXCloudBoardAccountWindowController::openWindowCompletion({});
 }
 
 void ProgramCloudBoardRoomShell::cloudBoardWorkingWindowDidClose() {

@@ -32,6 +32,7 @@ public:
     void requestVideoRecordFlow() override;
 
     void openCloudBoardInvitedWindowWithNotChangePassword(bool notChange) override;
+    void runAccountLoginWindow() override;
 
     void cloudBoardWorkingWindowDidClose() override;
 

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include "app/capture/VXCameraView/VXCameraView.h"
+#include "app/cloudboard/SXCloudBoardAccountWindowController/SXCloudBoardAccountWindowController.h"
 #include "app/cloudboard/SXCloudBoardEntryWindowController/SXCloudBoardEntryWindowController.h"
 #include "app/cloudboard/SXCloudBoardService/SXCloudBoardService.h"
 #include "app/shell/MainToolbarViewModel/UrlOpener.h"
@@ -179,6 +180,11 @@ bool ProgramCloudBoardServices::canOpenNextWindowAfterOpenCloudBoardInvitedMsgWi
 
 void ProgramCloudBoardServices::openCloudBoardWorkingWindowWithURL(const std::string& url) {
     coordinator_.openCloudBoardWorkingWindowWithURL(url);
+}
+
+void ProgramCloudBoardServices::openCloudBoardAccountWindowWithCompletion(
+    std::function<void()> completion) {
+    SXCloudBoardAccountWindowController::openWindowCompletion(std::move(completion));
 }
 
 void ProgramCloudBoardServices::openDownloadPage(const std::string& address) {

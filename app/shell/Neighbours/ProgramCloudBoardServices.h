@@ -75,6 +75,7 @@ public:
     bool canOpenNextWindowAfterOpenCloudBoardInvitedMsgWindow() override;
     void openCloudBoardWorkingWindowWithURL(const std::string& url) override;
     void openDownloadPage(const std::string& address) override;
+    void openCloudBoardAccountWindowWithCompletion(std::function<void()> completion) override;
 
 private:
     SXCloudBoardService& service_;

@@ -60,6 +60,10 @@ public:
     void openCloudEntryBoardWindowWithAssignRoomID(const std::string& roomID) override {
         actions.push_back("entry:" + roomID);
     }
+    void openCloudBoardAccountWindowWithCompletion(std::function<void()> completion) override {
+        actions.push_back("account");
+        if (completion) completion();
+    }
     void openCloudBoardEnterWindow() override { actions.push_back("enter"); }
     void openEnterExistedCloudBoardWindowForDefaultRoomID(const std::string& roomID) override {
         actions.push_back("enterExisted:" + roomID);

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <atomic>
 
 #include "app/cloudboard/SXCloudBoardEntryWindowController/SXCloudBoardEntryWindowController.h"
@@ -210,6 +212,32 @@ TEST_F(OpenEntry, EmptyTokenWithTheQuestionOffSwitchesItOnAndOpens) {
     ASSERT_TRUE(waitUntil([&] { return shell.did("entry:"); }, 5));
     EXPECT_TRUE(PreferenceController::queryAuthencationAccountLogin());
     EXPECT_TRUE(presenter->shown().empty());
+}
+
+// Without an account token the user is asked to log in first: "MLS_Done"
+// runs the account window, then the start window of the same room; cancel
+// opens the start window at once. Either way the question stays on.
+TEST_F(OpenEntry, TheLoginQuestionLeadsThroughTheAccountWindowOrStraightOn) {
+    struct Case {
+        bool login;
+        std::vector<std::string> after;  // what follows the notes being hidden
+    } cases[] = {
+        {true, {"account", "entry:room-9"}},
+        {false, {"entry:room-9"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.login);
+        shell.actions.clear();
+        ASSERT_TRUE(PreferenceController::setAuthenticationAccountToken(std::nullopt));
+        ASSERT_TRUE(PreferenceController::setQueryAuthencationAccountLogin(true));
+        presenter->scriptResponse(c.login ? kAlertFirstButtonReturn : kAlertSecondButtonReturn);
+        service.requestOpenCloudEntryWindowWithRoomID("room-9");
+        ASSERT_TRUE(waitUntil([&] { return shell.did("entry:room-9"); }, 5));
+        const auto hidden = std::find(shell.actions.begin(), shell.actions.end(), "hideNotes");
+        ASSERT_NE(hidden, shell.actions.end());
+        EXPECT_EQ(std::vector<std::string>(hidden + 1, shell.actions.end()), c.after);
+        EXPECT_TRUE(PreferenceController::queryAuthencationAccountLogin());
+    }
 }
 
 // ---- The owner chain ---------------------------------------------------------

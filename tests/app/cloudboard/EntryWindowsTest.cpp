@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "app/cloudboard/SXCloudBoardAccountWindowController/SXCloudBoardAccountWindowController.h"
 #include "app/cloudboard/SXCloudBoardDialogWindowController/SXCloudBoardDialogWindowController.h"
 #include "app/cloudboard/SXCloudBoardEnterWindowController/SXCloudBoardEnterWindowController.h"
 #include "app/cloudboard/SXCloudBoardEntryWindowController/SXCloudBoardEntryWindowController.h"
@@ -29,6 +30,7 @@
 #include "app/shell/BusyWindowController/View+Busy.h"
 #include "app/shell/Buttons/SXButton1.h"
 #include "app/shell/Buttons/SwitchButton.h"
+#include "platform/MainLoop.h"
 #include "tests/app/cloudboard/CloudBoardFixture.h"
 
 namespace sx::test {
@@ -79,6 +81,30 @@ protected:
 };
 
 // ---- The start window -------------------------------------------------------
+
+// The account window runs modally until it goes, however its run ends, and
+// then completes exactly once.
+TEST_F(EntryWindows, AccountWindowCompletesOnceWhenClosedOrWhenItsRunIsEnded) {
+    for (const bool closedByUser : {true, false}) {
+        SCOPED_TRACE(closedByUser);
+        ModalRunner runner;
+        int completions = 0;
+        bool wasShown = false;
+        runLater([&] {
+            auto* running =
+                dynamic_cast<const SXCloudBoardAccountWindowController*>(runner.runningWindow());
+            wasShown = running && running->isVisible();
+            if (running && closedByUser) screenshot(running->window(), "cloudboard-account");
+            if (closedByUser && running)
+                const_cast<SXCloudBoardAccountWindowController*>(running)->close();
+            else
+                runner.stopAll();
+        });
+        SXCloudBoardAccountWindowController::openWindowCompletion([&] { ++completions; }, runner);
+        EXPECT_TRUE(wasShown);
+        EXPECT_EQ(completions, 1);
+    }
+}
 
 TEST_F(EntryWindows, StartWindowButtonsRunTheOwnerChainAndOpenTheirWindows) {
     SXCloudBoardEntryWindowController entry(service);

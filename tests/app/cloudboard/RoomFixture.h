@@ -18,6 +18,7 @@
 #include "app/shell/AlertController/AlertController.h"
 #include "platform/SettingsDomain.h"
 #include "tests/support/FakeRoomRequests.h"
+#include "tests/support/MemorySecretStore.h"
 #include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/support/TestSignalRHub.h"
 
@@ -70,6 +71,9 @@ public:
 
     RoomFixture() {
         VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
+        // The account token is a secret: kept here, not in the session's
+        // keyring, which tests running beside this one write too.
+        PreferenceController::setSecretStoreForTesting(std::make_shared<MemorySecretStore>());
         presenter = std::make_shared<ScriptedAlertPresenter>();
         AlertController::setPresenterForTesting(presenter);
         // Usage events go to a port where nobody listens.
@@ -82,6 +86,7 @@ public:
         controller.reset();
         AlertController::setPresenterForTesting(nullptr);
         VXMatomoController::setTestServerWithAddress("", 0);
+        PreferenceController::setSecretStoreForTesting(nullptr);
         VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
     }
 

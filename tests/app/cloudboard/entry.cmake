@@ -22,3 +22,9 @@ sx_x11_test(test_cloudboard_entry_x11
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/EntryX11Test.cpp
     LIBS sx_shell sx_shell_testing
     TIMEOUT 120)
+# Both reach the program's room window, whose web engine needs these here.
+foreach(test test_cloudboard_shell test_cloudboard_entry_x11)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
+        "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu" "QTWEBENGINE_DISABLE_SANDBOX=1"
+        "ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:new_delete_type_mismatch=0")
+endforeach()

@@ -106,7 +106,8 @@ TEST(Localized, EnglishTableIsWellFormedAndComplete) {
     ASSERT_TRUE(table) << error;
     EXPECT_GE(table->size(), 294u);
     for (const auto& [key, value] : *table) {
-        EXPECT_EQ(key.rfind("MLS_", 0), 0u) << key;
+        // Keys are "MLS_..." texts, and one question is stored as "SX_MLS_...".
+        EXPECT_TRUE(key.rfind("MLS_", 0) == 0 || key.rfind("SX_MLS_", 0) == 0) << key;
         EXPECT_FALSE(value.empty()) << key;
         EXPECT_NE(value, key) << key;
     }

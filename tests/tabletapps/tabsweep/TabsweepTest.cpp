@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -259,16 +261,32 @@ TEST_F(Tabsweep, TheHelperTakesNoPathsAndNeverFollowsALink) {
     fs::remove_all(folder);
     fs::create_directory_symlink(outside, folder);
 
+    // The settings program's folder belongs to another user: not the
+    // installer's, so it stays.
+    const fs::path foreign = place("/Applications/StylorantSetting");
+    const bool canGiveAway = ::geteuid() == 0 && ::chown(foreign.c_str(), 65534, 65534) == 0;
+
     QString out;
-    EXPECT_EQ(helper({"remove"}, &out), 0);
-    EXPECT_FALSE(fs::exists(fs::symlink_status(folder)));
+    // Refusing the link (and the stranger's folder) is a failure it reports.
+    EXPECT_EQ(helper({"remove"}, &out), 1);
+    // The link stays, refused, and nothing behind it is touched.
+    EXPECT_TRUE(fs::is_symlink(fs::symlink_status(folder)));
     EXPECT_EQ(test::readFile(outside / "precious"), "keep");
     EXPECT_EQ(test::readFile(bystander), "keep");
-    // It removed the system paths only; the user's file is the user's to remove.
+    EXPECT_EQ(fs::exists(foreign), canGiveAway);
+    // It went through the system paths only; the user's file is the user's to remove.
     const auto report = parseRemovalReport(out.toStdString());
     ASSERT_TRUE(report);
     EXPECT_EQ(report->size(), 4u);
-    for (const auto& line : *report) EXPECT_EQ(line.outcome, RemovalLine::Outcome::Removed);
+    for (const auto& line : *report) {
+        SCOPED_TRACE(line.path.string());
+        if (line.path == folder)
+            EXPECT_EQ(line.reason, "it is a link");
+        else if (line.path == foreign && canGiveAway)
+            EXPECT_EQ(line.reason, "it is not the installer's");
+        else
+            EXPECT_EQ(line.outcome, RemovalLine::Outcome::Removed);
+    }
     EXPECT_TRUE(fs::exists(place(
         "~/Library/Preferences/Stylorant.Service.{688B8484-2431-4722-A794-19F553CBCEB1}.plist")));
 }

@@ -59,7 +59,9 @@ TEST(ServiceProtocol, FeatureReportRequestsNeedSixteenBytes) {
 }
 
 TEST(ServiceProtocol, TextsCrossInTheirExternalRepresentations) {
-    for (const char* text : {"", "Undo", "Stift ü €", "emoji \xF0\x9F\x96\x8A"})
+    // A text may itself begin with what looks like a byte-order mark.
+    for (const char* text : {"", "Undo", "Stift ü €", "emoji \xF0\x9F\x96\x8A",
+                             "\xEF\xBB\xBFzero-width", "\xEF\xBF\xBEnot a character"})
         EXPECT_EQ(decodeUtf16String(encodeUtf16String(text)), std::string(text));
     // Big-endian with its mark reads too.
     EXPECT_EQ(decodeUtf16String(Bytes{0xfe, 0xff, 0, 'O', 0, 'K'}), std::string("OK"));
