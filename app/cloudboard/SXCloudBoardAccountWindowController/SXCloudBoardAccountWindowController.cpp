@@ -19,6 +19,8 @@ SXCloudBoardAccountWindowController::SXCloudBoardAccountWindowController(ModalRu
     auto* column = new QVBoxLayout(w);
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(pageView_);
+    // The size a login page would take; the window keeps it.
+    w->setMinimumSize(420, 560);
     w->resize(420, 560);
 }
 
