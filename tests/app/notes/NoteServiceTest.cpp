@@ -483,9 +483,13 @@ TEST_F(NoteService, AFinishedCopyGoesToTheNoteWithThatMovieOnly) {
 }
 
 TEST_F(NoteService, SavedNotesReopenWithTheirInkAndKind) {
-    ASSERT_NE(service().addWindowWithImageData(png(40, 30), {stroke(5), stroke(7)}, {}, "Ink", {},
-                                               kPostItNoteTypePostIt, 1920, 1080),
-              nullptr);
+    auto* ink = service().addWindowWithImageData(png(40, 30), {stroke(5), stroke(7)}, {}, "Ink", {},
+                                                 kPostItNoteTypePostIt, 1920, 1080);
+    ASSERT_NE(ink, nullptr);
+    // Each note's folder is named when its own queue saves it: the second
+    // note is added once the first is saved, so that the walk meets them
+    // in this order.
+    ASSERT_TRUE(ink->storage().waitUntilIdle(kTimeout));
     addNotes(1, kPostItNoteTypeDiscuss);
     for (const auto& c : service().windowControllers())
         ASSERT_TRUE(c->storage().waitUntilIdle(kTimeout));
