@@ -180,17 +180,14 @@ std::unique_ptr<LocalMessageListener> LocalMessageListener::listen(
 LocalMessageListener::LocalMessageListener(int fd, fs::path path, ConnectionHandler handler,
                                            LocalMessageChannelOptions options)
     : fd_(fd), path_(std::move(path)), handler_(std::move(handler)), options_(std::move(options)) {
-    struct stat st {};
-    if (::lstat(path_.c_str(), &st) == 0) socketInode_ = st.st_ino;
+    socketInode_ = boundSocketInode(path_);
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { acceptPending(); });
 }
 
 LocalMessageListener::~LocalMessageListener() {
     notifier_.reset();
-    struct stat st {};
-    if (::lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == socketInode_)
-        ::unlink(path_.c_str());
+    removeBoundSocket(path_, socketInode_);
     ::close(fd_);
 }
 

@@ -254,8 +254,7 @@ LocalMessageServer::LocalMessageServer(int fd, fs::path path, Handler handler,
       handler_(std::move(handler)),
       options_(std::move(options)),
       alive_(std::make_shared<bool>(true)) {
-    struct stat st {};
-    if (::lstat(path_.c_str(), &st) == 0) socketInode_ = st.st_ino;
+    socketInode_ = boundSocketInode(path_);
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { acceptPending(); });
 }
@@ -264,11 +263,19 @@ LocalMessageServer::~LocalMessageServer() {
     *alive_ = false;
     connections_.clear();
     notifier_.reset();
-    // Another listener may have taken the path over since; its socket stays.
-    struct stat st {};
-    if (::lstat(path_.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == socketInode_)
-        ::unlink(path_.c_str());
+    removeBoundSocket(path_, socketInode_);
     ::close(fd_);
+}
+
+uint64_t boundSocketInode(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+void removeBoundSocket(const std::filesystem::path& path, uint64_t inode) {
+    struct stat st {};
+    if (inode != 0 && ::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_ino == inode)
+        ::unlink(path.c_str());
 }
 
 void LocalMessageServer::acceptPending() {

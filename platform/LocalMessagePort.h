@@ -66,6 +66,13 @@ uint32_t currentUserId();
 // and it runs as `selfUid`.
 bool isTrustedPeer(const std::optional<PeerCredentials>& peer, uint32_t selfUid);
 
+// The inode of the socket a listener just bound at `path` (0 when it cannot
+// be read), and its removal when the listener goes: only while the path
+// still holds that very socket, since another listener may have taken the
+// path over meanwhile.
+uint64_t boundSocketInode(const std::filesystem::path& path);
+void removeBoundSocket(const std::filesystem::path& path, uint64_t inode);
+
 // How a side learns its peer; tests stand in for the kernel with their own.
 using PeerCredentialsReader = std::function<std::optional<PeerCredentials>(int fd)>;
 
