@@ -71,6 +71,11 @@ Rect ScreenWindowViewModel::rectForPostItNoteWithMouseUpPoint(
     } else if (bottom < c.minY()) {
         bottom = c.minY();
     }
+    // A note larger than the board cannot lie wholly on it: it lies flush
+    // with the left and the top edge wherever it was let go, so that its
+    // beginning is always in sight.
+    if (w > c.width()) left = c.minX();
+    if (h > c.height()) bottom = c.maxY() - h;
     return {left, bottom, w, h};
 }
 

@@ -49,18 +49,6 @@ bool handleHolds(const SXPointShapeLayer& handle, const Layer* content, Point p)
     return handle.path().contains(handle.convertPointFrom(p, content), WindingRule::EvenOdd);
 }
 
-// The corner step along the box's diagonal through corner c, so that the
-// box keeps its width-to-height ratio.
-Point ratioKeepingStep(double dx, double dy, double width, double height, uint64_t c) {
-    if (width <= 0 || height <= 0) return {dx, dy};
-    const double sx = (c == 1 || c == 2) ? 1 : -1;  // corners: left-bottom, right-bottom, ...
-    const double sy = (c == 2 || c == 3) ? 1 : -1;
-    const double ux = sx * width, uy = sy * height;
-    const double length2 = ux * ux + uy * uy;
-    const double along = (dx * ux + dy * uy) / length2;
-    return {along * ux, along * uy};
-}
-
 // A button takes clicks only while it shows.
 bool shows(const std::shared_ptr<ShapeLayer>& button) {
     return button && !button->isHidden();
@@ -260,12 +248,11 @@ void ScreenWindowViewModel::updateFocusShapeLayerSizeForDx(double dx, double dy)
         const std::vector<Point> before = model.edgePoints;
         const Rect frame = model.coverFrameBetweenPoins();
         Point step{dx, dy};
-        if (model.drawingObjectType == DrawingObjectType::Image ||
-            model.drawingObjectType == DrawingObjectType::NoteInk) {
+        // Text, pictures and note ink share one ratio rule: the larger part
+        // of the step drives and the other follows the box's proportions.
+        if (keepsRatio(model.drawingObjectType)) {
             SXToolControllerBoardUnits::scaleRatioForDx(step.x, step.y, frame.width(),
                                                         frame.height(), corner);
-        } else if (keepsRatio(model.drawingObjectType)) {
-            step = ratioKeepingStep(dx, dy, frame.width(), frame.height(), corner);
         }
         const uint64_t sides = model.edgePoints.size();
         const uint64_t previous = corner == 0 ? sides - 1 : corner - 1;

@@ -122,12 +122,19 @@ TEST_F(BoardPictures, ADroppedNoteLandsUnderItsGrabPointAndWhollyOnTheBoard) {
         {"let go at the top-right corner", {790, 590}, {0.5, 0.5}, {100, 50}, {700, 550, 100, 50}},
         {"wider than the board", {400, 300}, {0.5, 0.5}, {1000, 50}, {0, 275, 1000, 50}},
         {"taller than the board", {400, 300}, {0.5, 0.5}, {100, 700}, {350, -100, 100, 700}},
+        // A note larger than the board lies flush left and top wherever it
+        // is let go, never pushed off the left or the top.
+        {"wider, let go near the right", {700, 300}, {0, 0.5}, {1000, 50}, {0, 275, 1000, 50}},
+        {"wider, let go at the left", {10, 300}, {1, 0.5}, {1000, 50}, {0, 275, 1000, 50}},
+        {"taller, let go near the bottom", {400, 20}, {0.5, 1}, {100, 700}, {350, -100, 100, 700}},
+        {"taller, let go at the top", {400, 590}, {0.5, 0}, {100, 700}, {350, -100, 100, 700}},
+        {"larger both ways", {780, 10}, {0, 1}, {900, 700}, {0, -100, 900, 700}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(board->rectForPostItNoteWithMouseUpPoint(c.at, grabbedAt(c.ratios.x, c.ratios.y),
                                                            Rect({0, 0}, c.size)),
                   c.want)
-            << c.name;
+            << c.name << ": want " << toString(c.want);
     }
 }
 

@@ -248,6 +248,36 @@ TEST_F(TextBoard, ResizingRefitsTheFontSize) {
     EXPECT_EQ(text->textLayer()->frame(), Rect(6, 0, 288, 250)) << "6 points in on each side";
 }
 
+TEST_F(TextBoard, ACornerDragKeepsTheRatioTheWayPicturesDo) {
+    // The larger part of the step drives and the other follows the box's
+    // ratio, as for pictures and note ink: 40 points right on the
+    // lower-right corner of a 200 x 100 box makes it 240 x 120.
+    struct Row {
+        const char* name;
+        Point corner, to;
+        Rect want;
+    };
+    for (const Row& r : {Row{"lower right, sideways", {300, 400}, {340, 400}, {100, 380, 240, 120}},
+                         Row{"lower right, down", {300, 400}, {305, 380}, {100, 380, 240, 120}},
+                         Row{"upper left, out", {100, 500}, {60, 505}, {60, 400, 240, 120}}}) {
+        SCOPED_TRACE(r.name);
+        typeText(newText({100, 500}), "hi");
+        clickAway();
+        auto text = textAt(0);
+        ASSERT_NE(text, nullptr);
+        PreferenceController::setToolState(tool::kCursor);
+        click({200, 450});
+        ASSERT_TRUE(board->hasFocusedObject());
+        gesture({r.corner, r.to});
+        const Rect after = text->drawingModel()->coverFrameBetweenPoins();
+        EXPECT_NEAR(after.minX(), r.want.minX(), 0.01) << toString(after);
+        EXPECT_NEAR(after.minY(), r.want.minY(), 0.01) << toString(after);
+        EXPECT_NEAR(after.width(), r.want.width(), 0.01) << toString(after);
+        EXPECT_NEAR(after.height(), r.want.height(), 0.01) << toString(after);
+        board->resetAllData();
+    }
+}
+
 TEST_F(TextBoard, TheTextShowsInItsPenColourAndTurnsWithItsObject) {
     PreferenceController::setPenColor(23);  // black
     typeText(newText({300, 500}), "WWWWWW");
