@@ -284,11 +284,14 @@ void MainToolbarWindowController::mainToolbarViewControllerDidMinimizeBoard(
     MainToolbarViewController*) {
     SXMatomoController::sendLogWithFeature(kFeatureMinimizeBoard);
     ScreenWindowController* board = curScreenWindowController();
-    if (!board || !board->screenWindowViewModel().objectInMap()) {
+    if (!board || !board->hasMapObject()) {
         closeBoard();  // an empty board never becomes a note
         return;
     }
     ScreenWindowViewModel& model = board->screenWindowViewModel();
+    // The note's picture is of the page it opens on: the page on show, or
+    // when that is empty the first page with objects.
+    model.showPageWithObjects();
     model.removeUnuseLayers();
     const Rect visible = Screens::shared().deepestScreen().visibleFrame;
     // The screen-annotation board's picture is the desktop beneath it.
@@ -299,12 +302,12 @@ void MainToolbarWindowController::mainToolbarViewControllerDidMinimizeBoard(
     NewPostItNote note;
     switch (PreferenceController::nowUseBoardType()) {
         case ScreenWindowController::kDiscussionBoard:
-            note.drawingModels = model.curWindowDrawingModels();
+            note.drawingModels = model.boardNoteDrawingModels();
             note.windowTitle = localized("MLS_WhiteBoardForDiscuss");
             note.postItNoteType = kPostItNoteDiscussion;
             break;
         case ScreenWindowController::kBlackboard:
-            note.drawingModels = model.curWindowDrawingModels();
+            note.drawingModels = model.boardNoteDrawingModels();
             note.windowTitle = localized("MLS_BlackBoard");
             note.postItNoteType = kPostItNoteBlackboard;
             break;
@@ -318,7 +321,7 @@ void MainToolbarWindowController::mainToolbarViewControllerDidMinimizeBoard(
             break;
         }
         default:
-            note.drawingModels = model.curWindowDrawingModels();
+            note.drawingModels = model.boardNoteDrawingModels();
             note.windowTitle = localized("MLS_WhiteBoard");
             note.postItNoteType = kPostItNoteBoard;
             break;

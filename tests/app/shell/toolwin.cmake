@@ -5,6 +5,9 @@ sx_test(test_shell_toolwin
     SOURCES ToolbarWindowControllerTest.cpp
     LIBS sx_shell sx_shell_testing Qt6::Test
     TIMEOUT 180)
+# Board notes as earlier versions stored them.
+target_compile_definitions(test_shell_toolwin PRIVATE
+    SX_BOARD_NOTE_FIXTURES="${CMAKE_CURRENT_SOURCE_DIR}/fixtures/notes")
 # The toolbar's window on the test display: moved by a drag of synthesized
 # pointer input and snapped, and its rounded ends over what lies beneath.
 sx_x11_test(test_shell_toolwin_x11
