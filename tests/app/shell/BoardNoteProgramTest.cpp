@@ -3,7 +3,10 @@
 // - a whiteboard of three pages, a stroke of its own on each, minimised from
 //   the home button while page 2 is on show: the stored note holds every
 //   page, and taken back from its edit button the board opens on the page
-//   that was on show as page 1 of 3, the page bar turning through the others.
+//   that was on show as page 1 of 3, the page bar turning through the others;
+// - the screen-annotation board minimised with Escape while a stroke is on
+//   it and a menu of the toolbar is open: the note's picture is the desktop
+//   and the stroke, without the toolbar or the menu.
 //
 // Nothing of the program's layout is guessed: the toolbar, the page bar and
 // the note window are laid out here with the program's own classes and
@@ -17,9 +20,12 @@
 #include <QPainter>
 #include <QProcess>
 
+#include <X11/keysym.h>
+
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -30,6 +36,7 @@
 #include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
+#include "app/foundation/PreferenceKeys.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
 #include "app/notes/SXDragItemWindowController/SXDragItemWindowController.h"
 #include "app/notes/SXDragItemWindowModel/NoteFiles.h"
@@ -41,6 +48,7 @@
 #include "platform/MainLoop.h"
 #include "platform/Screens.h"
 #include "platform/SettingsDomain.h"
+#include "tests/support/ForeignX11Window.h"
 #include "tests/support/ProgramFolders.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/X11Driver.h"
@@ -65,6 +73,12 @@ void shoot(test::X11Driver& driver, const std::string& name) {
 
 bool white(const QColor& c) {
     return c.red() > 240 && c.green() > 240 && c.blue() > 240;
+}
+
+bool near(const QColor& a, const QColor& b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 // A point of a widget laid out here, in screen space, for a window whose
@@ -162,6 +176,8 @@ protected:
         SettingsDomain stored(folders.settingsFile);
         // The post-it guide would wait for a person at start-up.
         ASSERT_TRUE(stored.set("SX_SettingKey_DisplayPostItNotes", PropertyValue(false)));
+        // Leaving the screen-annotation board keeps it as a note.
+        ASSERT_TRUE(stored.set(preference_keys::kScreenAnnotationBoardChoice, PropertyValue(0)));
     }
     void TearDown() override {
         if (program && program->state() != QProcess::NotRunning) {
@@ -369,6 +385,98 @@ TEST_F(BoardNoteProgram, AWhiteboardOfThreePagesComesBackWholeOnThePageThatWasOn
             << ", or the page's own stroke is not alone on the board";
         shoot(driver, "board-note-pages-reopened-" + std::to_string(page + 1) + ".png");
     }
+}
+
+TEST_F(BoardNoteProgram, TheScreenAnnotationNotesPictureLeavesOutTheToolbarAndItsMenu) {
+    // A desktop of one colour below everything the program shows.
+    const QColor desktop(46, 139, 87);
+    const Rect screen = Screens::shared().mainScreen().frame;
+    test::ForeignX11Window wallpaper(screen, desktop.rgb() & 0xffffff, "desktop", 1);
+    start();
+    auto bar = waitForToolbar(ToolbarTypeMain);
+    ASSERT_TRUE(bar) << "the toolbar did not show as the main bar";
+    ASSERT_TRUE(clickButton(ToolbarTypeMain, ToolbarButtonTagScreenAnnotation, *bar));
+    bar = waitForToolbar(ToolbarTypeScreenAnnotation);
+    ASSERT_TRUE(bar) << "the screen-annotation board did not open";
+    waitKeepingLoop(0.5);
+
+    // A stroke over the desktop, away from the toolbar.
+    const double row = board.minY() + 400;
+    // Ink along most of the stroke's row, in a picture read through `at`.
+    const auto inkOnRow = [&](const std::function<QColor(Point)>& at) {
+        int inked = 0;
+        for (double x = board.minX() + 480; x <= board.minX() + 820; x += 10) {
+            for (double dy = -3; dy <= 3; ++dy) {
+                if (!near(at({x, row + dy}), desktop, 40)) {
+                    ++inked;
+                    break;
+                }
+            }
+        }
+        return inked >= 30;
+    };
+    drawStroke(row);
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QImage shot = driver.grabRootWindow();
+            return inkOnRow([&](Point p) { return test::X11Driver::colorAt(shot, p); });
+        },
+        10))
+        << "the stroke does not show on the desktop";
+
+    // Where our windows stand: the toolbar, and the pen-width menu opened
+    // beside it (the points that changed left of the bar when it opened).
+    const Rect toolbar = *bar;
+    std::vector<Point> ours;
+    for (double y = toolbar.minY() + 2; y < toolbar.maxY() - 2; y += 2) {
+        for (double x = toolbar.minX() + 2; x < toolbar.maxX() - 2; x += 2) ours.push_back({x, y});
+    }
+    const size_t toolbarPoints = ours.size();
+    const QImage closed = driver.grabRootWindow();
+    ASSERT_TRUE(clickButton(ToolbarTypeScreenAnnotation, ToolbarButtonTagPenSize, *bar));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QImage open = driver.grabRootWindow();
+            ours.resize(toolbarPoints);
+            for (double y = toolbar.minY(); y < toolbar.maxY(); y += 2) {
+                for (double x = toolbar.minX() - 400; x < toolbar.minX(); x += 2) {
+                    if (!near(test::X11Driver::colorAt(open, {x, y}),
+                              test::X11Driver::colorAt(closed, {x, y}), 12))
+                        ours.push_back({x, y});
+                }
+            }
+            return ours.size() > toolbarPoints + 50;
+        },
+        10))
+        << "no menu opened beside the toolbar";
+    shoot(driver, "board-note-annotation-before.png");
+
+    // Escape minimises the board while the menu is still open.
+    ASSERT_TRUE(driver.pressKey(XK_Escape));
+    ASSERT_TRUE(driver.releaseKey(XK_Escape));
+    const auto record = waitForStoredNote();
+    ASSERT_TRUE(record);
+    const QImage cover =
+        QImage::fromData(record->coverImageData.data(), int(record->coverImageData.size()), "PNG");
+    ASSERT_FALSE(cover.isNull()) << "the note has no picture";
+    if (const char* shots = std::getenv("SX_SCREENSHOT_DIR")) {
+        cover.save(QDir(shots).filePath("board-note-annotation-cover.png"));
+    }
+    // The picture is of the board's screen, one point in from each edge.
+    const auto inCover = [&](Point p) {
+        return cover.pixelColor(int(std::floor(p.x - board.minX() - 1)),
+                                int(std::floor(board.maxY() - 1 - p.y)));
+    };
+    EXPECT_TRUE(inkOnRow(inCover)) << "the stroke is not in the note's picture";
+    size_t toolbarShown = 0, menuShown = 0;
+    for (size_t i = 0; i < ours.size(); ++i) {
+        if (near(inCover(ours[i]), desktop, 12)) continue;
+        ++(i < toolbarPoints ? toolbarShown : menuShown);
+    }
+    EXPECT_EQ(toolbarShown, 0u) << "of " << toolbarPoints << " points where the toolbar stood "
+                                << toString(toolbar) << ", these are not the desktop";
+    EXPECT_EQ(menuShown, 0u) << "of " << ours.size() - toolbarPoints
+                             << " points where the menu stood, these are not the desktop";
 }
 
 }  // namespace

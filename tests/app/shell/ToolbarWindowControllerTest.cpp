@@ -26,6 +26,7 @@
 #include "app/canvas/ScreenWindowController/ScreenWindowControllerKinds.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/canvas/Undo/UndoImageStore.h"
+#include "app/capture/VXCameraView/ScreenSnapshot.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
@@ -46,6 +47,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Screens.h"
 #include "platform/SettingsDomain.h"
+#include "tests/support/FakeScreenGrabber.h"
 #include "tests/support/FakeUsbBoard.h"
 #include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/support/WarningCapture.h"
@@ -699,6 +701,34 @@ TEST_F(ToolbarWindow, ABoardNoteOfAnEarlierVersionReopensAsOnePage) {
         controller->mainToolbarViewControllerDidCloseBoard(bar);
         board.resetAllData();
     }
+}
+
+// The picture of the screen-annotation board's note is the screen below the
+// toolbar: the ink over the desktop, without the toolbar or a menu above it.
+TEST_F(ToolbarWindow, TheScreenAnnotationNotesPictureIsTheScreenBelowTheToolbar) {
+    auto grabber = std::make_shared<FakeScreenGrabber>();
+    QImage screen(1440, 900, QImage::Format_RGB32);
+    screen.fill(QColor(20, 140, 90));
+    grabber->setScreen(screen);
+    ScreenSnapshot::setScreenGrabber(grabber);
+    const std::unique_ptr<void, void (*)(void*)> restore(
+        grabber.get(), [](void*) { ScreenSnapshot::setScreenGrabber(nullptr); });
+    controller->windowDidLoad();
+    const std::optional<uint64_t> toolbar = windowID(controller->window());
+    ASSERT_TRUE(toolbar) << "the toolbar is not on screen";
+
+    useBoard(1);
+    ScreenWindowController& board = *controller->basisScreenWindowController();
+    drawOn(board);
+    board.showWindow();
+    controller->mainToolbarViewControllerDidMinimizeBoard(controller->toolBarViewController());
+    ASSERT_FALSE(grabber->grabs().empty()) << "the picture was not taken below any window";
+    EXPECT_EQ(grabber->grabs().back().belowWindow, uint32_t(*toolbar));
+    EXPECT_EQ(grabber->grabs().back().rect, Rect(0, 0, 1440, 900));
+    ASSERT_EQ(notes->added.size(), 1u);
+    const QImage cover = QImage::fromData(notes->added.front().imageData, "PNG");
+    EXPECT_EQ(cover.size(), QSize(1438, 898));
+    EXPECT_EQ(cover.pixelColor(700, 450), QColor(20, 140, 90));
 }
 
 // ---- Screenshots ---------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 # the requests it forwards, boards changed, closed and minimised, the
 # screenshot road, the recording button, display changes and quitting.
 sx_test(test_shell_toolwin
-    SOURCES ToolbarWindowControllerTest.cpp
+    SOURCES ToolbarWindowControllerTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/FakeScreenGrabber.cpp
     LIBS sx_shell sx_shell_testing Qt6::Test
     TIMEOUT 180)
 # Board notes as earlier versions stored them.
