@@ -8,6 +8,7 @@ target_sources(sx_canvas PRIVATE
     ${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel.cpp
     "${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel+Input.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel+Pages.cpp"
+    "${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel+BoardNote.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel+Selection.cpp"
     "${CMAKE_CURRENT_LIST_DIR}/ScreenWindowController/ScreenWindowViewModel+Text.cpp"
     ${CMAKE_CURRENT_LIST_DIR}/TextEditRectangleTextView/TextEditRectangleTextView.cpp)

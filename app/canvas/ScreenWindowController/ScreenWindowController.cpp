@@ -222,12 +222,14 @@ void ScreenWindowController::deleteSelectedObject() {
 }
 
 bool ScreenWindowController::hasMapObject() const {
-    return viewModel_->objectInMap();
+    // A page out of sight is as much the board's as the page on show.
+    return viewModel_->objectInBoard();
 }
 
 void ScreenWindowController::redrawDataFromScreenWindowDrawingModels(
     const DrawingModelList& models) {
-    viewModel_->redrawFromScreenWindowDrawingModels(models);
+    viewModel_->redrawPagesFromScreenWindowDrawingModels(models);
+    setBottomToolBarCurPage(viewModel_->curPage(), viewModel_->totalPage());
     checkCanReceiveMouseEvent();
 }
 

@@ -92,7 +92,10 @@ public:
     void updateCursorImage();
     bool canUndo() const;
     void deleteSelectedObject();
+    // Whether any of the board's pages holds an object.
     bool hasMapObject() const;
+    // A board note taken back: its pages become the board's (see
+    // ScreenWindowViewModel::redrawPagesFromScreenWindowDrawingModels).
     void redrawDataFromScreenWindowDrawingModels(const DrawingModelList& models);
     void fetchSnapshotBgImageAndUpdate();
     void showInsertObjectAlertView();

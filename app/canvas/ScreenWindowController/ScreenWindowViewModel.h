@@ -23,9 +23,10 @@
 // ScreenWindowViewModel.cpp (set-up, notifications, completions), +Input
 // (mouse dispatch, ink, shapes, recording), +Selection (hit tests, moving,
 // resizing, rotating, deleting, hover), +Pages (pages, clearing, undo, board
-// image), +Menus (context and object menus, note-ink controls, tooltips),
-// +Text (text rectangles and their editor), +Pictures (dropped notes as
-// pictures and note ink, note ink rendered and turned into handwriting).
+// image), +BoardNote (every page as the objects of a note, and back),
+// +Menus (context and object menus, note-ink controls, tooltips), +Text
+// (text rectangles and their editor), +Pictures (dropped notes as pictures
+// and note ink, note ink rendered and turned into handwriting).
 // Main thread only.
 
 #include <QImage>
@@ -249,6 +250,27 @@ public:
     // The stable identity of a page, and the index of an identity (-1 when gone).
     uint64_t pageIdAtIndex(uint64_t index) const;
     int64_t indexOfPageId(uint64_t pageId) const;
+
+    // ---- The board as a note (+BoardNote) ----------------------------------
+
+    // A note keeps every page: its objects in one list, page after page, each
+    // object a copy carrying the page it is on in the note. The page on show
+    // comes first, as page 0, and the others follow in their order; pages
+    // without objects are left out. The board's own objects are not changed.
+    DrawingModelList boardNoteDrawingModels() const;
+    // The pages of such a list. A list whose page numbers do not run from 0
+    // up page after page is one page: notes of earlier versions kept only the
+    // page on show, its objects carrying whatever page they had on their board.
+    static std::vector<DrawingModelList> pagesOfBoardNote(const DrawingModelList& models);
+    // A board note taken back: its pages become the board's, the first on
+    // show. A board that still holds objects keeps them, its pages before
+    // the note's. Nothing for an empty list.
+    void redrawPagesFromScreenWindowDrawingModels(const DrawingModelList& models);
+    // Whether any page holds an object (objectInMap asks of the page on show).
+    bool objectInBoard() const;
+    // The first page that holds an object goes on show when the page on show
+    // holds none; false when no page holds any.
+    bool showPageWithObjects();
 
     // ---- Text rectangles (+Text) -------------------------------------------
 

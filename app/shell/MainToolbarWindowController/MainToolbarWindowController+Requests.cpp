@@ -14,6 +14,7 @@
 
 #include "app/canvas/SXToolController+Cursor.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
+#include "app/capture/VXCameraView/ScreenSnapshot.h"
 #include "app/capture/VXCameraView/VXCameraView.h"
 #include "app/foundation/BuildSettings.h"
 #include "app/foundation/Extension/FileManager+Additions.h"
@@ -31,6 +32,7 @@
 #include "app/shell/Neighbours/NoteServices.h"
 #include "app/shell/Q9HardwareService/Q9HardwareService.h"
 #include "app/shell/SXAlertMsgWindowController/SXAlertMsgWindowController.h"
+#include "app/shell/WindowController+Additions.h"
 #include "platform/MainLoop.h"
 #include "platform/Screens.h"
 #include "platform/windows/OverlayWindow.h"
@@ -76,6 +78,20 @@ constexpr unsigned kFeatureScreenshotToNote = 64;
 // Tool state 9: the writing board writes a note; the pointer does not move.
 constexpr uint64_t kToolStatePostItNote = 9;
 constexpr unsigned kFeatureMinimizeBoard = 62;
+
+// The screen-annotation board's picture: the screen as it shows below the
+// toolbar, so the board's ink over the desktop, without the toolbar or any
+// menu of ours above it.
+QImage screenBelowWindow(const QWidget* toolbar, const Rect& area) {
+    const std::optional<uint64_t> id = windowID(toolbar);
+    QImage picture = id ? ScreenSnapshot::snapshotImageWithRect(area, uint32_t(*id)) : QImage();
+    if (picture.isNull()) {
+        // A picture with the toolbar in it is still the user's board.
+        qWarning("toolbar: no picture below the toolbar; the board's picture is the whole screen");
+        picture = grabDesktop(area);
+    }
+    return picture;
+}
 
 }  // namespace
 
@@ -284,27 +300,30 @@ void MainToolbarWindowController::mainToolbarViewControllerDidMinimizeBoard(
     MainToolbarViewController*) {
     SXMatomoController::sendLogWithFeature(kFeatureMinimizeBoard);
     ScreenWindowController* board = curScreenWindowController();
-    if (!board || !board->screenWindowViewModel().objectInMap()) {
+    if (!board || !board->hasMapObject()) {
         closeBoard();  // an empty board never becomes a note
         return;
     }
     ScreenWindowViewModel& model = board->screenWindowViewModel();
+    // The note's picture is of the page it opens on: the page on show, or
+    // when that is empty the first page with objects.
+    model.showPageWithObjects();
     model.removeUnuseLayers();
     const Rect visible = Screens::shared().deepestScreen().visibleFrame;
-    // The screen-annotation board's picture is the desktop beneath it.
-    const QImage image = model.boardImageWithRatio(1, [visible] { return grabDesktop(visible); });
+    const QImage image = model.boardImageWithRatio(
+        1, [this, visible] { return screenBelowWindow(window(), visible); });
     if (image.isNull())
         qWarning("toolbar: the board's picture could not be made; its note has none");
 
     NewPostItNote note;
     switch (PreferenceController::nowUseBoardType()) {
         case ScreenWindowController::kDiscussionBoard:
-            note.drawingModels = model.curWindowDrawingModels();
+            note.drawingModels = model.boardNoteDrawingModels();
             note.windowTitle = localized("MLS_WhiteBoardForDiscuss");
             note.postItNoteType = kPostItNoteDiscussion;
             break;
         case ScreenWindowController::kBlackboard:
-            note.drawingModels = model.curWindowDrawingModels();
+            note.drawingModels = model.boardNoteDrawingModels();
             note.windowTitle = localized("MLS_BlackBoard");
             note.postItNoteType = kPostItNoteBlackboard;
             break;
@@ -318,7 +337,7 @@ void MainToolbarWindowController::mainToolbarViewControllerDidMinimizeBoard(
             break;
         }
         default:
-            note.drawingModels = model.curWindowDrawingModels();
+            note.drawingModels = model.boardNoteDrawingModels();
             note.windowTitle = localized("MLS_WhiteBoard");
             note.postItNoteType = kPostItNoteBoard;
             break;

@@ -280,5 +280,51 @@ TEST_F(BoardPages, BoardImageIsTheObjectsGrownBy30) {
     EXPECT_EQ(small.width(), int(std::lround((box.width() + 60) / 10)));
 }
 
+// ---- A board as a note and back ----------------------------------------------------------
+
+// A note's objects are its pages only when their page numbers run from 0,
+// page after page, as a note of several pages stores them; anything else is
+// one page, as earlier versions stored the page on show.
+TEST(BoardNotePages, ANoteHasPagesOnlyWhenItsPageNumbersRunPageAfterPage) {
+    const struct {
+        std::vector<uint64_t> pageOfEachObject;
+        std::vector<size_t> objectsOnEachPage;
+    } cases[] = {
+        {{0, 0, 1, 2, 2}, {2, 1, 2}},
+        {{0}, {1}},
+        {{1, 1}, {2}},     // kept from page 2 by an earlier version
+        {{1, 1, 0}, {3}},  // that note taken back onto page 1 and drawn on
+        {{0, 2}, {2}},     // a page missing
+        {{0, 1, 0}, {3}},  // a page coming back
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        DrawingModelList models;
+        for (uint64_t page : c.pageOfEachObject) {
+            models.push_back(ScreenWindowDrawingModel::drawingModelFromFirstPoint(
+                {10, 10}, {20, 20}, Kind::Rectangle, QImage(), false, page));
+        }
+        std::vector<size_t> sizes;
+        for (const auto& page : ScreenWindowViewModel::pagesOfBoardNote(models))
+            sizes.push_back(page.size());
+        EXPECT_EQ(sizes, c.objectsOnEachPage) << ::testing::PrintToString(c.pageOfEachObject);
+    }
+}
+
+TEST_F(BoardPages, ANoteTakenBackOntoABoardThatHoldsObjectsComesAfterItsPages) {
+    rectangle({100, 100}, {200, 200});
+    const auto own = guidsOnPage(0);
+    const DrawingModelList note{ScreenWindowDrawingModel::drawingModelFromFirstPoint(
+                                    {300, 300}, {400, 400}, Kind::Rectangle, QImage(), false, 0),
+                                ScreenWindowDrawingModel::drawingModelFromFirstPoint(
+                                    {500, 300}, {600, 400}, Kind::Rectangle, QImage(), false, 1)};
+    board->redrawPagesFromScreenWindowDrawingModels(note);
+    EXPECT_EQ(board->totalPage(), 3u);
+    EXPECT_EQ(board->curPage(), 1u) << "the note's first page is on show";
+    EXPECT_EQ(guidsOnPage(1), std::vector<std::string>{note[0]->guid});
+    EXPECT_EQ(guidsOnPage(2), std::vector<std::string>{note[1]->guid});
+    EXPECT_EQ(guidsOnPage(0), own) << "the board's own page stays";
+}
+
 }  // namespace
 }  // namespace sx::test

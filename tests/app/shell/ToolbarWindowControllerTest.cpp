@@ -9,11 +9,14 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QClipboard>
+#include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -23,10 +26,12 @@
 #include "app/canvas/ScreenWindowController/ScreenWindowControllerKinds.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/canvas/Undo/UndoImageStore.h"
+#include "app/capture/VXCameraView/ScreenSnapshot.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/SXToolController/SXToolController.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
+#include "app/notes/SXDragItemWindowModel/SXDragItemWindowModel.h"
 #include "app/shell/AlertController/AlertController.h"
 #include "app/shell/BusyWindowController/BusyWindowController.h"
 #include "app/shell/MainToolbarViewModel/MainToolbarViewModel.h"
@@ -37,10 +42,12 @@
 #include "app/shell/Q9HardwareService/Q9HardwareService.h"
 #include "app/shell/SXAlertMsgWindowController/SXAlertMsgWindowController.h"
 #include "app/shell/WindowController+Additions.h"
+#include "platform/Error.h"
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screens.h"
 #include "platform/SettingsDomain.h"
+#include "tests/support/FakeScreenGrabber.h"
 #include "tests/support/FakeUsbBoard.h"
 #include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/support/WarningCapture.h"
@@ -292,13 +299,13 @@ protected:
     void useBoard(uint64_t type) { ASSERT_TRUE(PreferenceController::setNowUseBoardType(type)); }
 
     // A rectangle drawn on the board, as a drag of the shape tool does.
-    void drawOn(ScreenWindowController& board) {
+    void drawOn(ScreenWindowController& board, Point from = {100, 100}, Point to = {300, 250}) {
         const uint64_t tool = PreferenceController::toolState();
         PreferenceController::setToolState(tool::kInsertShape);
         auto& vm = board.screenWindowViewModel();
-        vm.onMouseDownForPoint({100, 100});
-        vm.onMouseDragForPoint({300, 250});
-        vm.onMouseUpForPoint({300, 250}, 1);
+        vm.onMouseDownForPoint(from);
+        vm.onMouseDragForPoint(to);
+        vm.onMouseUpForPoint(to, 1);
         PreferenceController::setToolState(tool);
     }
 
@@ -574,6 +581,154 @@ TEST_F(ToolbarWindow, ABoardTheNotesRefuseKeepsItsContent) {
     controller->mainToolbarViewControllerDidMinimizeBoard(controller->toolBarViewController());
     EXPECT_TRUE(white.hasMapObject());
     EXPECT_TRUE(warnings.contains("was not turned into a note"));
+}
+
+// ---- Board notes of several pages ---------------------------------------------------------
+
+// The rectangles of these tests differ in width, which tells their pages apart.
+double widthOf(const ScreenWindowDrawingModel& model) {
+    return model.coverFrameBetweenPoins().width();
+}
+
+// The page and the width of every object of a note, in the note's order.
+std::vector<std::pair<uint64_t, double>> pagesAndWidths(const DrawingModelList& models) {
+    std::vector<std::pair<uint64_t, double>> found;
+    for (const auto& model : models) found.emplace_back(model->pageIndex, widthOf(*model));
+    return found;
+}
+
+TEST_F(ToolbarWindow, AMinimisedBoardKeepsEveryPageAndReopensOnThePageThatWasOnShow) {
+    // Each page holds one rectangle of its own width (0: the page is empty);
+    // the board is minimised while page `onShow` (from 0) is on show.
+    const struct {
+        std::vector<double> widths;
+        uint64_t onShow;
+        std::vector<double> notePages;  // the rectangles of the note's pages, in order
+    } cases[] = {
+        {{150, 200, 250}, 0, {150, 200, 250}},
+        {{150, 200, 250}, 1, {200, 150, 250}},
+        {{150, 200, 250}, 2, {250, 150, 200}},
+        // Empty pages are left out; when the page on show is empty, the
+        // first page with objects comes first.
+        {{150, 0, 250}, 2, {250, 150}},
+        {{150, 0, 250}, 1, {150, 250}},
+    };
+    MainToolbarViewController* bar = controller->toolBarViewController();
+    ScreenWindowController& board = *controller->whiteboardScreenWindowController();
+    for (const auto& c : cases) {
+        SCOPED_TRACE("page " + std::to_string(c.onShow) + " on show of " +
+                     ::testing::PrintToString(c.widths));
+        notes->added.clear();
+        useBoard(2);
+        board.showWindow();
+        SXScreenToolBarWindowController* pages = board.toolbarWindowController();
+        ASSERT_NE(pages, nullptr);
+        for (size_t i = 0; i < c.widths.size(); ++i) {
+            if (i > 0) pages->onClickInsertPage();
+            if (c.widths[i] > 0) drawOn(board, {100, 100}, {100 + c.widths[i], 250});
+        }
+        pages->onClickStartPage();
+        for (uint64_t i = 0; i < c.onShow; ++i) pages->onClickNextPage();
+
+        controller->mainToolbarViewControllerDidMinimizeBoard(bar);
+        ASSERT_EQ(notes->added.size(), 1u) << "the board did not become a note";
+        const NewPostItNote note = notes->added.front();
+        std::vector<std::pair<uint64_t, double>> expected;
+        for (size_t i = 0; i < c.notePages.size(); ++i) expected.emplace_back(i, c.notePages[i]);
+        EXPECT_EQ(pagesAndWidths(note.drawingModels), expected);
+        // The picture is of the note's first page: its rectangle, 30 points around.
+        EXPECT_EQ(QImage::fromData(note.imageData, "PNG").width(), int(c.notePages.front()) + 60);
+        EXPECT_FALSE(board.hasMapObject()) << "the board was emptied into the note";
+
+        // Taken back, the board opens on the note's first page as page 1,
+        // and turning the pages shows the others in their order.
+        useBoard(2);
+        controller->mainToolbarViewControllerDidChangeBoardWithDrawingModels(bar,
+                                                                             note.drawingModels);
+        pages = board.toolbarWindowController();
+        ASSERT_NE(pages, nullptr);
+        EXPECT_EQ(pages->curPage(), 0u);
+        EXPECT_EQ(pages->totalPage(), c.notePages.size());
+        for (size_t page = 0; page < c.notePages.size(); ++page) {
+            if (page > 0) pages->onClickNextPage();
+            const DrawingModelList shown = board.screenWindowViewModel().curWindowDrawingModels();
+            ASSERT_EQ(shown.size(), 1u) << "page " << page;
+            EXPECT_EQ(widthOf(*shown.front()), c.notePages[page]) << "page " << page;
+        }
+        controller->mainToolbarViewControllerDidCloseBoard(bar);
+        board.resetAllData();
+    }
+}
+
+// Notes stored before notes kept every page hold the objects of the page on
+// show alone, each carrying the page it had on its board; such a note comes
+// back as one page with all of them.
+TEST_F(ToolbarWindow, ABoardNoteOfAnEarlierVersionReopensAsOnePage) {
+    const struct {
+        const char* file;
+        std::vector<uint64_t> storedPages;
+    } fixtures[] = {
+        // Two rectangles drawn on page 2 and minimised from there.
+        {"whiteboard-page-2.scribbix", {1, 1}},
+        // That note taken back onto page 1 of a board, one more drawn and
+        // minimised again.
+        {"whiteboard-page-2-reopened-and-drawn-on.scribbix", {1, 1, 0}},
+    };
+    MainToolbarViewController* bar = controller->toolBarViewController();
+    ScreenWindowController& board = *controller->whiteboardScreenWindowController();
+    for (const auto& f : fixtures) {
+        SCOPED_TRACE(f.file);
+        QFile file(QString(SX_BOARD_NOTE_FIXTURES) + "/" + f.file);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        const QByteArray bytes = file.readAll();
+        Error error;
+        const auto record = SXDragItemWindowModel::dragItemWindowModelWithData(
+            std::span(reinterpret_cast<const uint8_t*>(bytes.data()), size_t(bytes.size())),
+            &error);
+        ASSERT_TRUE(record) << error.localizedDescription();
+        std::vector<uint64_t> stored;
+        for (const auto& model : record->drawingModels) stored.push_back(model->pageIndex);
+        ASSERT_EQ(stored, f.storedPages) << "the fixture is not the earlier note it stands for";
+
+        useBoard(2);
+        controller->mainToolbarViewControllerDidChangeBoardWithDrawingModels(bar,
+                                                                             record->drawingModels);
+        SXScreenToolBarWindowController* pages = board.toolbarWindowController();
+        ASSERT_NE(pages, nullptr);
+        EXPECT_EQ(pages->totalPage(), 1u);
+        EXPECT_EQ(pages->curPage(), 0u);
+        EXPECT_EQ(board.screenWindowViewModel().curWindowDrawingModels(), record->drawingModels);
+        controller->mainToolbarViewControllerDidCloseBoard(bar);
+        board.resetAllData();
+    }
+}
+
+// The picture of the screen-annotation board's note is the screen below the
+// toolbar: the ink over the desktop, without the toolbar or a menu above it.
+TEST_F(ToolbarWindow, TheScreenAnnotationNotesPictureIsTheScreenBelowTheToolbar) {
+    auto grabber = std::make_shared<FakeScreenGrabber>();
+    QImage screen(1440, 900, QImage::Format_RGB32);
+    screen.fill(QColor(20, 140, 90));
+    grabber->setScreen(screen);
+    ScreenSnapshot::setScreenGrabber(grabber);
+    const std::unique_ptr<void, void (*)(void*)> restore(
+        grabber.get(), [](void*) { ScreenSnapshot::setScreenGrabber(nullptr); });
+    controller->windowDidLoad();
+    const std::optional<uint64_t> toolbar = windowID(controller->window());
+    ASSERT_TRUE(toolbar) << "the toolbar is not on screen";
+
+    useBoard(1);
+    ScreenWindowController& board = *controller->basisScreenWindowController();
+    drawOn(board);
+    board.showWindow();
+    controller->mainToolbarViewControllerDidMinimizeBoard(controller->toolBarViewController());
+    ASSERT_FALSE(grabber->grabs().empty()) << "the picture was not taken below any window";
+    EXPECT_EQ(grabber->grabs().back().belowWindow, uint32_t(*toolbar));
+    EXPECT_EQ(grabber->grabs().back().rect, Rect(0, 0, 1440, 900));
+    ASSERT_EQ(notes->added.size(), 1u);
+    const QImage cover = QImage::fromData(notes->added.front().imageData, "PNG");
+    EXPECT_EQ(cover.size(), QSize(1438, 898));
+    EXPECT_EQ(cover.pixelColor(700, 450), QColor(20, 140, 90));
 }
 
 // ---- Screenshots ---------------------------------------------------------------------------

@@ -7,3 +7,12 @@ sx_x11_test(test_shell_program
 add_dependencies(test_shell_program Scribbix)
 target_compile_definitions(test_shell_program PRIVATE
     SX_SCRIBBIX_PROGRAM="$<TARGET_FILE:Scribbix>")
+# Board notes of the real program: a whiteboard of three pages minimised and
+# taken back whole, and the screen-annotation board's note picture.
+sx_x11_test(test_shell_board_note_program
+    SOURCES BoardNoteProgramTest.cpp
+    LIBS sx_shell PkgConfig::XCB_CAPTURE
+    TIMEOUT 180)
+add_dependencies(test_shell_board_note_program Scribbix)
+target_compile_definitions(test_shell_board_note_program PRIVATE
+    SX_SCRIBBIX_PROGRAM="$<TARGET_FILE:Scribbix>")
