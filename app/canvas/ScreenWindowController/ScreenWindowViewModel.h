@@ -367,6 +367,11 @@ public:
     void hideTooltip();
     QLabel* tooltipLabel() const { return tooltipLabel_.data(); }
 
+    // Closes the board's own pop-ups that are open (its context or object
+    // menu, note ink's colour menu and width slider, the tooltip); true when
+    // there was one.
+    bool closePopups();
+
 private:
     // +Input
     void doHandwritingOnMouseDownWithPoint(Point point);
