@@ -408,6 +408,10 @@ private:
     void clearLayers(bool keepPictures);
     DrawingModelList* modelsOfPage(uint64_t pageId);
     QImage renderContent();
+    // Pictures of a page as it is now: the page on show, and a page kept as
+    // its models.
+    QImage renderShownPage();
+    QImage renderStoredPage(const DrawingModelList& models);
 
     QPointer<QWidget> superContentView_;
     QPointer<TextEditRectangleTextView> textEditRectangleView_;  // a child of the board view
