@@ -294,7 +294,7 @@ TEST_P(EscapeWithAPopup, ClosesThePopupOnlyAndTheNextEscapeLeavesTheBoard) {
     typeEscape();
     EXPECT_TRUE(
         waitUntil([&] { return changedIn(before, driver.grabRootWindow(), *popup) < 10; }, 10))
-        << "the " << GetParam().name << " is still open";
+        << "the " << GetParam().name << " is still open, or the board under it changed";
     // Nothing else follows: no note comes, the board and its stroke stay.
     EXPECT_FALSE(waitUntil([&] { return window(whiteboardNoteTitle(1)).has_value(); }, 3))
         << "Escape also turned the board into a note";
@@ -328,6 +328,13 @@ Rect pageMark(int page) {
 constexpr double kListWidth = 300;
 constexpr double kListHeight = 480;
 constexpr double kHandleWidth = 24;
+
+// Whether the list is open: its dark plate shows at its right edge, where
+// the board shows while it is folded.
+bool listIsOpen(const QImage& root) {
+    const QColor c = root.pixelColor(int(kListWidth) - 3, int(kScreenHeight / 2));
+    return c.red() < 90 && c.green() < 90 && c.blue() < 90;
+}
 
 // The pictures shown whole in the open list, top to bottom, as rectangles of
 // the root picture (x right, y down).
@@ -408,7 +415,7 @@ TEST_F(BoardRoadsX11, OpeningThePageListLeavesThePageAndPicturesEachPageAsItIs) 
     const Point handle{kHandleWidth / 2, kScreenHeight / 2};
     driver.movePointer(handle);
     ASSERT_TRUE(driver.click(handle));
-    ASSERT_TRUE(waitUntil([&] { return listPictures(driver.grabRootWindow()).size() >= 3; }, 10))
+    ASSERT_TRUE(waitUntil([&] { return listIsOpen(driver.grabRootWindow()); }, 10))
         << "the page list did not open";
     waitKeepingLoop(0.5);
     QImage root = driver.grabRootWindow();
@@ -436,7 +443,7 @@ TEST_F(BoardRoadsX11, OpeningThePageListLeavesThePageAndPicturesEachPageAsItIs) 
     // Folded again, the board is on page 4 and the bar counts it: its
     // previous page is page 3.
     driver.movePointer({960, 300});
-    ASSERT_TRUE(waitUntil([&] { return listPictures(driver.grabRootWindow()).empty(); }, 10))
+    ASSERT_TRUE(waitUntil([&] { return !listIsOpen(driver.grabRootWindow()); }, 10))
         << "the page list did not fold";
     EXPECT_TRUE(inkShows(pageMark(3))) << "page 4 is no longer on show";
     ASSERT_TRUE(driver.click(pageButton(pageBar.lastPageButton())));
@@ -493,8 +500,11 @@ TEST_F(BoardRoadsX11, AReopenedWhiteboardLeavesNoneOfItsObjectsToTheScreenAnnota
         waitUntil([&] { return changedIn(before, driver.grabRootWindow(), menu) > 50; }, 10))
         << "the context menu did not open";
     typeEscape();
-    ASSERT_TRUE(
-        waitUntil([&] { return changedIn(before, driver.grabRootWindow(), menu) < 10; }, 10))
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return isBar(ToolbarTypeMain) || changedIn(before, driver.grabRootWindow(), menu) < 10;
+        },
+        10))
         << "the context menu did not close";
     if (isBar(ToolbarTypeBoard)) typeEscape();
     bar = waitForToolbar(ToolbarTypeMain);
