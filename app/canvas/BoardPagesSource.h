@@ -13,8 +13,8 @@ public:
     virtual ~BoardPagesSource() = default;
     // At least 1.
     virtual uint64_t totalPage() const = 0;
-    // The picture of the page at the index, counted from 0. May take a new
-    // picture of the board, so callers ask once per page they show.
+    // The picture of the page at the index, counted from 0, as the page is
+    // now. Drawn anew at each call, so callers ask once per page they show.
     virtual QImage bgImageAtIndex(uint64_t index) = 0;
 };
 

@@ -89,7 +89,8 @@ public:
         if (!index.isValid() || index.row() >= rows_) return {};
         switch (role) {
             case Qt::DisplayRole:
-                return QString::number(index.row());
+                // Numbered as the page bar numbers them.
+                return QString::number(index.row() + 1);
             case Qt::DecorationRole: {
                 auto it = pictures_.find(index.row());
                 if (it == pictures_.end())
@@ -220,14 +221,14 @@ void SXScreenSideWindowController::moveWindowToLeftSide() {
 }
 
 void SXScreenSideWindowController::open() {
-    leftArrowButton_->hide();
+    // The handle stays where it was: the click the pointer came to give it
+    // lands on it, not on the picture that would otherwise open under it.
     collectionView_->show();
     alignmentWindowToLeftSide();
     reloadData();
 }
 
 void SXScreenSideWindowController::fold() {
-    leftArrowButton_->show();
     collectionView_->hide();
     moveWindowToLeftSide();
 }
@@ -244,7 +245,7 @@ void SXScreenSideWindowController::mouseExited() {
 void SXScreenSideWindowController::layoutChildren() {
     const QRect area = window_->rect();
     leftArrowButton_->setGeometry(0, 0, kHandleWidth, area.height());
-    collectionView_->setGeometry(area);
+    collectionView_->setGeometry(area.adjusted(kHandleWidth, 0, 0, 0));
 }
 
 }  // namespace sx

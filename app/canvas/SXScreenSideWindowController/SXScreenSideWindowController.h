@@ -3,6 +3,8 @@
 // with a picture of every page of a board. Folded, it is a narrow handle;
 // the pointer entering it opens it and leaving it folds it again (while
 // canMoveToLeftSide, the default), and clicking the handle opens it too.
+// Open, the handle stays at the left edge and the pictures stand beside it,
+// so that opening the list never chooses a page.
 //
 // Geometry, in screen space with the deepest screen's visible frame V:
 //   open    left edge on V's left edge, centred vertically on V, 300 wide,
@@ -14,7 +16,8 @@
 // The pages come from a BoardPagesSource (the board's view model), which the
 // list does not own: setViewModel(nullptr) before the source goes. Each page's
 // picture is asked for once per reload, when the item is first drawn.
-// Choosing a page tells the delegate its index (from 0). The pointer is the
+// Pages are numbered from 1, as the page bar shows them; choosing a page
+// tells the delegate its index (from 0). The pointer is the
 // arrow over the window and a pointing hand over a picture.
 //
 // Main thread only.
@@ -71,7 +74,7 @@ public:
     void moveWindowToLeftSide();
 
     // The pointer entering and leaving the window: shows the list, opens and
-    // reloads, or shows the handle and folds, while canMoveToLeftSide.
+    // reloads, or hides the list and folds, while canMoveToLeftSide.
     void mouseEntered();
     void mouseExited();
 

@@ -464,4 +464,16 @@ void ScreenWindowViewModel::hideTooltip() {
     tooltipLabel_->deleteLater();
 }
 
+// ---------------------------------------------------------------- all of them
+
+bool ScreenWindowViewModel::closePopups() {
+    const auto shown = [](const QWidget* widget) { return widget && widget->isVisible(); };
+    const bool open = shown(openMenu_) || shown(penSizeSlider_) || shown(tooltipLabel_) ||
+                      (colorMenu_ && shown(colorMenu_->window()));
+    if (openMenu_) openMenu_->close();
+    hidePensizeSliderAndPenColorMenu();
+    hideTooltip();
+    return open;
+}
+
 }  // namespace sx

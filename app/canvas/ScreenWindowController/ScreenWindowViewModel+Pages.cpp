@@ -13,6 +13,7 @@
 #include "app/canvas/Undo/Originator.h"
 #include "app/foundation/PreferenceController.h"
 #include "platform/MainLoop.h"
+#include "platform/layers/LayerHostWidget.h"
 
 namespace sx {
 
@@ -172,11 +173,43 @@ void ScreenWindowViewModel::deletePageAtIndex(uint64_t index) {
 }
 
 QImage ScreenWindowViewModel::bgImageAtIndex(uint64_t index) {
-    if (index < screenshotImages.size() && !screenshotImages[index].isNull()) {
-        return screenshotImages[index];
+    if (index >= totalPage()) return QImage();
+    // Drawn now from what the page holds, so that no picture of another
+    // page or of an earlier state stands for it.
+    QImage picture = index == mapPageIndex ? renderShownPage()
+                                           : renderStoredPage(pageScreenWindowDrawingModels[index]);
+    if (screenshotImages.size() <= index) screenshotImages.resize(index + 1);
+    screenshotImages[index] = picture;
+    return picture;
+}
+
+QImage ScreenWindowViewModel::renderShownPage() {
+    // The picture shows the objects, not the selection drawn around one.
+    const LayerPtr focused = focusedShapeLayer();
+    if (focused) focused->unSelected();
+    QImage picture = renderContent();
+    if (focused) focused->selected();
+    return picture;
+}
+
+QImage ScreenWindowViewModel::renderStoredPage(const DrawingModelList& models) {
+    const auto content = contentLayer();
+    if (!content || !superContentView_) return QImage();
+    // The page is built as showing it builds it, on a host of its own that
+    // is never shown: the board and the page on show are left as they are.
+    LayerHostWidget host;
+    host.resize(superContentView_->size());
+    auto root = std::make_shared<Layer>();
+    root->setFrame(content->frame());
+    root->setBackgroundColor(content->backgroundColor());
+    host.setRootLayer(root);
+    for (const auto& model : models) {
+        Originator::doForAddForScreenModel(model, snapshotBgImage, &host, service_,
+                                           [](int flag, const LayerPtr& layer) {
+                                               if (layer && flag != 0) layer->unSelected();
+                                           });
     }
-    fetchWindowBgImage();
-    return screenshotImages.empty() ? QImage() : screenshotImages.back();
+    return root->imageFromLayer();
 }
 
 // ---------------------------------------------------------------- clearing

@@ -389,6 +389,11 @@ public:
     void hideTooltip();
     QLabel* tooltipLabel() const { return tooltipLabel_.data(); }
 
+    // Closes the board's own pop-ups that are open (its context or object
+    // menu, note ink's colour menu and width slider, the tooltip); true when
+    // there was one.
+    bool closePopups();
+
 private:
     // +Input
     void doHandwritingOnMouseDownWithPoint(Point point);
@@ -425,6 +430,10 @@ private:
     void clearLayers(bool keepPictures);
     DrawingModelList* modelsOfPage(uint64_t pageId);
     QImage renderContent();
+    // Pictures of a page as it is now: the page on show, and a page kept as
+    // its models.
+    QImage renderShownPage();
+    QImage renderStoredPage(const DrawingModelList& models);
 
     QPointer<QWidget> superContentView_;
     QPointer<TextEditRectangleTextView> textEditRectangleView_;  // a child of the board view

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QToolTip>
 #include <QWindow>
 
 #include "app/canvas/TextEditRectangleTextView/TextEditRectangleTextView.h"
@@ -92,7 +93,7 @@ void HotkeyWatcher::keyDown(const QKeyEvent& event) {
     const TranslatedKey key = hotkeys::translateKeyEvent(event);
     switch (key.kind) {
         case TranslatedKey::Kind::Escape:
-            handler_.escapePressed();
+            if (!popupTakesEscape()) handler_.escapePressed();
             return;
         case TranslatedKey::Kind::Return:
             return;
@@ -150,6 +151,18 @@ void HotkeyWatcher::checkIfClickHotkey() {
     const uint64_t board = hotkeys::matchBoardHotkey(held, lookup_);
     if (board == kNoBoardHotkey) return;
     handler_.performHotkeyCommand(board, hotkeys::commandForHotkey(board));
+}
+
+bool HotkeyWatcher::popupTakesEscape() {
+    // A pop-up menu holds the keyboard while it is open and closes itself
+    // at Escape, one level at a time.
+    if (QApplication::activePopupWidget()) return true;
+    // A tooltip never has the keyboard: it is closed here, with the
+    // program's own pop-ups.
+    const bool tooltip = QToolTip::isVisible();
+    if (tooltip) QToolTip::hideText();
+    const bool closed = handler_.closePopups();
+    return tooltip || closed;
 }
 
 bool HotkeyWatcher::resting() const {

@@ -12,7 +12,11 @@
 // next deactivation, so a held set never outlives the keys behind it.
 //
 // Besides matching:
-// - Escape asks the handler to leave the board; Return does nothing.
+// - Escape asks the handler to leave the board, unless a pop-up of ours is
+//   open: a pop-up menu takes it and closes; a tooltip is closed, and so is
+//   any pop-up the handler closes (a palette, a board's own controls). One
+//   Escape never both closes a pop-up and leaves the board. Return does
+//   nothing.
 // - The middle mouse button switches pen and eraser: in the eraser it presses
 //   the pen (tag 4); in any tool but the cursor it presses the eraser (tag 5).
 // - Delete or Backspace with no command run removes the board's selected
@@ -62,6 +66,9 @@ public:
     virtual void performHotkeyCommand(uint64_t /*id*/, const hotkeys::HotkeyCommand& /*command*/) {}
     // Escape: leave or minimise the board as the design asks.
     virtual void escapePressed() {}
+    // Escape, first: closes the program's own pop-ups that are open and
+    // answers whether there was one, in which case the key was theirs.
+    virtual bool closePopups() { return false; }
     // Whether the window is one of the boards.
     virtual bool isBoardWindow(const QWidget* /*window*/) const { return false; }
     virtual void deleteSelectedObject() {}
@@ -94,6 +101,8 @@ private:
     void keyDown(const QKeyEvent& event);
     void keyUp(const QKeyEvent& event, bool match);
     void otherMouseButton(const QPoint& globalPosition);
+    // Whether a pop-up takes this Escape (and closes).
+    bool popupTakesEscape();
     bool deleteAllowed() const;
     bool resting() const;
 

@@ -14,6 +14,7 @@
 #include "app/shell/MainToolbarViewModel/MainToolbarViewModel.h"
 #include "app/shell/MainToolbarWindowController/MainToolbarWindowController.h"
 #include "app/shell/MainWindowCoordinator/MainWindowCoordinator.h"
+#include "app/shell/MenuWindowController/MenuWindowController.h"
 #include "app/shell/Neighbours/NoteServices.h"
 #include "platform/NotificationCenter.h"
 
@@ -173,16 +174,31 @@ void ToolbarHotkeyHandler::escapePressed() {
     }
 }
 
-bool ToolbarHotkeyHandler::isBoardWindow(const QWidget* window) const {
-    if (!window) return false;
-    const ScreenWindowController* boards[] = {
+bool ToolbarHotkeyHandler::closePopups() {
+    bool closed = false;
+    if (const MenuWindowController* menu = bar().menuWindowController()) {
+        closed = menu->window() && menu->window()->isVisible();
+        bar().reuestCloseMenuWindow();
+    }
+    for (ScreenWindowController* board : boards()) {
+        if (board && board->screenWindowViewModel().closePopups()) closed = true;
+    }
+    return closed;
+}
+
+std::vector<ScreenWindowController*> ToolbarHotkeyHandler::boards() const {
+    return {
         toolbar_.basisScreenWindowController(),
         toolbar_.whiteboardScreenWindowController(),
         toolbar_.blackboardScreenWindowController(),
         toolbar_.discussionBoardWindowController(),
         &SXTempWhiteboardScreenWindowController::sharedWindowController(),
     };
-    for (const ScreenWindowController* board : boards) {
+}
+
+bool ToolbarHotkeyHandler::isBoardWindow(const QWidget* window) const {
+    if (!window) return false;
+    for (const ScreenWindowController* board : boards()) {
         if (board && board->window() == window->window()) return true;
     }
     return false;

@@ -13,7 +13,9 @@
 //   board is told, so both read the new value.
 // - Escape leaves the board (close or minimise, as screenAnnotationBoardChoice
 //   says) unless the screenshot overlay is up; on the discussion board the
-//   notes are shown again first.
+//   notes are shown again first. An Escape that closes a pop-up of the bar
+//   (its palettes) or of a board (menus, colour menu, width slider, tooltip)
+//   does only that.
 //
 // The toolbar window controller and the commands must outlive the handler.
 // Main thread only.
@@ -21,6 +23,7 @@
 #include <QPoint>
 
 #include <cstdint>
+#include <vector>
 
 #include "app/shell/HotKeys/HotkeyWatcher.h"
 
@@ -32,6 +35,7 @@ class MainToolbarCommands;
 class MainToolbarViewController;
 class MainToolbarWindowController;
 class MainWindowCoordinator;
+class ScreenWindowController;
 
 class ToolbarHotkeyHandler final : public HotkeyWatcherHandler {
 public:
@@ -48,6 +52,7 @@ public:
     bool isOnToolbar(const QPoint& globalPosition) const override;
     void performHotkeyCommand(uint64_t id, const hotkeys::HotkeyCommand& command) override;
     void escapePressed() override;
+    bool closePopups() override;
     bool isBoardWindow(const QWidget* window) const override;
     void deleteSelectedObject() override;
 
@@ -61,6 +66,8 @@ private:
     // A pen size or colour: the bar's button shows it and the boards hear
     // of it, with or without the button.
     void refreshChoice(uint64_t tag);
+    // The five boards; the temporary whiteboard's is always there.
+    std::vector<ScreenWindowController*> boards() const;
 
     MainToolbarWindowController& toolbar_;
     MainToolbarCommands& commands_;

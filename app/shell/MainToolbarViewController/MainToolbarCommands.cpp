@@ -3,6 +3,7 @@
 #include <QtDebug>
 
 #include <any>
+#include <utility>
 
 #include "app/canvas/ScreenWindowController/ScreenWindowViewModel.h"
 #include "app/foundation/Extension/Image+Exif.h"
@@ -512,8 +513,10 @@ void MainToolbarCommands::requestScreenshot() {
 }
 void MainToolbarCommands::requestChangeBoard() {
     if (auto* d = delegate()) {
-        d->mainToolbarViewControllerDidChangeBoardWithDrawingModels(&bar_,
-                                                                    curScreenWindowDrawingModels);
+        // A reopened note's objects belong to the board it reopens onto: they
+        // are handed over once, and any board opened later shows its own.
+        d->mainToolbarViewControllerDidChangeBoardWithDrawingModels(
+            &bar_, std::exchange(curScreenWindowDrawingModels, {}));
     }
 }
 void MainToolbarCommands::requestMinimizeBoard() {

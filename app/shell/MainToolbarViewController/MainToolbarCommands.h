@@ -76,9 +76,9 @@ public:
     // Clears the writing board's own screen; empty until its reader exists.
     std::function<void()> clearWritingBoard;
 
-    // The objects and archive of a board note being reopened: handed to the
-    // window when the board opens; the archive's folder is deleted once the
-    // reopened board has been stored again.
+    // The objects and archive of a board note being reopened: the objects go
+    // to the board that opens next, once; the archive's folder is deleted
+    // once the reopened board has been stored again.
     std::vector<std::shared_ptr<ScreenWindowDrawingModel>> curScreenWindowDrawingModels;
     std::string needToDeleteDataPath;
 

@@ -11,6 +11,8 @@
 #include <QScreen>
 #include <QTest>
 
+#include <functional>
+
 #include <map>
 #include <string>
 #include <vector>
@@ -721,6 +723,48 @@ TEST_F(BoardMenus, TooltipSitsBelowThePointerAndIsReplaced) {
 
     board->hideTooltip();
     EXPECT_TRUE(!board->tooltipLabel() || !board->tooltipLabel()->isVisible());
+    view->hide();
+}
+
+// Escape closes the board's own pop-ups through closePopups, which says
+// whether there was one, so that the same key does not also leave the board.
+TEST_F(BoardMenus, ClosePopupsClosesEachOpenOneAndSaysSo) {
+    view->show();
+    page({Type::NoteInk});
+    select(0);
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<bool()> isOpen;
+    };
+    const auto shown = [](const QWidget* widget) { return widget && widget->isVisible(); };
+    const Case cases[] = {
+        {"context menu",
+         [&] {
+             board->showMouseRightMenuAtPoint({100, 500});
+         },
+         [&] { return shown(board->openMenu()); }},
+        {"colour menu", [&] { board->showPenColorMenu(); },
+         [&] {
+             auto* menu = board->colorMenuWindowController();
+             return menu && shown(menu->window());
+         }},
+        {"width slider", [&] { board->showPensizeSliderView(); },
+         [&] { return shown(board->penSizeSlider()); }},
+        {"tooltip",
+         [&] {
+             board->showTooltipWithText("tip", {200, 400});
+         },
+         [&] { return shown(board->tooltipLabel()); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        ASSERT_TRUE(waitUntil(c.isOpen, 5)) << "it did not open";
+        EXPECT_TRUE(board->closePopups());
+        EXPECT_TRUE(waitUntil([&] { return !c.isOpen(); }, 5)) << "it is still open";
+        EXPECT_FALSE(board->closePopups()) << "nothing was open";
+    }
     view->hide();
 }
 

@@ -121,6 +121,44 @@ TEST_F(BoardPages, ThePageJustLeftComesBackAsItsListHoldsIt) {
     EXPECT_NEAR(ink()->drawingModel()->coverFrameBetweenPoins().width(), kWidth / 2, 1);
 }
 
+// The page list's pictures: every page as it is now, the page on show and
+// the pages kept as their models alike, drawn without touching the board.
+TEST_F(BoardPages, EachPagesPictureShowsThatPageAsItIsNow) {
+    // Whether a picture of the board (rows top down) shows something not
+    // white near a point of the board (y up).
+    const auto marked = [](const QImage& picture, Point p) {
+        for (int dx = -3; dx <= 3; ++dx) {
+            for (int dy = -3; dy <= 3; ++dy) {
+                const QPoint at(int(p.x) + dx, int(kHeight - p.y) + dy);
+                if (picture.valid(at) && picture.pixelColor(at) != QColor(Qt::white)) return true;
+            }
+        }
+        return false;
+    };
+    const Point onFirst{100, 150};   // the rectangle's left edge
+    const Point onSecond{600, 300};  // the stroke's middle
+    rectangle({100, 100}, {200, 200});
+    insertPage();
+    stroke({500, 300}, {700, 300});
+    const QImage shown = render();
+
+    const QImage first = board->bgImageAtIndex(0);
+    const QImage second = board->bgImageAtIndex(1);
+    ASSERT_FALSE(first.isNull());
+    ASSERT_FALSE(second.isNull());
+    EXPECT_TRUE(marked(first, onFirst));
+    EXPECT_FALSE(marked(first, onSecond)) << "page 1 shows page 2's stroke";
+    EXPECT_TRUE(marked(second, onSecond));
+    EXPECT_FALSE(marked(second, onFirst)) << "page 2 shows page 1's rectangle";
+    EXPECT_EQ(board->curPage(), 1u);
+    EXPECT_EQ(render(), shown) << "drawing the pictures changed the board";
+
+    // A stroke just drawn is in the next picture of its page.
+    stroke({500, 450}, {700, 450});
+    EXPECT_TRUE(marked(board->bgImageAtIndex(1), {600, 450}));
+    EXPECT_TRUE(board->bgImageAtIndex(2).isNull()) << "a page the board does not have";
+}
+
 TEST_F(BoardPages, PageOperationsIgnoreOtherPagesAndKeepOnePage) {
     deletePage();
     EXPECT_EQ(board->totalPage(), 1u);

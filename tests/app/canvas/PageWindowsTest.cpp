@@ -292,10 +292,10 @@ protected:
     SXScreenSideWindowController list;
 };
 
-TEST_F(PageList, HasAnItemPerPageLabelledFromZero) {
+TEST_F(PageList, HasAnItemPerPageNumberedAsThePageBarNumbersThem) {
     ASSERT_EQ(items()->rowCount(), 3);
     for (int row = 0; row < 3; ++row)
-        EXPECT_EQ(items()->data(item(row), Qt::DisplayRole).toString(), QString::number(row));
+        EXPECT_EQ(items()->data(item(row), Qt::DisplayRole).toString(), QString::number(row + 1));
     const QImage second = items()->data(item(1), Qt::DecorationRole).value<QImage>();
     EXPECT_EQ(second, pages.bgImageAtIndex(1));
 }
@@ -336,7 +336,7 @@ TEST_F(PageList, HoverOpensAndReloadsThenFolds) {
     enter();
     EXPECT_EQ(windowFrameInScreenSpace(list.window()), expectedFrame(300));
     EXPECT_TRUE(list.collectionView()->isVisible());
-    EXPECT_FALSE(list.leftArrowButton()->isVisible());
+    EXPECT_TRUE(list.leftArrowButton()->isVisible()) << "the handle left its place";
     EXPECT_EQ(items()->rowCount(), 4) << "entering did not reload";
     leave();
     EXPECT_EQ(windowFrameInScreenSpace(list.window()),
@@ -356,6 +356,22 @@ TEST_F(PageList, StaysPutOnHoverWhenItMayNotMove) {
     list.leftArrowButton()->click();
     EXPECT_EQ(windowFrameInScreenSpace(list.window()), expectedFrame(300));
     leave();
+    EXPECT_EQ(windowFrameInScreenSpace(list.window()), expectedFrame(300));
+}
+
+// The pointer that opened the list on its way to the handle clicks where
+// the handle was: that click opens the list and chooses no page.
+TEST_F(PageList, AClickOnTheHandleOfTheOpenListChoosesNoPage) {
+    list.moveWindowToLeftSide();
+    const QPoint handle = list.leftArrowButton()->geometry().center();
+    enter();
+    QListView* view = list.collectionView();
+    ASSERT_TRUE(view->isVisible());
+    ASSERT_TRUE(waitUntil([&] { return view->visualRect(item(1)).isValid(); }, kWait));
+    QWidget* under = list.window()->childAt(handle);
+    ASSERT_NE(under, nullptr);
+    QTest::mouseClick(under, Qt::LeftButton, {}, under->mapFrom(list.window(), handle));
+    EXPECT_TRUE(board.chosen.empty()) << "opening the list chose page " << board.chosen.front();
     EXPECT_EQ(windowFrameInScreenSpace(list.window()), expectedFrame(300));
 }
 

@@ -5,13 +5,17 @@
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QMenu>
 #include <QTest>
+#include <QToolTip>
 #include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "app/canvas/TextEditRectangleTextView/TextEditRectangleTextView.h"
 #include "app/shell/HotKeys/HotkeyWatcher.h"
@@ -35,6 +39,7 @@ struct FakeHandler : HotkeyWatcherHandler {
     int cursorRefreshes = 0;
     int escapes = 0;
     int deletes = 0;
+    bool popupOpen = false;  // one of the program's own, closed by the handler
 
     bool isPostItMinibar() const override { return minibar; }
     bool hotkeysPaused() const override { return paused; }
@@ -46,6 +51,7 @@ struct FakeHandler : HotkeyWatcherHandler {
         commands.emplace_back(id, c);
     }
     void escapePressed() override { ++escapes; }
+    bool closePopups() override { return std::exchange(popupOpen, false); }
     bool isBoardWindow(const QWidget* window) const override { return board && window == board; }
     void deleteSelectedObject() override { ++deletes; }
 };
@@ -116,6 +122,37 @@ TEST_F(Watcher, EscapeLeavesTheBoardAndReturnDoesNothing) {
     EXPECT_EQ(handler.escapes, 1);
     EXPECT_TRUE(handler.commands.empty());
     EXPECT_TRUE(watcher->heldKeys().empty());
+}
+
+// An Escape that closes a pop-up does only that: the board stays, and the
+// next Escape leaves it.
+TEST_F(Watcher, AnEscapeThatClosesAPopupDoesOnlyThat) {
+    QMenu menu(&window);
+    menu.addAction("Cursor");
+    struct Case {
+        const char* name;
+        std::function<void()> open;
+        std::function<bool()> isOpen;
+    };
+    const Case cases[] = {
+        {"a pop-up menu", [&] { menu.popup(window.mapToGlobal(QPoint(10, 10))); },
+         [&] { return menu.isVisible(); }},
+        {"a tooltip", [&] { QToolTip::showText(window.mapToGlobal(QPoint(10, 10)), "Pen", plain); },
+         [] { return QToolTip::isVisible(); }},
+        {"a palette the handler closes", [&] { handler.popupOpen = true; },
+         [&] { return handler.popupOpen; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        handler.escapes = 0;
+        c.open();
+        ASSERT_TRUE(waitUntil(c.isOpen, 5)) << "it did not open";
+        click(Qt::Key_Escape);
+        EXPECT_EQ(handler.escapes, 0) << "the board was left too";
+        EXPECT_TRUE(waitUntil([&] { return !c.isOpen(); }, 5)) << "it is still open";
+        click(Qt::Key_Escape);
+        EXPECT_EQ(handler.escapes, 1) << "with nothing open, Escape leaves the board";
+    }
 }
 
 TEST_F(Watcher, OnThePostItMinibarNothingHappens) {

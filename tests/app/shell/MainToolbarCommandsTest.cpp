@@ -1580,6 +1580,39 @@ TEST_F(Commands, ReopeningOverTheAnnotationBoardKeepsItButOtherBoardsBecomeNotes
     EXPECT_EQ(P::nowUseBoardType(), 2u);
 }
 
+// A reopened note's objects go to the board it reopens onto, and to no board
+// opened after that one is left, whichever way.
+TEST_F(Commands, AReopenedNotesObjectsGoToItsOwnBoardOnly) {
+    struct Case {
+        const char* name;
+        uint64_t leave;  // the tag that leaves the reopened board
+        uint64_t next;   // the button of the main bar that opens another board
+    };
+    const Case cases[] = {
+        {"minimised, then the screen annotation", ToolbarButtonTagMinimizeBoard,
+         ToolbarButtonTagScreenAnnotation},
+        {"back to the main bar, then the screen annotation", ToolbarButtonTagBackToMainToolbar,
+         ToolbarButtonTagScreenAnnotation},
+        {"minimised, then a board", ToolbarButtonTagMinimizeBoard, ToolbarButtonTagBoard},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(P::setNowUseBoardType(0));
+        make(kMain);
+        NotificationCenter::defaultCenter().post(
+            kMaximizeBoard, ReopenBoardNote{{nullptr, nullptr}, kPostItNoteBoard, "/e/e.scribbix"});
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "changeBoard:2"), 1);
+        commands->onClickButtonTag(c.leave);
+        ASSERT_EQ(bar->toolBarType(), kMain);
+        trace.clear();
+        ASSERT_TRUE(button(c.next));
+        button(c.next)->click();
+        EXPECT_EQ(std::count(trace.begin(), trace.end(), "changeBoard:0"), 1)
+            << "the next board did not open on its own objects";
+        EXPECT_TRUE(commands->curScreenWindowDrawingModels.empty());
+    }
+}
+
 // A board that cannot become a note for want of room is not replaced by
 // the reopened one.
 TEST_F(Commands, ReopeningIsRefusedWhenTheCurrentBoardCannotBecomeANote) {

@@ -7,6 +7,7 @@ sx_x11_test(test_shell_program
 add_dependencies(test_shell_program Scribbix)
 target_compile_definitions(test_shell_program PRIVATE
     SX_SCRIBBIX_PROGRAM="$<TARGET_FILE:Scribbix>")
+
 # Board notes of the real program: a whiteboard of three pages minimised and
 # taken back whole, and the screen-annotation board's note picture.
 sx_x11_test(test_shell_board_note_program
@@ -15,4 +16,14 @@ sx_x11_test(test_shell_board_note_program
     TIMEOUT 180)
 add_dependencies(test_shell_board_note_program Scribbix)
 target_compile_definitions(test_shell_board_note_program PRIVATE
+    SX_SCRIBBIX_PROGRAM="$<TARGET_FILE:Scribbix>")
+# Boards of the real program on the test display: Escape with a pop-up open,
+# the page list of a board of several pages, and a reopened note's objects
+# kept to their own board.
+sx_x11_test(test_shell_board_roads_x11
+    SOURCES BoardRoadsX11Test.cpp
+    LIBS sx_shell
+    TIMEOUT 300)
+add_dependencies(test_shell_board_roads_x11 Scribbix)
+target_compile_definitions(test_shell_board_roads_x11 PRIVATE
     SX_SCRIBBIX_PROGRAM="$<TARGET_FILE:Scribbix>")
