@@ -17,6 +17,7 @@ sx_x11_test(test_shell_board_note_program
 add_dependencies(test_shell_board_note_program Scribbix)
 target_compile_definitions(test_shell_board_note_program PRIVATE
     SX_SCRIBBIX_PROGRAM="$<TARGET_FILE:Scribbix>")
+
 # Boards of the real program on the test display: Escape with a pop-up open,
 # the page list of a board of several pages, and a reopened note's objects
 # kept to their own board.
