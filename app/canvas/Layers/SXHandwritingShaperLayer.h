@@ -73,7 +73,7 @@ public:
     // Pen up: call before the service's addMouseUpPoint. The polyline preview
     // gives way to the stroke's final shape (its tail finished to the last
     // point, or a dot) and the stroke joins the layer's image; a stroke that
-    // will not be stored (2 points or fewer) is taken away, so the page shows
+    // will not be stored (a click) is taken away, so the page shows
     // what its model holds.
     void finishCurStrokePath();
 

@@ -523,11 +523,12 @@ TEST_F(HandwritingLayer, AStrokeWhosePenUpReachedTheServiceFirstStillSettles) {
     service.addMouseUpPoint(kept.back(), store);
     ink().finishCurStrokePath();
 
-    // A flick the service drops: the next stroke finds it and takes it away.
+    // A press whose move stays put, which the service drops: the next stroke
+    // finds it and takes it away.
     service.addMouseDownPoint({20, 110});
-    service.addMouseMovePoint({30, 110});
+    service.addMouseMovePoint({20, 110});
     ink().drawCurStrokePath();
-    service.addMouseUpPoint({30, 110}, store);
+    service.addMouseUpPoint({20, 110}, store);
     board.drawStroke(line({20, 75}, {180, 75}, 10));
 
     ASSERT_EQ(board.model()->strokeModels.size(), 2u);
@@ -535,7 +536,7 @@ TEST_F(HandwritingLayer, AStrokeWhosePenUpReachedTheServiceFirstStillSettles) {
     EXPECT_FALSE(ink().strokeShapeLayers()[0]->isLive());
     EXPECT_EQ(ink().indexForHitStrokeLayerWithPoint({100, 75}), 1u);
     board.paintDamage();
-    EXPECT_EQ(board.at(board.view(), {25, 110}), kWhite);
+    EXPECT_EQ(board.at(board.view(), {20, 110}), kWhite);
     EXPECT_EQ(board.view(), board.render());
 }
 
