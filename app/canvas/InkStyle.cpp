@@ -35,6 +35,12 @@ InkStyle InkStyle::penInForce() {
     return style;
 }
 
+InkStyle InkStyle::withDrawableWidth() const {
+    InkStyle style = *this;
+    if (!(style.width > 0)) style.width = kDefaultWidth;
+    return style;
+}
+
 void InkStyle::applyTo(StrokeModel& stroke) const {
     stroke.penSize = width;
     stroke.penColor = penColor;

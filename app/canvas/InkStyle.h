@@ -36,6 +36,9 @@ struct InkStyle {
     // the pen kind setting, 0 for a colour or kind never stored.
     static InkStyle penInForce();
 
+    // This style, with kDefaultWidth for a width that is not above 0.
+    InkStyle withDrawableWidth() const;
+
     // The stroke takes this style's width, colour index and pen kind.
     void applyTo(StrokeModel& stroke) const;
 

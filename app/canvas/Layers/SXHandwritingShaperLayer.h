@@ -57,9 +57,11 @@ public:
     ~SXHandwritingShaperLayer() override;
 
     // The style the next live stroke is drawn with; a stroke in progress
-    // keeps the one it started with.
+    // keeps the one it started with. A style without a width draws with the
+    // default width (InkStyle::withDrawableWidth): a stroke of width 0 would
+    // show nothing, live or stored.
     const InkStyle& inkStyle() const { return inkStyle_; }
-    void setInkStyle(const InkStyle& style) { inkStyle_ = style; }
+    void setInkStyle(const InkStyle& style) { inkStyle_ = style.withDrawableWidth(); }
 
     // ---- Live drawing, fed by the service -------------------------------------
 
