@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "app/canvas/InkStyle.h"
 #include "app/foundation/PreferenceController.h"
-#include "app/foundation/SXToolController/SXToolController.h"
 
 namespace sx {
 
@@ -137,8 +137,14 @@ void StrokeDrawingService::addMouseUpPoint(Point, const Completion& completion) 
 }
 
 bool StrokeDrawingService::curStrokeMakesModel() const {
+    if (mode_ != kModeDraw && mode_ != kModeErase) return false;
     const auto& points = stroke_.points();
-    return (mode_ == kModeDraw || mode_ == kModeErase) && points && points->size() > 2;
+    if (!points) return false;
+    // Every stroke the pen moved on is one the user made, however short or
+    // quick: a press and a single move away is a stroke too, a press and a
+    // release in one place a click. The note collector keeps the writing
+    // board's rule: more than two points.
+    return points->size() > 2 || (!collectsNoteStrokes() && stroke_.moved());
 }
 
 std::shared_ptr<StrokeModel> StrokeDrawingService::strokeModelForCurStroke() const {
@@ -147,13 +153,10 @@ std::shared_ptr<StrokeModel> StrokeDrawingService::strokeModelForCurStroke() con
     if (collectsNoteStrokes()) {
         stroke->penColor = PreferenceController::orZero(PreferenceController::postItNotePenColor());
         stroke->penSize = 1.0;
+        stroke->penType = PreferenceController::orZero(PreferenceController::penType());
     } else {
-        stroke->penColor =
-            PreferenceController::orZero(SXToolController::sharedInstance().systemSXPenColor());
-        stroke->penSize =
-            static_cast<double>(PreferenceController::orZero(PreferenceController::penSize()));
+        InkStyle::penInForce().applyTo(*stroke);
     }
-    stroke->penType = PreferenceController::orZero(PreferenceController::penType());
     stroke->isErase = mode_ == kModeErase;
     return stroke;
 }

@@ -96,6 +96,8 @@ public:
     void finish();
 
     bool isCapturing() const { return points_.has_value(); }
+    // Whether the stroke has a point away from its first: the pen moved.
+    bool moved() const { return points_ && !allSame_; }
     // Counts the strokes started, telling one capture from the next.
     uint64_t serial() const { return serial_; }
     bool canDraw() const { return index_ == 4; }
@@ -145,8 +147,10 @@ public:
     void addMouseDownPoint(Point point);
     void addMouseMovePoint(Point point);
     // Ends the stroke in modes 0 and 2 (nothing at all in any other mode).
-    // The up point itself is not added. A stroke of more than 2 points becomes
-    // a StrokeModel handed to the completion, when one is given.
+    // The up point itself is not added. A stroke of more than 2 points, or of
+    // 2 on which the pen moved (not for the note collector), becomes a
+    // StrokeModel handed to the completion, when one is given; a click makes
+    // none.
     void addMouseUpPoint(Point point, const Completion& completion);
 
     // The window is full: a segment can be drawn.
@@ -206,8 +210,9 @@ public:
 
 protected:
     // The note collector answers true: its strokes take the post-it pen
-    // colour and width 1; a board's take the pen in force and the width
-    // setting.
+    // colour and width 1; other strokes take the board pen in force
+    // (InkStyle::penInForce), which a board replaces by the style the stroke
+    // was drawn with.
     virtual bool collectsNoteStrokes() const { return false; }
 
 private:

@@ -49,12 +49,15 @@ int main(int argc, char** argv) {
     // First of all, so that no termination signal is lost, whenever it comes.
     sx::installTerminationHandlers(kQuitDeadline);
     sx::keepLargeBlocksForReuse();
-    // Ink follows every pointer move the window system reports: merged moves
-    // would turn quick curves into corners.
-    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     // The cloud board's room page shares its GL contexts with the program.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // Ink follows every pointer move the window system reports. Merged moves
+    // would turn quick curves into corners, and input found queued after a
+    // busy moment would lose every move but the last, across presses and
+    // releases, leaving strokes without a single move. Qt turns merging on
+    // while it makes the application, so it is turned off here, after.
+    QCoreApplication::setAttribute(Qt::AA_CompressHighFrequencyEvents, false);
     QCoreApplication::setApplicationName(QStringLiteral("Scribbix"));
     QCoreApplication::setApplicationVersion(QStringLiteral(SX_PROGRAM_VERSION));
     // The program lives on without windows (its toolbar can be hidden, an

@@ -45,7 +45,7 @@ std::shared_ptr<SXHandwritingShaperLayer> SXHandwritingShaperLayer::shapeLayerFo
 
 SXHandwritingShaperLayer::SXHandwritingShaperLayer(StrokeDrawingService& service,
                                                    const InkStyle& style)
-    : service_(service), inkStyle_(style) {}
+    : service_(service), inkStyle_(style.withDrawableWidth()) {}
 
 SXHandwritingShaperLayer::~SXHandwritingShaperLayer() {
     strokeShapeLayers_.clear();

@@ -57,9 +57,11 @@ public:
     ~SXHandwritingShaperLayer() override;
 
     // The style the next live stroke is drawn with; a stroke in progress
-    // keeps the one it started with.
+    // keeps the one it started with. A style without a width draws with the
+    // default width (InkStyle::withDrawableWidth): a stroke of width 0 would
+    // show nothing, live or stored.
     const InkStyle& inkStyle() const { return inkStyle_; }
-    void setInkStyle(const InkStyle& style) { inkStyle_ = style; }
+    void setInkStyle(const InkStyle& style) { inkStyle_ = style.withDrawableWidth(); }
 
     // ---- Live drawing, fed by the service -------------------------------------
 
@@ -73,7 +75,7 @@ public:
     // Pen up: call before the service's addMouseUpPoint. The polyline preview
     // gives way to the stroke's final shape (its tail finished to the last
     // point, or a dot) and the stroke joins the layer's image; a stroke that
-    // will not be stored (2 points or fewer) is taken away, so the page shows
+    // will not be stored (a click) is taken away, so the page shows
     // what its model holds.
     void finishCurStrokePath();
 

@@ -200,13 +200,14 @@ void ScreenWindowViewModel::doHandwritingOnMouseUpWithPoint(Point point) {
         return;
     }
     ink->finishCurStrokePath();
-    const double width = ink->inkStyle().width;
+    // The style the layer was handed at press: the pen settings may have
+    // changed since (a hot key), but the stroke is what was drawn.
+    const InkStyle style = ink->inkStyle();
     auto model = ink->drawingModel();
     service_.addMouseUpPoint(ink->pointFromContentLayer(point),
                              [&](std::shared_ptr<StrokeModel> stroke) {
-                                 // The stroke is new and not yet shared: it
-                                 // takes the width it was drawn with.
-                                 if (stroke->isErase) stroke->penSize = width;
+                                 // The stroke is new and not yet shared.
+                                 style.applyTo(*stroke);
                                  model->strokeModels.push_back(std::move(stroke));
                              });
     service_.setMode(StrokeDrawingService::kModeDraw);

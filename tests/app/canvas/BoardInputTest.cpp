@@ -3,8 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <vector>
 
+#include "app/canvas/InkStyle.h"
 #include "app/canvas/Layers/SXImageInkShapeLayer.h"
 #include "app/canvas/Layers/SXRectangleShapeLayer.h"
 #include "tests/app/canvas/BoardTestSupport.h"
@@ -118,6 +121,90 @@ TEST_F(BoardInput, LiveInkAndStoredStrokeShareTheFocusedInkObject) {
     EXPECT_EQ(upper->drawingModel()->strokeModels.size(), 1u);
     EXPECT_EQ(upper->strokeShapeLayers().size(), 1u) << "drawn where it is kept";
     EXPECT_EQ(lower->strokeShapeLayers().size(), 1u);
+}
+
+struct ShortStrokeCase {
+    const char* name;
+    std::vector<Point> moves;  // after a press at (400, 300); the release where the last ends
+    bool stroke;
+};
+
+TEST_F(BoardInput, EveryPressMoveAndReleaseThatMovesIsAStrokeOnTheBoardAndInItsModel) {
+    const std::vector<ShortStrokeCase> cases = {
+        {"a click", {}, false},
+        {"a move shorter than a point", {{400.5, 300}}, false},
+        {"a single move", {{420, 300}}, true},
+        {"a single move of one point", {{401, 300}}, true},
+        {"two moves", {{410, 300}, {420, 300}}, true},
+    };
+    for (const ShortStrokeCase& c : cases) {
+        TearDown();
+        SetUp();
+        board->onMouseDownForPoint({400, 300});
+        for (Point p : c.moves) board->onMouseDragForPoint(p);
+        board->onMouseUpForPoint(c.moves.empty() ? Point{400, 300} : c.moves.back(), 1);
+
+        EXPECT_EQ(strokeCount(), c.stroke ? 1u : 0u) << c.name;
+        const QImage shown = render();
+        EXPECT_EQ(shown.pixelColor(400, int(kHeight - 300)) != QColor(Qt::white), c.stroke)
+            << c.name;
+        if (!ink()) continue;
+        ink()->redraw();
+        EXPECT_TRUE(render() == shown) << c.name << ": drawn again, the page shows another stroke";
+    }
+}
+
+struct PenDuringStrokeCase {
+    const char* name;
+    std::function<void()> beforePress;
+    std::function<void()> whileDrawing;  // halfway through the stroke
+    double width;                        // what the stroke is stored with
+    uint64_t penColor;
+    uint64_t penType;
+};
+
+TEST_F(BoardInput, AStrokeKeepsThePenItWasDrawnWithAndIsDrawnAgainAsItWas) {
+    const std::vector<PenDuringStrokeCase> cases = {
+        {"width, colour and kind changed while drawing (the hot keys' settings)", [] {},
+         [] {
+             PreferenceController::setPenSize(9);
+             PreferenceController::setPenColor(23);
+             PreferenceController::setPenType(2);
+         },
+         3, 4, 0},
+        {"no width the settings can give",
+         [] {
+             VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
+             PreferenceController::setPenColor(4);
+             PreferenceController::setToolState(tool::kPen);
+         },
+         [] {}, InkStyle::kDefaultWidth, 4, 0},
+    };
+    for (const PenDuringStrokeCase& c : cases) {
+        TearDown();
+        SetUp();
+        c.beforePress();
+        board->onMouseDownForPoint({100, 300});
+        for (double x = 104; x <= 700; x += 4) {
+            if (x == 400) c.whileDrawing();
+            board->onMouseDragForPoint({x, 300});
+        }
+        board->onMouseUpForPoint({700, 300}, 1);
+
+        ASSERT_EQ(strokeCount(), 1u) << c.name;
+        const auto& stroke = ink()->drawingModel()->strokeModels.front();
+        EXPECT_EQ(stroke->penSize, c.width) << c.name;
+        EXPECT_EQ(stroke->penColor, c.penColor) << c.name;
+        EXPECT_EQ(stroke->penType, c.penType) << c.name;
+
+        // Drawn again from what was stored (a page shown again, an undo),
+        // the stroke is the one that was on the board.
+        const QImage live = render();
+        EXPECT_NE(live.pixelColor(250, int(kHeight - 300)), QColor(Qt::white)) << c.name;
+        EXPECT_NE(live.pixelColor(550, int(kHeight - 300)), QColor(Qt::white)) << c.name;
+        ink()->redraw();
+        EXPECT_TRUE(render() == live) << c.name << ": drawn again, the page shows another stroke";
+    }
 }
 
 TEST_F(BoardInput, StrokeEraserGestureIsOneStep) {

@@ -185,6 +185,34 @@ TEST_F(HandwritingLayer, ThePolylinePreviewGivesWayToTheFirstCurve) {
     EXPECT_EQ(curved.elementAt(1).type, PathElementType::CurveTo);
 }
 
+TEST_F(HandwritingLayer, AStyleWithoutAWidthDrawsAndStoresTheDefaultWidth) {
+    // Whoever hands the layer a style, a stroke of width 0 is never drawn nor
+    // stored: it would show nothing, or vanish at the next redraw.
+    for (const double width : {0.0, -2.0, std::nan("")}) {
+        InkBoard zero(kWidth, kHeight, kWhite, service, InkStyle{kBlack, width, 0, kInkBlack});
+        EXPECT_EQ(zero.ink()->inkStyle().width, InkStyle::kDefaultWidth) << width;
+        zero.ink()->setInkStyle(InkStyle{kBlack, width, 0, kInkBlack});
+        const std::vector<Point> points = line({20, 75}, {180, 75}, 12);
+        service.addMouseDownPoint(points[0]);
+        for (size_t i = 1; i < points.size(); ++i) {
+            service.addMouseMovePoint(points[i]);
+            if (service.curTempPoints()->size() <= 4 || service.canDrawStroke())
+                zero.ink()->drawCurStrokePath();
+        }
+        zero.ink()->finishCurStrokePath();
+        service.addMouseUpPoint(points.back(), [&](std::shared_ptr<StrokeModel> stroke) {
+            zero.ink()->inkStyle().applyTo(*stroke);
+            zero.model()->strokeModels.push_back(std::move(stroke));
+        });
+        zero.paintDamage();
+        ASSERT_EQ(zero.model()->strokeModels.size(), 1u) << width;
+        EXPECT_EQ(zero.model()->strokeModels[0]->penSize, InkStyle::kDefaultWidth) << width;
+        EXPECT_TRUE(isInk(zero.at(zero.view(), {100, 75}), kBlack)) << width;
+        zero.ink()->redraw();
+        EXPECT_TRUE(isInk(zero.at(zero.render(), {100, 75}), kBlack)) << width;
+    }
+}
+
 TEST_F(HandwritingLayer, LiveAndReplayedStrokesTakeTheirColourAndWidth) {
     PreferenceController::setPenColor(kInkBlue);
     PreferenceController::setPenSize(3);
@@ -523,11 +551,12 @@ TEST_F(HandwritingLayer, AStrokeWhosePenUpReachedTheServiceFirstStillSettles) {
     service.addMouseUpPoint(kept.back(), store);
     ink().finishCurStrokePath();
 
-    // A flick the service drops: the next stroke finds it and takes it away.
+    // A press whose move stays put, which the service drops: the next stroke
+    // finds it and takes it away.
     service.addMouseDownPoint({20, 110});
-    service.addMouseMovePoint({30, 110});
+    service.addMouseMovePoint({20, 110});
     ink().drawCurStrokePath();
-    service.addMouseUpPoint({30, 110}, store);
+    service.addMouseUpPoint({20, 110}, store);
     board.drawStroke(line({20, 75}, {180, 75}, 10));
 
     ASSERT_EQ(board.model()->strokeModels.size(), 2u);
@@ -535,7 +564,7 @@ TEST_F(HandwritingLayer, AStrokeWhosePenUpReachedTheServiceFirstStillSettles) {
     EXPECT_FALSE(ink().strokeShapeLayers()[0]->isLive());
     EXPECT_EQ(ink().indexForHitStrokeLayerWithPoint({100, 75}), 1u);
     board.paintDamage();
-    EXPECT_EQ(board.at(board.view(), {25, 110}), kWhite);
+    EXPECT_EQ(board.at(board.view(), {20, 110}), kWhite);
     EXPECT_EQ(board.view(), board.render());
 }
 

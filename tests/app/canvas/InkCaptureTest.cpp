@@ -198,21 +198,25 @@ struct EndCase {
     int64_t mode;
     size_t points;  // pen down and moves; pen up comes on top, elsewhere
     bool storesStroke;
+    bool inPlace = false;  // every move where the pen went down
 };
 
-TEST_F(InkCapture, PenUpStoresStrokesOfMoreThanTwoPointsWithoutThePenUpPoint) {
+TEST_F(InkCapture, PenUpStoresStrokesThatMovedOrHaveMoreThanTwoPointsButNotThePenUpPoint) {
     const std::vector<EndCase> cases = {
         {"a click", StrokeDrawingService::kModeDraw, 1, false},
-        {"a two-point flick", StrokeDrawingService::kModeDraw, 2, false},
+        {"a move that stays where the pen went down", StrokeDrawingService::kModeDraw, 2, false,
+         true},
+        {"a two-point flick", StrokeDrawingService::kModeDraw, 2, true},
         {"three points", StrokeDrawingService::kModeDraw, 3, true},
         {"a long stroke", StrokeDrawingService::kModeDraw, 8, true},
-        {"an eraser stroke", StrokeDrawingService::kModeErase, 3, true},
+        {"a two-point eraser stroke", StrokeDrawingService::kModeErase, 2, true},
         {"the whole-stroke eraser", StrokeDrawingService::kModeRemove, 8, false},
     };
     const Point upPoint{999, 999};
     for (const EndCase& c : cases) {
         service.setMode(c.mode);
-        const std::vector<Point> points = firstPoints(c.points);
+        const std::vector<Point> points =
+            c.inPlace ? std::vector<Point>(c.points, kZigZag.front()) : firstPoints(c.points);
         service.addMouseDownPoint(points.front());
         for (size_t i = 1; i < points.size(); ++i) service.addMouseMovePoint(points[i]);
         if (c.mode == StrokeDrawingService::kModeRemove) {
@@ -301,18 +305,20 @@ struct PenInForceCase {
 
 TEST_F(InkCapture, TheLiveStyleOfThePenInForceIsWhatItsStrokeIsStoredWith) {
     // Settings never stored read as the store's missing value, which neither
-    // the drawing nor the stored stroke may take: both take 0.
+    // the drawing nor the stored stroke may take: colour and kind take 0,
+    // the width the pen's default, since a stroke of width 0 shows nothing.
     const std::vector<PenInForceCase> cases = {
         {"the board pen", [] { PreferenceController::setPenType(2); },
-         InkStyle{QColor("#1C6A9D"), 3, 2}, kInkBlue, 3, 2},
+         InkStyle{QColor("#1C6A9D"), 3, 2, kInkBlue}, kInkBlue, 3, 2},
         {"the post-it pen while note inking is on screen",
          [] { SXToolController::sharedInstance().setPostItInkingQuery([] { return true; }); },
-         InkStyle{QColor("#FF0000"), 3, 0}, kInkRed, 3, 0},
+         InkStyle{QColor("#FF0000"), 3, 0, kInkRed}, kInkRed, 3, 0},
         {"settings never stored",
          [] {
              VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
          },
-         InkStyle{QColor(Qt::transparent), 0, 0}, 0, 0, 0},
+         InkStyle{QColor(Qt::transparent), InkStyle::kDefaultWidth, 0, 0}, 0,
+         InkStyle::kDefaultWidth, 0},
     };
     for (const PenInForceCase& c : cases) {
         SetUp();  // each case from the fixture's pen
