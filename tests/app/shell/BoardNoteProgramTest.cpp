@@ -4,9 +4,9 @@
 //   the home button while page 2 is on show: the stored note holds every
 //   page, and taken back from its edit button the board opens on the page
 //   that was on show as page 1 of 3, the page bar turning through the others;
-// - the screen-annotation board minimised with Escape while a stroke is on
-//   it and a menu of the toolbar is open: the note's picture is the desktop
-//   and the stroke, without the toolbar or the menu.
+// - the screen-annotation board, a stroke on it and a menu of the toolbar
+//   opened, closed with Escape and minimised with Escape: the note's picture
+//   is the desktop and the stroke, without the toolbar or the menu.
 //
 // Nothing of the program's layout is guessed: the toolbar, the page bar and
 // the note window are laid out here with the program's own classes and
@@ -451,7 +451,22 @@ TEST_F(BoardNoteProgram, TheScreenAnnotationNotesPictureLeavesOutTheToolbarAndIt
         << "no menu opened beside the toolbar";
     shoot(driver, "board-note-annotation-before.png");
 
-    // Escape minimises the board while the menu is still open.
+    // The first Escape closes the menu, the second minimises the board: the
+    // picture must hold neither the toolbar nor what the menu left behind.
+    ASSERT_TRUE(driver.pressKey(XK_Escape));
+    ASSERT_TRUE(driver.releaseKey(XK_Escape));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QImage now = driver.grabRootWindow();
+            for (size_t i = toolbarPoints; i < ours.size(); ++i) {
+                if (!near(test::X11Driver::colorAt(now, ours[i]),
+                          test::X11Driver::colorAt(closed, ours[i]), 12))
+                    return false;
+            }
+            return true;
+        },
+        10))
+        << "the first Escape did not close the menu";
     ASSERT_TRUE(driver.pressKey(XK_Escape));
     ASSERT_TRUE(driver.releaseKey(XK_Escape));
     const auto record = waitForStoredNote();
