@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 
 #include <fstream>
@@ -18,10 +19,12 @@
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
 #include "app/notes/SXDragItemService/SXDragItemService.h"
+#include "app/shell/AlertController/AlertController.h"
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SettingsDomain.h"
 #include "tests/support/MemorySecretStore.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningCapture.h"
 
@@ -45,12 +48,18 @@ protected:
         saves = NotificationCenter::defaultCenter().addObserver(
             SXDragItemStorage::kFinishSavingNotification,
             [this](const Notification&) { ++reports; });
+        AlertController::setPresenterForTesting(alerts);
     }
     void TearDown() override {
         for (const auto& c : service().windowControllers())
             EXPECT_TRUE(c->storage().waitUntilIdle(kTimeout));
         service().removeAllWindows();
         service().setHooks({});
+        service().setTellsFailedSaves(true);
+        // A failed save's alert comes on a later turn: it is shown here, not
+        // by the dialogs after the test.
+        QCoreApplication::sendPostedEvents();
+        AlertController::setPresenterForTesting(nullptr);
     }
     static SXDragItemService& service() { return SXDragItemService::sharedService(); }
 
@@ -73,6 +82,7 @@ protected:
     test::TempDir dir;
     fs::path folder;
     ProgramNoteServices notes{service()};
+    std::shared_ptr<ScriptedAlertPresenter> alerts = std::make_shared<ScriptedAlertPresenter>();
     int reports = 0;
     ObserverToken saves;
 };
