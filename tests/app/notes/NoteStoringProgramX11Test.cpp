@@ -171,6 +171,13 @@ protected:
     std::optional<Rect> window(const std::string& name) {
         return driver.findWindow(long(program->processId()), name);
     }
+    // The window once it shows: notes are hidden for a moment around a
+    // screenshot and a board.
+    std::optional<Rect> shownWindow(const std::string& name) {
+        std::optional<Rect> frame;
+        waitUntil([&] { return (frame = window(name)).has_value(); }, 10);
+        return frame;
+    }
 
     // The titles of the note windows on the screen, in order.
     std::vector<std::string> noteTitles() {
@@ -314,12 +321,12 @@ TEST_F(NoteStoringProgram, ANoteThatCannotBeStoredSaysSoStaysAndIsStoredOnceItCa
     EXPECT_TRUE(logged(told.substr(0, told.find("%@"))))
         << "the alert was not in the program's words";
     EXPECT_TRUE(dismissAlert()) << "the alert did not go";
-    EXPECT_TRUE(window(screenshotTitle(1))) << "the note left the screen";
+    EXPECT_TRUE(shownWindow(screenshotTitle(1))) << "the note left the screen";
     EXPECT_TRUE(storedNotes().empty());
 
     // The folder can be made again: the next press on the note stores it.
     unblockWorkingFolder();
-    const auto note = window(screenshotTitle(1));
+    const auto note = shownWindow(screenshotTitle(1));
     ASSERT_TRUE(note);
     ASSERT_TRUE(driver.click({note->minX() + 30, note->maxY() - 16}));
     EXPECT_TRUE(waitUntil([&] { return storedNotes().size() == 1; }, 20))
@@ -349,7 +356,7 @@ TEST_F(NoteStoringProgram, AnEditedScreenshotNoteIsStoredOnceAndKeepsItsTitleAft
 
     // The middle note's edit button: the first of the four at the right of
     // its title bar (SXDragItemWindowController).
-    const auto note = window(screenshotTitle(2));
+    const auto note = shownWindow(screenshotTitle(2));
     ASSERT_TRUE(note);
     ASSERT_TRUE(driver.click({note->maxX() - 4 * 28 + 14, note->maxY() - 16}));
     auto bar = waitForToolbar(ToolbarTypeBoard);
