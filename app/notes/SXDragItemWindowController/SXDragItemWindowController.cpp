@@ -589,7 +589,9 @@ void SXDragItemWindowController::draggingImageViewDidMouseUpWithPoint(QPoint poi
 // ---- Edit ---------------------------------------------------------------------------------
 
 void SXDragItemWindowController::onClickEdit() {
-    parts_->keeper->saveAgainIfNotOnDisk();
+    // A board note goes back to its board and comes back as a new note: a
+    // copy stored now would stay beside that one.
+    if (!isBoard()) parts_->keeper->saveAgainIfNotOnDisk();
     if (!isVideo()) return editBoard();
     const auto movie = validMoviePath();
     if (!movie) {

@@ -139,7 +139,6 @@ std::optional<fs::path> pathForFileURLText(std::string_view text) {
 
 std::optional<fs::path> makeNoteFolder(const fs::path& workingFolder, const Clock& clock,
                                        std::string* failure) {
-    std::string why;
     const auto refuse = [&](std::string reason) -> std::optional<fs::path> {
         qWarning("notes: %s; the note is not saved", reason.c_str());
         if (failure) *failure = std::move(reason);
@@ -340,10 +339,6 @@ void tidyNoteFolder(const fs::path& path, size_t maxBytes) {
     else if (errno != ENOTEMPTY && errno != EEXIST)
         qWarning("notes: the empty note folder %s stays: %s", path.c_str(), std::strerror(errno));
 }
-
-}  // namespace
-
-namespace {
 
 // One archive the walk found, in walk order; a decoder reads it through its
 // folder's descriptor and fills in the record or the reason there is none.

@@ -427,6 +427,7 @@ void MainToolbarWindowController::sendQ9PointsToBufferWithDisplayedMsg(
         qWarning(
             "toolbar: the writing board's strokes were not stored as a note; they stay "
             "collected");
+        noteServices().reportNextNoteSave(nullptr);  // no later note takes its message
         return;
     }
     collector.resetStrokeModels();
@@ -744,6 +745,7 @@ void MainToolbarWindowController::sendImageToBuffer(const QImage& image, bool di
     }
     if (!noteServices().addNote(note)) {
         qWarning("toolbar: the screenshot was not stored as a note");
+        noteServices().reportNextNoteSave(nullptr);  // no later note takes its message
         return;
     }
     if (completion) completion();
