@@ -3,15 +3,10 @@
 #include <QUrl>
 #include <QtGlobal>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -310,12 +305,7 @@ std::vector<Leftover> leftoversIn(const PrivateFolder& folder) {
 bool recover(const PrivateFolder& folder, const Leftover& leftover, size_t maxBytes) {
     const fs::path target = folder.path() / leftover.target;
     if (entryExists(target) || !isWholeArchive(folder, leftover.name, maxBytes)) return false;
-    if (::linkat(folder.descriptor(), leftover.name.c_str(), folder.descriptor(),
-                 leftover.target.c_str(), 0) != 0) {
-        qWarning("notes: %s could not become %s: %s; it stays", leftover.name.c_str(),
-                 target.c_str(), std::strerror(errno));
-        return false;
-    }
+    if (!folder.linkFile(leftover.name, leftover.target)) return false;  // reported; it stays
     qInfo("notes: recovered %s from a save that was cut short", target.c_str());
     return true;
 }
@@ -323,8 +313,7 @@ bool recover(const PrivateFolder& folder, const Leftover& leftover, size_t maxBy
 void tidyNoteFolder(const fs::path& path, size_t maxBytes) {
     // Read before anything is removed from it, which changes it.
     const bool settled = unchangedFor(path, kEmptyFolderAge);
-    Error error;
-    const auto folder = PrivateFolder::open(path, &error);
+    const auto folder = PrivateFolder::open(path);
     if (!folder) return;  // said by open(); the walk passes it by as well
     for (const Leftover& leftover : leftoversIn(*folder)) {
         const bool recovered = recover(*folder, leftover, maxBytes);
@@ -333,11 +322,15 @@ void tidyNoteFolder(const fs::path& path, size_t maxBytes) {
               (path / leftover.name).c_str());
     }
     if (!settled || !isEmptyFolder(path)) return;
-    // rmdir takes an empty folder only: a file that turned up meanwhile keeps it.
-    if (::rmdir(path.c_str()) == 0)
+    // Removing a folder takes an empty one only: a file that turned up
+    // meanwhile keeps it. The path is a folder itself, not a link (checked
+    // by the caller).
+    std::error_code error;
+    if (fs::remove(path, error))
         qInfo("notes: removed the empty note folder %s", path.c_str());
-    else if (errno != ENOTEMPTY && errno != EEXIST)
-        qWarning("notes: the empty note folder %s stays: %s", path.c_str(), std::strerror(errno));
+    else if (error && error != std::errc::directory_not_empty && error != std::errc::file_exists)
+        qWarning("notes: the empty note folder %s stays: %s", path.c_str(),
+                 error.message().c_str());
 }
 
 // One archive the walk found, in walk order; a decoder reads it through its
