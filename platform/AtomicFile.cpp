@@ -48,7 +48,8 @@ Error makeError(int err, const std::filesystem::path& path, const char* step) {
 }
 
 // Temporary names are ".<target>.<16 lowercase hex digits>.tmp"; the two
-// functions below make and recognise them and must change together.
+// functions below and targetOfTemporaryName make and recognise them and
+// must change together.
 constexpr size_t kRandomDigits = 16;
 constexpr std::string_view kTemporarySuffix = ".tmp";
 
@@ -118,6 +119,14 @@ int fsyncRetrying(int fd) {
 }
 
 }  // namespace
+
+std::optional<std::string> targetOfTemporaryName(std::string_view name) {
+    const size_t tail = 1 + kRandomDigits + kTemporarySuffix.size();
+    if (name.size() <= 1 + tail || name.front() != '.') return std::nullopt;
+    std::string target(name.substr(1, name.size() - 1 - tail));
+    if (target == "." || target == ".." || !isTemporaryNameOf(name, target)) return std::nullopt;
+    return target;
+}
 
 size_t removeLeftoverTemporaryFiles(const std::filesystem::path& target,
                                     std::chrono::seconds olderThan) {

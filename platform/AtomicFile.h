@@ -17,8 +17,10 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "platform/Error.h"
 
@@ -52,6 +54,10 @@ inline constexpr std::chrono::seconds kLeftoverTemporaryAge{600};
 // many were removed; a removal that fails is logged.
 size_t removeLeftoverTemporaryFiles(const std::filesystem::path& target,
                                     std::chrono::seconds olderThan = kLeftoverTemporaryAge);
+
+// The name of the file whose write left the temporary file `name`: "a" for
+// ".a.0123456789abcdef.tmp"; none for a name the writer does not give.
+std::optional<std::string> targetOfTemporaryName(std::string_view name);
 
 // Runs `hook` in every later write after the temporary file is complete and
 // before it is renamed, so that a test can stop a write half-way. An empty

@@ -268,6 +268,17 @@ std::optional<Bytes> PrivateFolder::readFile(const std::string& name, size_t max
     }
 }
 
+bool PrivateFolder::linkFile(const std::string& name, const std::string& newName,
+                             Error* error) const {
+    if (!validName(name, "link a file in", error) || !validName(newName, "link a file in", error))
+        return false;
+    // Without AT_SYMLINK_FOLLOW a link is linked itself; EEXIST keeps what
+    // is already there.
+    if (::linkat(fd_, name.c_str(), fd_, newName.c_str(), 0) == 0) return true;
+    report(error, errno, path_ / newName, "give " + name + " the name");
+    return false;
+}
+
 bool PrivateFolder::removeFile(const std::string& name, Error* error) const {
     if (!validName(name, "remove a file in", error)) return false;
     if (::unlinkat(fd_, name.c_str(), 0) == 0 || errno == ENOENT) return true;

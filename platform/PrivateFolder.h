@@ -68,6 +68,13 @@ public:
     std::optional<Bytes> readFile(const std::string& name, size_t maxBytes,
                                   Error* error = nullptr) const;
 
+    // Gives the regular file `name` a second name, `newName`, in the folder
+    // (a hard link): an entry already called `newName` is never replaced,
+    // and a link at `name` is linked as itself. False, reported, when it
+    // cannot be done.
+    [[nodiscard]] bool linkFile(const std::string& name, const std::string& newName,
+                                Error* error = nullptr) const;
+
     // Removes the entry `name` other than a folder (a link goes, not what it
     // points to). True when no such entry is left, also when there was none.
     [[nodiscard]] bool removeFile(const std::string& name, Error* error = nullptr) const;

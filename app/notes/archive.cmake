@@ -7,4 +7,6 @@ target_sources(sx_notes PRIVATE
     SXDragItemWindowModel/NoteFiles.h
     SXDragItemWindowModel/NoteFiles.cpp
     SXDragItemWindowModel/SXDragItemStorage.h
-    SXDragItemWindowModel/SXDragItemStorage.cpp)
+    SXDragItemWindowModel/SXDragItemStorage.cpp
+    SXDragItemWindowModel/NoteSaveKeeper.h
+    SXDragItemWindowModel/NoteSaveKeeper.cpp)

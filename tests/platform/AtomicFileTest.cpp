@@ -9,6 +9,8 @@
 #include <csignal>
 #include <cstring>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "platform/SettingsDomain.h"
 #include "tests/platform/ChildProcess.h"
@@ -198,4 +200,25 @@ TEST_F(AtomicFileTest, OnlyLeftoversOfThisFileAreRemoved) {
     EXPECT_EQ(test::readFile(target), "current");
     EXPECT_EQ(test::readFile(elsewhere), "not ours");
     EXPECT_EQ(removeLeftoverTemporaryFiles(dir / "absent" / "file.plist"), 0u);
+}
+
+TEST(AtomicFileNames, ATemporaryNameGivesBackTheFileItWasWrittenFor) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> target;
+    };
+    const Case cases[] = {
+        {".file.plist.0123456789abcdef.tmp", "file.plist"},
+        {".2024-01-02.scribbix.fedcba9876543210.tmp", "2024-01-02.scribbix"},
+        {"..hidden.0123456789abcdef.tmp", ".hidden"},
+        {"...0123456789abcdef.tmp", std::nullopt},
+        {"..0123456789abcdef.tmp", std::nullopt},
+        {".file.plist.0123456789ABCDEF.tmp", std::nullopt},
+        {".file.plist.0123456789abcde.tmp", std::nullopt},
+        {"file.plist.0123456789abcdef.tmp", std::nullopt},
+        {".file.plist.0123456789abcdef.tmp~", std::nullopt},
+        {".file.plist-0123456789abcdef.tmp", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const Case& c : cases) EXPECT_EQ(targetOfTemporaryName(c.name), c.target) << c.name;
 }

@@ -217,6 +217,28 @@ TEST_F(PrivateFolderTest, RemovalTakesLinksNotWhatTheyPointTo) {
     EXPECT_TRUE(warnings_.lines().empty());
 }
 
+TEST_F(PrivateFolderTest, ASecondNameNeverReplacesAnEntryNorFollowsALink) {
+    writeFile(folder_ / "a", "first");
+    writeFile(folder_ / "taken", "kept");
+    writeFile(elsewhere_ / "keep", "precious");
+    fs::create_symlink(elsewhere_ / "keep", folder_ / "link");
+    PrivateFolder folder = open();
+
+    ASSERT_TRUE(folder.linkFile("a", "b"));
+    EXPECT_EQ(readFile(folder_ / "b"), "first");
+    EXPECT_TRUE(fs::equivalent(folder_ / "a", folder_ / "b"));
+    EXPECT_TRUE(warnings_.lines().empty());
+
+    EXPECT_FALSE(folder.linkFile("a", "taken"));
+    EXPECT_EQ(readFile(folder_ / "taken"), "kept");
+    EXPECT_TRUE(warnings_.contains("taken"));
+
+    ASSERT_TRUE(folder.linkFile("link", "link2"));
+    EXPECT_TRUE(fs::is_symlink(folder_ / "link2")) << "the link itself, not what it points to";
+    EXPECT_FALSE(folder.linkFile("a", "../elsewhere/a"));
+    EXPECT_FALSE(fs::exists(elsewhere_ / "a"));
+}
+
 TEST_F(PrivateFolderTest, AFolderMovedAwayIsEmptiedButNotRemovedFromItsNewPlace) {
     writeFile(folder_ / "f", "x");
     PrivateFolder folder = open();

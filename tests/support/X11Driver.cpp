@@ -191,19 +191,19 @@ std::optional<Point> X11Driver::pointerPosition() {
     return fromNative(QPoint(rootX, rootY));
 }
 
-std::optional<Rect> X11Driver::findWindow(long pid, const std::string& name) {
-    if (!isOpen()) return std::nullopt;
+std::vector<X11Driver::TopLevel> X11Driver::windowsOf(long pid) {
+    std::vector<TopLevel> found;
+    if (!isOpen()) return found;
     Display* d = x_->display;
     const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
+    const Atom typeAtom = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
+    const Atom dialogAtom = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
-    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
-        return std::nullopt;
-    }
-    std::optional<Rect> found;
-    for (unsigned i = 0; i < count && !found; ++i) {
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return found;
+    for (unsigned i = 0; i < count; ++i) {
         const Window window = children[i];
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(d, window, &attributes) || attributes.map_state != IsViewable) {
@@ -220,19 +220,34 @@ std::optional<Rect> X11Driver::findWindow(long pid, const std::string& name) {
                             long(*reinterpret_cast<unsigned long*>(data)) == pid;
         if (data) XFree(data);
         if (!hasPid) continue;
+        TopLevel top;
         char* windowName = nullptr;
-        const bool named = XFetchName(d, window, &windowName) && windowName && name == windowName;
+        if (XFetchName(d, window, &windowName) && windowName) top.name = windowName;
         if (windowName) XFree(windowName);
-        if (!named) continue;
+        data = nullptr;
+        if (XGetWindowProperty(d, window, typeAtom, 0, 1, False, XA_ATOM, &type, &format, &items,
+                               &after, &data) == Success &&
+            data && type == XA_ATOM && format == 32 && items >= 1) {
+            top.dialog = *reinterpret_cast<Atom*>(data) == dialogAtom;
+        }
+        if (data) XFree(data);
         // Screen space is y up: the frame's origin is its bottom-left corner.
         const Point topLeft = fromNative(QPoint(attributes.x, attributes.y));
         const Point bottomRight =
             fromNative(QPoint(attributes.x + attributes.width, attributes.y + attributes.height));
-        found = Rect{{topLeft.x, bottomRight.y},
-                     {bottomRight.x - topLeft.x, topLeft.y - bottomRight.y}};
+        top.frame = Rect{{topLeft.x, bottomRight.y},
+                         {bottomRight.x - topLeft.x, topLeft.y - bottomRight.y}};
+        found.push_back(std::move(top));
     }
     if (children) XFree(children);
     return found;
+}
+
+std::optional<Rect> X11Driver::findWindow(long pid, const std::string& name) {
+    for (const TopLevel& window : windowsOf(pid)) {
+        if (window.name == name) return window.frame;
+    }
+    return std::nullopt;
 }
 
 QImage X11Driver::grabRootWindow() {

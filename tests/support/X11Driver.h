@@ -72,6 +72,14 @@ public:
     // process `pid` (its _NET_WM_PID) named `name`; none while there is none.
     std::optional<Rect> findWindow(long pid, const std::string& name);
 
+    // Every mapped top-level window of the process `pid`, bottom to top.
+    struct TopLevel {
+        std::string name;
+        Rect frame;
+        bool dialog = false;  // its window type is _NET_WM_WINDOW_TYPE_DIALOG
+    };
+    std::vector<TopLevel> windowsOf(long pid);
+
 private:
     struct Connection;
     bool fakeButton(int button, bool press);

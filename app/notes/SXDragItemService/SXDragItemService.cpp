@@ -90,12 +90,29 @@ SXDragItemWindowController* SXDragItemService::addWindowWithImageData(
     const std::string& windowTitle, const std::string& dataFilePath,
     std::optional<std::filesystem::path> moveMovieFilePath, PostItNoteType type, double screenWidth,
     double screenHeight) {
+    return addWindow(std::move(imageData), std::move(strokes), std::move(drawingModels),
+                     windowTitle, dataFilePath, std::move(moveMovieFilePath), type, screenWidth,
+                     screenHeight, 0);
+}
+
+SXDragItemWindowController* SXDragItemService::addWindow(
+    Bytes imageData, StrokeModelList strokes, DrawingModelList drawingModels,
+    const std::string& windowTitle, const std::string& dataFilePath,
+    std::optional<std::filesystem::path> moveMovieFilePath, PostItNoteType type, double screenWidth,
+    double screenHeight, uint64_t storedSerial) {
     Q_ASSERT(isMainThread());
     auto record = SXDragItemWindowModel::dragItemWindowModelWithStrokeModels(
         std::move(strokes), std::move(drawingModels), windowTitle, std::move(imageData),
         screenWidth, screenHeight, type);
+    // A reopened note keeps the serial it was shown with, and the next new
+    // note follows it as it would have in the run that stored it.
+    if (storedSerial != 0)
+        serialNumber_ = storedSerial;
+    else
+        curSerialNumber();
+    record->serialNumber = serialNumber_;
     auto controller = std::make_unique<SXDragItemWindowController>(
-        record, serialTitle(windowTitle, curSerialNumber()), kWindowLevel, dataFilePath,
+        record, serialTitle(windowTitle, serialNumber_), kWindowLevel, dataFilePath,
         workingFolder());
     SXDragItemWindowController* added = controller.get();
     // The window system and the tests know a note by its title.
@@ -141,15 +158,18 @@ void SXDragItemService::loadDataFromLocal() {
         qWarning("notes: there is no working folder; no saved note is reopened");
         return;
     }
+    // Saves cut short in the last run leave what would otherwise stay for
+    // good, and may hold the only copy of a note.
+    tidyNoteFolders(folder);
     // Each window is made as soon as its note is decoded, while the notes
     // after it are still being decoded on other threads.
     size_t reopened = 0;
     reopening_ = true;
     loadSavedNotes(folder, {}, [this, &reopened](SavedNote note) {
         const auto& r = *note.record;
-        addWindowWithImageData(r.coverImageData, r.strokeModels, r.drawingModels,
-                               localizedTitleForPostItNoteType(r.postItNoteType), note.dataFilePath,
-                               r.postItNoteType, r.screenWidth, r.screenHeight);
+        addWindow(r.coverImageData, r.strokeModels, r.drawingModels,
+                  localizedTitleForPostItNoteType(r.postItNoteType), note.dataFilePath,
+                  std::nullopt, r.postItNoteType, r.screenWidth, r.screenHeight, r.serialNumber);
         ++reopened;
     });
     reopening_ = false;
@@ -331,6 +351,25 @@ void SXDragItemService::removeAllWindows() {
         c->setDelegate(nullptr);
         c->close();
     }
+}
+
+void SXDragItemService::storeNotesNotOnDisk(
+    std::function<void(size_t notOnDisk, std::string failure)> done) {
+    struct Tally {
+        size_t waiting = 1;  // the loop's own share, so no note can end it early
+        size_t notOnDisk = 0;
+        std::string failure;
+        std::function<void(size_t, std::string)> done;
+    };
+    auto tally = std::make_shared<Tally>();
+    tally->done = std::move(done);
+    const auto settled = [tally](bool onDisk, const std::string& failure) {
+        if (!onDisk && tally->notOnDisk++ == 0) tally->failure = failure;
+        if (--tally->waiting == 0 && tally->done) tally->done(tally->notOnDisk, tally->failure);
+    };
+    tally->waiting += windowControllers_.size();
+    for (auto& c : windowControllers_) c->storeIfNotOnDisk(settled);
+    settled(true, {});
 }
 
 void SXDragItemService::postChangedMemoCount() {

@@ -103,7 +103,9 @@ public:
     SXDragItemWindowController* addWindowWithImageData(
         Bytes imageData, const std::string& windowTitle,
         std::optional<std::filesystem::path> moveMovieFilePath, PostItNoteType type);
-    // Reopens every note saved in the working folder.
+    // Reopens every note saved in the working folder, each under the title
+    // serial it was stored with (notes stored without one are numbered on),
+    // after tidying what saves cut short left there (NoteFiles.h).
     void loadDataFromLocal();
 
     bool canAddPostItNoteForType(PostItNoteType type) const;
@@ -144,6 +146,16 @@ public:
     // Closes and forgets every note (their files stay); for tests and quit.
     void removeAllWindows();
 
+    // ---- Keeping the notes on disk -----------------------------------------------------
+    // Whether a note whose save failed says so in an alert (true at first);
+    // the quit holds these alerts back and tells the user once.
+    bool tellsFailedSaves() const { return tellsFailedSaves_; }
+    void setTellsFailedSaves(bool tell) { tellsFailedSaves_ = tell; }
+    // Saves again every note whose last save failed, and waits for every
+    // save under way; `done` hears, on the main thread, how many notes are
+    // not on disk and why the first of them is not.
+    void storeNotesNotOnDisk(std::function<void(size_t notOnDisk, std::string failure)> done);
+
     // ---- SXDragItemWindowControllerDelegate -------------------------------------------
     void dragItemWindowControllerClosed(SXDragItemWindowController& controller) override;
     void dragItemWindowControllerRequestMaxmize(SXDragItemWindowController& controller) override;
@@ -156,6 +168,15 @@ public:
 private:
     SXDragItemService();
     ~SXDragItemService() override;
+    // The full add, with the title serial a reopened note was stored with
+    // (0: the next one).
+    SXDragItemWindowController* addWindow(Bytes imageData, StrokeModelList strokes,
+                                          DrawingModelList drawingModels,
+                                          const std::string& windowTitle,
+                                          const std::string& dataFilePath,
+                                          std::optional<std::filesystem::path> moveMovieFilePath,
+                                          PostItNoteType type, double screenWidth,
+                                          double screenHeight, uint64_t storedSerial);
     std::filesystem::path workingFolder() const;
     bool cloudBoardWindowVisible() const;
     void layoutCurWindow(size_t index);
@@ -174,6 +195,7 @@ private:
     std::map<const SXDragItemWindowController*, std::filesystem::path> moviesAsGiven_;
     // Set while saved notes are reopened: they are laid out once, at the end.
     bool reopening_ = false;
+    bool tellsFailedSaves_ = true;
     ObserverToken mouseDownToken_;
     ObserverToken mouseUpToken_;
 };

@@ -36,18 +36,21 @@
 #include "app/capture/SXScreenRecordController/RecordingFiles.h"
 #include "app/capture/VXCameraView/VXCameraView.h"
 #include "app/capture/VXSnapshotWindowController/SXSavePanelAccessoryView.h"
+#include "app/foundation/Extension/Date+Format.h"
 #include "app/foundation/Extension/FileManager+Additions.h"
 #include "app/foundation/Extension/Image+Exif.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/SXMatomoController.h"
 #include "app/notes/SXDragItemService/SXDragItemService.h"
+#include "app/notes/SXDragItemWindowModel/NoteSaveKeeper.h"
 #include "app/shell/AlertController/AlertController.h"
 #include "app/shell/BusyWindowController/View+Busy.h"
 #include "app/shell/Buttons/ButtonImage.h"
 #include "app/shell/Buttons/SXButton1.h"
 #include "app/shell/SXAlertMsgWindowController/SXAlertMsgWindowController.h"
 #include "platform/AtomicFile.h"
+#include "platform/Clock.h"
 #include "platform/MainLoop.h"
 #include "platform/recording/MovieConversion.h"
 #include "platform/windows/OverlayWindow.h"
@@ -77,6 +80,8 @@ constexpr int kButtonWidth = 28;
 constexpr const char* kEditImage = "ic_edit-memo_n";
 constexpr const char* kPlayImage = "ic_play-mulit-media-memo";
 constexpr const char* kTimePattern = "yyyy-MM-dd HH.mm.ss";
+// A picture dragged out to another program is named by the time.
+constexpr const char* kDraggedFilePattern = "yyyy-MM-dd-HH-mm-ss";
 // Usage events of the buttons.
 constexpr unsigned kCopyVideoEvent = 55;
 constexpr unsigned kPlayMovieEvent = 56;
@@ -99,6 +104,10 @@ protected:
     void leaveEvent(QEvent* event) override {
         QWidget::leaveEvent(event);
         owner_.mouseExited(rect().contains(mapFromGlobal(QCursor::pos())));
+    }
+    void mousePressEvent(QMouseEvent* event) override {
+        QWidget::mousePressEvent(event);
+        owner_.mouseDown();
     }
     void mouseReleaseEvent(QMouseEvent* event) override {
         QWidget::mouseReleaseEvent(event);
@@ -161,6 +170,20 @@ std::string screenshotFileStem() {
     return localized("MLS_ScreenShotFigure") + " " + timeStamp().toStdString();
 }
 
+std::string draggedFileName() {
+    return stringWithFormat(defaultClock().wallNow(), kDraggedFilePattern) + ".png";
+}
+
+// On a later turn, so that the save's report reaches everyone who waits
+// for it before the alert holds the main loop.
+void tellNoteNotOnDisk(const std::string& title, const std::string& why) {
+    qWarning("note window: \"%s\" is not on disk: %s", title.c_str(), why.c_str());
+    if (!SXDragItemService::sharedService().tellsFailedSaves()) return;
+    const std::string message = stringWithArguments(localized("MLS_PostItNoteNotSaved"), {why});
+    qWarning("note window: the user is told: %s", message.c_str());
+    runLater([message] { AlertController::showAlertWithMessage(message); });
+}
+
 // The kind's name in the close query.
 std::string boardTitleForType(PostItNoteType type) {
     switch (type) {
@@ -194,6 +217,7 @@ struct SXDragItemWindowController::Parts {
     SXDraggingImageView* thumbnail = nullptr;
     QPointer<QFileDialog> savePanel;
     std::shared_ptr<SXDragItemStorage> storage;
+    std::unique_ptr<NoteSaveKeeper> keeper;
     fs::path workingFolder;
     // A drag of the thumbnail may carry the QuickTime file: its removal
     // waits for the drag's end.
@@ -208,6 +232,10 @@ SXDragItemWindowController::SXDragItemWindowController(
     parts_->workingFolder = workingFolder;
     parts_->storage = SXDragItemStorage::storageWithRecord(
         std::move(record), std::move(workingFolder), std::move(dataFilePath));
+    // The keeper is the controller's own: it calls back only while both live.
+    parts_->keeper = std::make_unique<NoteSaveKeeper>(
+        parts_->storage, parts_->workingFolder,
+        [this](const std::string& why) { tellNoteNotOnDisk(displayWindowTitle_, why); });
     setUpWindow();
     setWindowLevel(parts_->window.get(), windowLevel);
 }
@@ -249,7 +277,7 @@ void SXDragItemWindowController::setUpWindow() {
 
     addAttachedFile();
     setImageState(kNormalSuffix);
-    p.thumbnail->imageNameHandler = [] { return screenshotFileStem() + ".png"; };
+    p.thumbnail->imageNameHandler = [] { return draggedFileName(); };
     p.thumbnail->customTypeHandler = [this](std::string& type, std::function<Bytes()>& provider) {
         type = VXCustomDragModel::kPasteboardType;
         provider = [payload = curDragModel()] { return payload->archivedData(); };
@@ -396,7 +424,18 @@ std::optional<fs::path> SXDragItemWindowController::validMoviePath() const {
 
 void SXDragItemWindowController::saveDataAndMoveFileToLocal(
     std::optional<std::filesystem::path> moviePath) {
-    parts_->storage->saveDataAndMoveFileToLocal(std::move(moviePath));
+    parts_->keeper->save(std::move(moviePath));
+}
+bool SXDragItemWindowController::isOnDisk() const {
+    return parts_->keeper->isOnDisk();
+}
+void SXDragItemWindowController::storeIfNotOnDisk(
+    std::function<void(bool onDisk, const std::string& failure)> settled) {
+    parts_->keeper->saveAgainIfNotOnDisk();
+    parts_->keeper->whenSettled(std::move(settled));
+}
+void SXDragItemWindowController::setReplacedDataFilePath(std::string dataFilePath) {
+    parts_->keeper->setReplacedDataFilePath(std::move(dataFilePath));
 }
 void SXDragItemWindowController::removeDataFromLocal() {
     parts_->storage->removeDataFromLocal();
@@ -517,11 +556,16 @@ void SXDragItemWindowController::mouseExited(bool stillInside) {
     if (delegate_) delegate_->dragItemWindowControllerDidOut(*this);
 }
 
+void SXDragItemWindowController::mouseDown() {
+    parts_->keeper->saveAgainIfNotOnDisk();
+}
+
 void SXDragItemWindowController::mouseUp(QPoint pointInContent) {
     if (parts_->window->rect().contains(pointInContent)) setImageState(kHighlightedSuffix);
 }
 
 void SXDragItemWindowController::draggingImageViewDidMouseDownWithPoint(QPoint point) {
+    parts_->keeper->saveAgainIfNotOnDisk();
     moustDownPointInDragView_ = point;
     parts_->dragRunning = true;
     setImageState(kSelectedSuffix);
@@ -545,6 +589,9 @@ void SXDragItemWindowController::draggingImageViewDidMouseUpWithPoint(QPoint poi
 // ---- Edit ---------------------------------------------------------------------------------
 
 void SXDragItemWindowController::onClickEdit() {
+    // A board note goes back to its board and comes back as a new note: a
+    // copy stored now would stay beside that one.
+    if (!isBoard()) parts_->keeper->saveAgainIfNotOnDisk();
     if (!isVideo()) return editBoard();
     const auto movie = validMoviePath();
     if (!movie) {
@@ -689,6 +736,7 @@ void SXDragItemWindowController::closeAfterDeleting() {
 // ---- Copy, save as, close ----------------------------------------------------------------
 
 void SXDragItemWindowController::onClickPaste() {
+    parts_->keeper->saveAgainIfNotOnDisk();
     const QImage image = parts_->thumbnail->image();
     if (!isVideo()) {
         QClipboard* clipboard = QGuiApplication::clipboard();
@@ -715,6 +763,7 @@ void SXDragItemWindowController::onClickPaste() {
 }
 
 void SXDragItemWindowController::onClickSaveImg() {
+    parts_->keeper->saveAgainIfNotOnDisk();
     SXMatomoController::sendLogWithFeature(kSaveAsEvent);
     if (!isVideo()) return saveOrOpenFilePanelForImage(parts_->thumbnail->image(), window());
     QPointer<SXDragItemWindowController> self(this);
@@ -929,9 +978,7 @@ void SXDragItemWindowController::updateCoverImageFromMovie() {
     parts_->thumbnail->setImageData(dragItemWindowModel()->coverImageData);
     // The storage puts parked pictures back before archiving, so the
     // rewritten archive keeps them.
-    parts_->storage->saveDataAndMoveFileToLocal(std::nullopt, [](const NoteSaveResult& result) {
-        if (!result.saved) qWarning("fail, %s", "the note's archive was not rewritten");
-    });
+    saveDataAndMoveFileToLocal(std::nullopt);
 }
 
 // ---- Dragging ------------------------------------------------------------------------------

@@ -91,7 +91,20 @@ public:
     bool isVideoBoard() const;
 
     // ---- Storage ----------------------------------------------------------------------------
+    // Every save goes through the note's NoteSaveKeeper: a failed one is
+    // logged, told to the user in an alert (unless the note service holds
+    // such alerts back) and tried again when the user next acts on the note
+    // (presses it, drags it, edits, copies or saves it as a file) or the
+    // program quits; the note stays on the screen meanwhile.
     void saveDataAndMoveFileToLocal(std::optional<std::filesystem::path> moviePath);
+    // False from a failed save until a later one succeeds.
+    bool isOnDisk() const;
+    // Saves again when the last save failed; `settled` hears, once the
+    // saves under way have ended, whether the note is on disk and why not.
+    void storeIfNotOnDisk(std::function<void(bool onDisk, const std::string& failure)> settled);
+    // The stored note (archive URL text) this one replaces: its folder is
+    // deleted once this note is on disk.
+    void setReplacedDataFilePath(std::string dataFilePath);
     void removeDataFromLocal();
     void imageToCache();
     void restoreImage();
@@ -127,6 +140,8 @@ public:
     void mouseEntered();
     // `stillInside`: the pointer is still over the content (a child took it).
     void mouseExited(bool stillInside);
+    // A press anywhere on the window but the thumbnail and the buttons.
+    void mouseDown();
     void mouseUp(QPoint pointInContent);
 
     // ---- The four buttons ------------------------------------------------------------------

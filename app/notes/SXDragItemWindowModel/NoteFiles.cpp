@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
@@ -51,11 +52,13 @@ bool entryExists(const fs::path& path) {
 // A note archive's own path, checked: in a note folder right under the
 // working folder, by no link.
 std::optional<fs::path> checkedArchivePath(std::string_view dataFilePath,
-                                           const fs::path& workingFolder, const char* action) {
+                                           const fs::path& workingFolder, const char* action,
+                                           std::string* failure = nullptr) {
     const auto path = pathForFileURLText(dataFilePath);
     if (!path) {
         qWarning("notes: %s refused: '%.*s' is not a file URL", action, int(dataFilePath.size()),
                  dataFilePath.data());
+        if (failure) *failure = std::string(dataFilePath) + ": not a file URL";
         return std::nullopt;
     }
     std::string why;
@@ -67,20 +70,22 @@ std::optional<fs::path> checkedArchivePath(std::string_view dataFilePath,
         why = "not a regular file";
     }
     qWarning("notes: %s refused for %s: %s", action, path->c_str(), why.c_str());
+    if (failure) *failure = path->string() + ": " + why;
     return std::nullopt;
 }
 
-bool writeArchive(const fs::path& path, const Bytes& archive, const char* action) {
-    if (archive.empty()) {
-        qWarning("notes: %s of %s failed: the note could not be archived", action, path.c_str());
-        return false;
-    }
+bool writeArchive(const fs::path& path, const Bytes& archive, const char* action,
+                  std::string* failure) {
+    std::string why;
     Error error;
-    if (!writeFileAtomically(path, archive, &error)) {
-        qWarning("notes: %s of %s failed: %s", action, path.c_str(), error.failureReason().c_str());
-        return false;
-    }
-    return true;
+    if (archive.empty())
+        why = "the note could not be archived";
+    else if (!writeFileAtomically(path, archive, &error))
+        why = error.failureReason();
+    if (why.empty()) return true;
+    qWarning("notes: %s of %s failed: %s", action, path.c_str(), why.c_str());
+    *failure = path.string() + ": " + why;
+    return false;
 }
 
 bool moveFile(const fs::path& from, const fs::path& to) {
@@ -127,42 +132,36 @@ std::optional<fs::path> pathForFileURLText(std::string_view text) {
     return fs::path(path.toStdString());
 }
 
-std::optional<fs::path> makeNoteFolder(const fs::path& workingFolder, const Clock& clock) {
-    if (workingFolder.empty()) {
-        qWarning("notes: there is no working folder; the note is not saved");
+std::optional<fs::path> makeNoteFolder(const fs::path& workingFolder, const Clock& clock,
+                                       std::string* failure) {
+    const auto refuse = [&](std::string reason) -> std::optional<fs::path> {
+        qWarning("notes: %s; the note is not saved", reason.c_str());
+        if (failure) *failure = std::move(reason);
         return std::nullopt;
-    }
+    };
+    if (workingFolder.empty()) return refuse("there is no working folder");
     std::error_code error;
     fs::create_directories(workingFolder, error);
-    if (error) {
-        qWarning("notes: cannot make %s: %s", workingFolder.c_str(), error.message().c_str());
-        return std::nullopt;
-    }
+    if (error) return refuse("cannot make " + workingFolder.string() + ": " + error.message());
     std::string name = stamp(clock, kStampPattern);
-    if (name.empty()) {
-        qWarning("notes: the time stamp of a note folder could not be formatted");
-        return std::nullopt;
-    }
+    if (name.empty()) return refuse("the time stamp of a note folder could not be formatted");
     // The last digit stands for tenths of a millisecond, which the clock
     // does not give: it is free to tell apart saves within one millisecond.
     for (char digit = name.back(); digit <= '9'; ++digit) {
         name.back() = digit;
         const fs::path folder = workingFolder / name;
         if (fs::create_directory(folder, error)) return folder;
-        if (error) {
-            qWarning("notes: cannot make %s: %s", folder.c_str(), error.message().c_str());
-            return std::nullopt;
-        }
+        if (error) return refuse("cannot make " + folder.string() + ": " + error.message());
     }
-    qWarning("notes: every note folder of %s is taken; the note is not saved", name.c_str());
-    return std::nullopt;
+    return refuse("every note folder of " + name + " is taken");
 }
 
 NoteSaveResult saveNoteFiles(const NoteSaveRequest& request, const Clock& clock) {
     NoteSaveResult result;
     if (!request.dataFilePath.empty()) {
-        const auto path = checkedArchivePath(request.dataFilePath, request.workingFolder, "saving");
-        if (path && writeArchive(*path, request.archive, "rewriting")) {
+        const auto path = checkedArchivePath(request.dataFilePath, request.workingFolder, "saving",
+                                             &result.failure);
+        if (path && writeArchive(*path, request.archive, "rewriting", &result.failure)) {
             result.saved = true;
             result.dataFilePath = request.dataFilePath;
         }
@@ -186,7 +185,7 @@ NoteSaveResult saveNoteFiles(const NoteSaveRequest& request, const Clock& clock)
                      archive.c_str(), movie->c_str());
             movie.reset();
         } else {
-            if (writeArchive(archive, request.archive, "saving")) {
+            if (writeArchive(archive, request.archive, "saving", &result.failure)) {
                 result.saved = true;
                 result.dataFilePath = fileURLTextForPath(archive);
                 result.attachedMovie = *movie;
@@ -195,11 +194,17 @@ NoteSaveResult saveNoteFiles(const NoteSaveRequest& request, const Clock& clock)
         }
     }
 
-    const auto folder = makeNoteFolder(request.workingFolder, clock);
+    const auto folder = makeNoteFolder(request.workingFolder, clock, &result.failure);
     if (!folder) return result;
     const std::string date = stamp(clock, kDatePattern);
     const fs::path archive = *folder / (date + "." + kNoteArchiveExtension);
-    if (!writeArchive(archive, request.archive, "saving")) return result;
+    if (!writeArchive(archive, request.archive, "saving", &result.failure)) {
+        // The folder was made for this archive alone: an empty one would
+        // stay behind for good.
+        std::error_code error;
+        fs::remove(*folder, error);
+        return result;
+    }
     result.saved = true;
     result.dataFilePath = fileURLTextForPath(archive);
     if (movie) {
@@ -251,6 +256,82 @@ std::vector<std::string> sortedFilesFromFolder(const fs::path& folder) {
 }
 
 namespace {
+
+// An empty note folder younger than this may be one that a save or a
+// recording has just made and not yet put its first file in.
+constexpr auto kEmptyFolderAge = std::chrono::minutes(1);
+
+bool unchangedFor(const fs::path& path, fs::file_time_type::duration age) {
+    std::error_code error;
+    const auto changed = fs::last_write_time(path, error);
+    return !error && fs::file_time_type::clock::now() - changed >= age;
+}
+
+bool isEmptyFolder(const fs::path& folder) {
+    std::error_code error;
+    return fs::is_empty(folder, error) && !error;
+}
+
+bool isWholeArchive(const PrivateFolder& folder, const std::string& name, size_t maxBytes) {
+    Error error;
+    const auto bytes = folder.readFile(name, maxBytes, &error);
+    return bytes && SXDragItemWindowModel::dragItemWindowModelWithData(*bytes, &error);
+}
+
+// A temporary archive whose writer was stopped before the rename.
+struct Leftover {
+    std::string name;
+    std::string target;
+    fs::file_time_type changed;
+};
+
+std::vector<Leftover> leftoversIn(const PrivateFolder& folder) {
+    std::vector<Leftover> leftovers;
+    for (const std::string& name : folder.regularFileNames()) {
+        const auto target = targetOfTemporaryName(name);
+        if (!target || !hasExtension(*target, kNoteArchiveExtension)) continue;
+        std::error_code error;
+        leftovers.push_back({name, *target, fs::last_write_time(folder.path() / name, error)});
+    }
+    // When one note was cut short more than once, its newest whole copy wins.
+    std::sort(leftovers.begin(), leftovers.end(),
+              [](const Leftover& a, const Leftover& b) { return a.changed > b.changed; });
+    return leftovers;
+}
+
+// Gives the temporary archive the archive's name when it is whole and the
+// archive is missing: then it is the only copy of the note. A hard link, so
+// that an entry that turned up meanwhile is never replaced.
+bool recover(const PrivateFolder& folder, const Leftover& leftover, size_t maxBytes) {
+    const fs::path target = folder.path() / leftover.target;
+    if (entryExists(target) || !isWholeArchive(folder, leftover.name, maxBytes)) return false;
+    if (!folder.linkFile(leftover.name, leftover.target)) return false;  // reported; it stays
+    qInfo("notes: recovered %s from a save that was cut short", target.c_str());
+    return true;
+}
+
+void tidyNoteFolder(const fs::path& path, size_t maxBytes) {
+    // Read before anything is removed from it, which changes it.
+    const bool settled = unchangedFor(path, kEmptyFolderAge);
+    const auto folder = PrivateFolder::open(path);
+    if (!folder) return;  // said by open(); the walk passes it by as well
+    for (const Leftover& leftover : leftoversIn(*folder)) {
+        const bool recovered = recover(*folder, leftover, maxBytes);
+        if (!folder->removeFile(leftover.name) || recovered) continue;
+        qInfo("notes: removed %s, left by a save that was cut short",
+              (path / leftover.name).c_str());
+    }
+    if (!settled || !isEmptyFolder(path)) return;
+    // Removing a folder takes an empty one only: a file that turned up
+    // meanwhile keeps it. The path is a folder itself, not a link (checked
+    // by the caller).
+    std::error_code error;
+    if (fs::remove(path, error))
+        qInfo("notes: removed the empty note folder %s", path.c_str());
+    else if (error && error != std::errc::directory_not_empty && error != std::errc::file_exists)
+        qWarning("notes: the empty note folder %s stays: %s", path.c_str(),
+                 error.message().c_str());
+}
 
 // One archive the walk found, in walk order; a decoder reads it through its
 // folder's descriptor and fills in the record or the reason there is none.
@@ -421,6 +502,15 @@ void loadSavedNotes(const fs::path& workingFolder, const NoteWalkLimits& limits,
             continue;
         }
         onNote({std::move(d.record), fileURLTextForPath(d.path)});
+    }
+}
+
+void tidyNoteFolders(const fs::path& workingFolder, const NoteWalkLimits& limits) {
+    for (const std::string& name : sortedFilesFromFolder(workingFolder)) {
+        const fs::path path = workingFolder / name;
+        // Note folders only, by their name and as themselves, never through
+        // a link; the walk says what it makes of anything else.
+        if (isRecordingFolder(path, workingFolder)) tidyNoteFolder(path, limits.maxFileBytes);
     }
 }
 

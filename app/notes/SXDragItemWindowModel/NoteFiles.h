@@ -49,9 +49,11 @@ std::string fileURLTextForPath(const std::filesystem::path& path);
 std::optional<std::filesystem::path> pathForFileURLText(std::string_view text);
 
 // A new, empty note folder under the working folder (made with its parents
-// when missing); none, logged, when it cannot be made.
+// when missing); none, logged and with the reason in *failure, when it
+// cannot be made.
 std::optional<std::filesystem::path> makeNoteFolder(const std::filesystem::path& workingFolder,
-                                                    const Clock& clock = defaultClock());
+                                                    const Clock& clock = defaultClock(),
+                                                    std::string* failure = nullptr);
 
 // What a save needs, all made on the main thread beforehand.
 struct NoteSaveRequest {
@@ -64,6 +66,7 @@ struct NoteSaveRequest {
 struct NoteSaveResult {
     bool saved = false;        // the archive is on disk, complete
     std::string dataFilePath;  // where, as URL text; empty unless saved
+    std::string failure;       // why not, for the user: the path and the reason
     // The movie the note carries when dragged; none when there is none or
     // taking it in failed.
     std::optional<std::filesystem::path> attachedMovie;
@@ -96,6 +99,19 @@ struct SavedNote {
     std::shared_ptr<SXDragItemWindowModel> record;
     std::string dataFilePath;  // URL text
 };
+
+// What saves cut short (the program killed or the machine stopped) left in
+// the note folders right under the working folder, as the start-up finds
+// it, before the walk:
+// - a temporary archive (AtomicFile.h) that is whole, with no archive of
+//   its name beside it, is the note's only copy and becomes its archive;
+// - every other temporary archive is removed;
+// - a note folder left empty, and unchanged for a minute (a save or a
+//   recording may just have made it), is removed.
+// Nothing else is touched: other files, movies, links and folders not named
+// as note folders stay. What is recovered or removed is logged. For the
+// start-up only: a save running meanwhile could lose its temporary file.
+void tidyNoteFolders(const std::filesystem::path& workingFolder, const NoteWalkLimits& limits = {});
 
 // Every note archive under the working folder, note folders in name order
 // (oldest first) and, inside one, in name order.

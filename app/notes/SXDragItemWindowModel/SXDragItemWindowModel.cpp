@@ -20,6 +20,8 @@ constexpr const char* kScreenWidthKey = "screenWidth";
 constexpr const char* kScreenHeightKey = "screenHeight";
 constexpr const char* kBoardTypeKey = "boardType";
 constexpr const char* kPostItNoteTypeKey = "postItNoteType";
+constexpr const char* kSerialNumberKey = "serialNumber";
+constexpr int64_t kLargestSerialNumber = 99;
 
 Bytes pngData(const QImage& image) {
     QByteArray png;
@@ -155,6 +157,7 @@ void SXDragItemWindowModel::encodeWithCoder(KeyedArchiver& coder) const {
     coder.encodeDouble(screenHeight, kScreenHeightKey);
     coder.encodeInt64(encodableUnsigned(boardType), kBoardTypeKey);
     coder.encodeInt64(encodableUnsigned(postItNoteType), kPostItNoteTypeKey);
+    if (serialNumber != 0) coder.encodeInt64(encodableUnsigned(serialNumber), kSerialNumberKey);
 }
 
 std::shared_ptr<Archivable> SXDragItemWindowModel::initWithCoder(KeyedUnarchiver& coder) {
@@ -169,6 +172,10 @@ std::shared_ptr<Archivable> SXDragItemWindowModel::initWithCoder(KeyedUnarchiver
     record->screenHeight = double{coder.decodeFloat(kScreenHeightKey)};
     record->boardType = decodeUnsigned(coder, kBoardTypeKey);
     record->postItNoteType = decodeUnsigned(coder, kPostItNoteTypeKey);
+    // A number that is no title's serial leaves the note to be numbered
+    // afresh, which is no reason to lose the note.
+    const int64_t serial = coder.decodeInt64(kSerialNumberKey);
+    if (serial >= 1 && serial <= kLargestSerialNumber) record->serialNumber = uint64_t(serial);
     // Records of the older layout kept the kind in boardType, one higher.
     switch (record->boardType) {
         case 2:

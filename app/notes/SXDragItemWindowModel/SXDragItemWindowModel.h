@@ -11,8 +11,12 @@
 //   screenHeight    (the form stored notes have always had)
 //   boardType       integer, an older kind field that new records leave 0
 //   postItNoteType  integer, the kind (PostItNoteType.h)
-// A missing member reads as none or 0. A stored boardType of 2, 3 or 4 wins
-// over postItNoteType and means the kind one lower (1, 2 or 3).
+//   serialNumber    integer, the serial of the note's title (1 to 99), so
+//                   that a restart shows each note under the title it had;
+//                   written only when set
+// A missing member reads as none or 0, and so does a serial outside 1 to
+// 99. A stored boardType of 2, 3 or 4 wins over postItNoteType and means
+// the kind one lower (1, 2 or 3).
 //
 // Note files lie in the user's working folder, which anything the user runs
 // may write to, so reading one is reading outside bytes: only this class, the
@@ -67,6 +71,7 @@ public:
     double screenHeight = 0;
     uint64_t boardType = 0;
     PostItNoteType postItNoteType = kPostItNoteTypePostIt;
+    uint64_t serialNumber = 0;  // 0: none given yet
 
     SXDragItemWindowModel() = default;
 

@@ -520,7 +520,18 @@ void MainToolbarCommands::requestChangeBoard() {
     }
 }
 void MainToolbarCommands::requestMinimizeBoard() {
+    // A board note taken back and stored again replaces its earlier
+    // version, which goes once the new note is on disk and not before.
+    const bool replacing = !needToDeleteDataPath.empty() &&
+                           noteServices().replaceStoredNoteWithNextNote(needToDeleteDataPath);
     if (auto* d = delegate()) d->mainToolbarViewControllerDidMinimizeBoard(&bar_);
+    if (!replacing) return;
+    if (!noteServices().withdrawNoteReplacement()) {
+        needToDeleteDataPath.clear();  // the new note deletes it
+    } else if (P::nowUseBoardType() == 0) {
+        // The board closed without becoming a note: the user emptied it.
+        clearKeepMaximizeBoardData();
+    }
 }
 void MainToolbarCommands::requestCloseBoard() {
     if (auto* d = delegate()) d->mainToolbarViewControllerDidCloseBoard(&bar_);

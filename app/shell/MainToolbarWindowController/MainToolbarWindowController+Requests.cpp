@@ -441,14 +441,15 @@ void MainToolbarWindowController::sendQ9PointsToBufferWithDisplayedMsg(
     note.windowTitle = localized("MLS_PostItNotes");
     note.postItNoteType = kPostItNoteWriting;
     note.screenSize = Screens::shared().deepestScreen().frame.size;
+    if (!message.empty()) showMessageOnceNextNoteIsSaved(message);
     if (!noteServices().addNote(note)) {
         qWarning(
             "toolbar: the writing board's strokes were not stored as a note; they stay "
             "collected");
+        noteServices().reportNextNoteSave(nullptr);  // no later note takes its message
         return;
     }
     collector.resetStrokeModels();
-    if (!message.empty()) requestShowMessageInPostItNote(message);
     q9Service().clearBoard();
     if (completion) completion();
 }
@@ -754,18 +755,28 @@ void MainToolbarWindowController::sendImageToBuffer(const QImage& image, bool di
         0)};
     note.screenSize = Screens::shared().deepestScreen().visibleFrame.size;
     noteServices().setTargetToolbarFrame(windowFrame());
-    if (!noteServices().addNote(note)) {
-        qWarning("toolbar: the screenshot was not stored as a note");
-        return;
-    }
     if (displayingMsg) {
-        requestShowMessageInPostItNote(
+        showMessageOnceNextNoteIsSaved(
             curScreenWindowController()
                 ? stringWithArguments(localized("MLS_ObjectSuccessToSavePostItNote"),
                                       {localized("MLS_Screenshots")})
                 : localized("MLS_DragItemToAnotherApplication"));
     }
+    if (!noteServices().addNote(note)) {
+        qWarning("toolbar: the screenshot was not stored as a note");
+        noteServices().reportNextNoteSave(nullptr);  // no later note takes its message
+        return;
+    }
     if (completion) completion();
+}
+
+void MainToolbarWindowController::showMessageOnceNextNoteIsSaved(const std::string& message) {
+    // Nothing is announced before it is on disk; a note that is not says so
+    // itself.
+    std::weak_ptr<bool> alive = alive_;
+    noteServices().reportNextNoteSave([this, alive, message](bool saved) {
+        if (auto a = alive.lock(); a && *a && saved) requestShowMessageInPostItNote(message);
+    });
 }
 
 void MainToolbarWindowController::sendImageToCloudBoard(

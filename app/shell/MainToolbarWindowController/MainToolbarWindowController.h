@@ -316,6 +316,9 @@ private:
     // Closes every board window; the contents stay.
     void closeBoard();
     void uploadShotToRoom(const QImage& image);
+    // Shows the centre message once the next note added reports itself on
+    // disk; nothing when its save fails (the note says so itself).
+    void showMessageOnceNextNoteIsSaved(const std::string& message);
     // Logged once per run: the magnifier is not in this build.
     void noMagnifier(const char* request);
     void runQuit(bool install, std::function<void()> installer);

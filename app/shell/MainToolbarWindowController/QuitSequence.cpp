@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/shell/Neighbours/NoteServices.h"
@@ -46,6 +47,8 @@ void QuitSequence::run(bool askAboutRecording, const std::function<void()>& inst
         return;
     }
     running_ = true;
+    // A note that cannot be stored meanwhile is told once, by the last step.
+    parts_.notes.setNotesTellFailedSaves(false);
 
     // A paused recording is as much the user's work as a running one.
     const bool recording =
@@ -69,6 +72,7 @@ void QuitSequence::run(bool askAboutRecording, const std::function<void()>& inst
         }
     }
 
+    storeNotesNotOnDisk();
     if (busyShown_) parts_.busy.hideBusyWindow();
     busyShown_ = false;
     parts_.cache.clearLocalImage();
@@ -138,6 +142,40 @@ void QuitSequence::waitForBoardNote(const std::optional<bool>& outcome) {
         return;
     }
     waitKeepingLoop(timings_.afterNoteSavedSeconds);
+}
+
+void QuitSequence::storeNotesNotOnDisk() {
+    struct Outcome {
+        size_t notOnDisk = 0;
+        std::string failure;
+    };
+    // Shared, since the answer may come after the sequence stopped waiting.
+    auto outcome = std::make_shared<std::optional<Outcome>>();
+    parts_.notes.storeNotesNotOnDisk([outcome](size_t notOnDisk, const std::string& failure) {
+        *outcome = Outcome{notOnDisk, failure};
+    });
+    if (!outcome->has_value()) {
+        showBusy();
+        const double timeout = timings_.noteSaveTimeoutSeconds;
+        switch (waitFor([outcome] { return outcome->has_value(); }, timeout)) {
+            case Wait::Done:
+                break;
+            case Wait::TimedOut:
+                qWarning("quitting: the notes' saves did not end within %.1f s", timeout);
+                *outcome = Outcome{1, "the saves did not end in time"};
+                break;
+            case Wait::Quitting:
+                qWarning("quitting: the program is ending before the notes' saves ended");
+                return;
+        }
+    }
+    if ((*outcome)->notOnDisk == 0) return;
+    qWarning("quitting: %zu notes are not on disk: %s", (*outcome)->notOnDisk,
+             (*outcome)->failure.c_str());
+    parts_.busy.hideBusyWindow();
+    busyShown_ = false;
+    parts_.alerts.showMessage(
+        stringWithArguments(localized("MLS_NotesNotSavedAtQuit"), {(*outcome)->failure}));
 }
 
 void QuitSequence::stopRecordingAndWait(bool keep) {

@@ -17,7 +17,11 @@
 //    other notes' saves do not count). A failed save is logged and the user
 //    told before the program goes. When the notes are full the user is
 //    told and the board is left as it is.
-// 3. The end: the busy window goes, the picture cache is cleared (last,
+// 3. The notes: every note whose save failed is saved again and every save
+//    under way is awaited (noteSaveTimeoutSeconds); notes still not on disk
+//    are told once, before the program goes. The notes' own alerts about
+//    failed saves are held back from the start of the sequence.
+// 4. The end: the busy window goes, the picture cache is cleared (last,
 //    since a board turning into a note reads its pictures), the installer
 //    runs when one was handed in, and the application exits.
 //
@@ -135,6 +139,8 @@ private:
     void saveBoardAsNote();
     bool boardMustBecomeNote();
     void waitForBoardNote(const std::optional<bool>& outcome);
+    // Stores the notes not on disk and waits for every save under way.
+    void storeNotesNotOnDisk();
     // Kept: stopped as at the bar's stop (a video note); else thrown away.
     void stopRecordingAndWait(bool keep);
     void showBusy();

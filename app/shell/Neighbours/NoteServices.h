@@ -138,6 +138,28 @@ public:
     virtual void reportNextNoteSave(std::function<void(bool saved)> report) {
         if (report) report(false);
     }
+    // The next note added takes the place of the stored note whose archive
+    // is `dataPath` (a board note taken back and stored again): the old
+    // note's folder is deleted once the new note is on disk, and stays when
+    // its save fails. False when this service cannot; the caller then deals
+    // with the old note itself.
+    virtual bool replaceStoredNoteWithNextNote(const std::string& dataPath) {
+        (void)dataPath;
+        return false;
+    }
+    // Withdraws a place no note took; true when one was still waiting.
+    virtual bool withdrawNoteReplacement() { return false; }
+    // Whether a note whose save failed says so in an alert itself; the quit
+    // turns this off and tells the user once, at its end.
+    virtual void setNotesTellFailedSaves(bool tell) { (void)tell; }
+    // Saves again every note whose last save failed and waits for every save
+    // under way; `done` hears, on the main thread, how many notes are not on
+    // disk and why the first of them is not. A service that stores nothing
+    // answers 0 at once.
+    virtual void storeNotesNotOnDisk(
+        std::function<void(size_t notOnDisk, const std::string& failure)> done) {
+        if (done) done(0, {});
+    }
     // A recording ended: the notes waiting for its movie end their busy look.
     virtual void hideBusyForAllWindows() {}
     // The ReopenBoardNote a kMaximizeBoard object from the note windows

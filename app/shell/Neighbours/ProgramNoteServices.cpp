@@ -98,6 +98,7 @@ SXDragItemWindowController* ProgramNoteServices::addWindow(const NewPostItNote& 
         return nullptr;
     }
     if (auto report = std::exchange(nextSaveReport_, nullptr)) watchSaveOf(*added, report);
+    if (!nextReplaces_.empty()) added->setReplacedDataFilePath(std::exchange(nextReplaces_, {}));
     return added;
 }
 
@@ -162,6 +163,26 @@ void ProgramNoteServices::watchSaveOf(const SXDragItemWindowController& note,
 
 void ProgramNoteServices::reportNextNoteSave(std::function<void(bool saved)> report) {
     nextSaveReport_ = std::move(report);
+}
+
+bool ProgramNoteServices::replaceStoredNoteWithNextNote(const std::string& dataPath) {
+    nextReplaces_ = dataPath;
+    return true;
+}
+
+bool ProgramNoteServices::withdrawNoteReplacement() {
+    return !std::exchange(nextReplaces_, {}).empty();
+}
+
+void ProgramNoteServices::setNotesTellFailedSaves(bool tell) {
+    service_.setTellsFailedSaves(tell);
+}
+
+void ProgramNoteServices::storeNotesNotOnDisk(
+    std::function<void(size_t notOnDisk, const std::string& failure)> done) {
+    service_.storeNotesNotOnDisk([done = std::move(done)](size_t notOnDisk, std::string failure) {
+        if (done) done(notOnDisk, failure);
+    });
 }
 
 void ProgramNoteServices::hideBusyForAllWindows() {

@@ -54,6 +54,11 @@ public:
     uint64_t collectedStrokeCount() const override;
     void resetCollectedStrokes() override;
     void reportNextNoteSave(std::function<void(bool saved)> report) override;
+    bool replaceStoredNoteWithNextNote(const std::string& dataPath) override;
+    bool withdrawNoteReplacement() override;
+    void setNotesTellFailedSaves(bool tell) override;
+    void storeNotesNotOnDisk(
+        std::function<void(size_t notOnDisk, const std::string& failure)> done) override;
     void hideBusyForAllWindows() override;
     std::optional<ReopenBoardNote> reopenBoardNoteFromObject(const std::any& object) const override;
 
@@ -64,6 +69,7 @@ private:
 
     SXDragItemService& service_;
     std::function<void(bool saved)> nextSaveReport_;
+    std::string nextReplaces_;  // the archive the next note added replaces
     // One per note whose save is reported; each removes itself once heard.
     std::vector<std::shared_ptr<ObserverToken>> saveWatches_;
 };

@@ -56,13 +56,14 @@ std::shared_ptr<ScreenWindowDrawingModel> picture(const QImage& image) {
 // under the record's class name, possibly with a member of a class that no
 // note may hold.
 struct RawRecord final : Archivable {
-    std::optional<int64_t> boardType, postItNoteType;
+    std::optional<int64_t> boardType, postItNoteType, serialNumber;
     std::optional<double> screenWidth;
     std::optional<Bytes> cover;
     const Archivable* stranger = nullptr;
     std::string archiveClassName() const override { return "SXDragItemWindowModel"; }
     void encodeWithCoder(KeyedArchiver& coder) const override {
         if (boardType) coder.encodeInt64(*boardType, "boardType");
+        if (serialNumber) coder.encodeInt64(*serialNumber, "serialNumber");
         if (postItNoteType) coder.encodeInt64(*postItNoteType, "postItNoteType");
         if (screenWidth) coder.encodeDouble(*screenWidth, "screenWidth");
         if (cover) coder.encodeData(*cover, "coverImageData");
@@ -86,16 +87,17 @@ protected:
 
 TEST_F(NoteArchiveTest, EveryKeyIsWrittenEachTime) {
     // Even an empty record writes its data, title and numbers; the arrays
-    // only when they hold something.
+    // and the title's serial only when they hold something.
     for (bool full : {false, true}) {
         SCOPED_TRACE(full);
         auto record = SXDragItemWindowModel::dragItemWindowModelWithStrokeModels(
             full ? StrokeModelList{stroke({{1, 2}})} : StrokeModelList{},
             full ? DrawingModelList{picture(solid(Qt::red))} : DrawingModelList{}, "", {}, 0, 0, 0);
+        record->serialNumber = full ? 12 : 0;
         std::set<std::string> present;
-        const std::vector<std::string> keys = {"strokeModels", "drawingModels", "coverImageData",
-                                               "displayTitle", "screenWidth",   "screenHeight",
-                                               "boardType",    "postItNoteType"};
+        const std::vector<std::string> keys = {"strokeModels",   "drawingModels", "serialNumber",
+                                               "coverImageData", "displayTitle",  "screenWidth",
+                                               "screenHeight",   "boardType",     "postItNoteType"};
         std::vector<ArchiveClass> allowed = ScreenWindowDrawingModel::archiveClasses();
         allowed.push_back({"SXDragItemWindowModel", [&](KeyedUnarchiver& coder) {
                                for (const auto& key : keys)
@@ -106,8 +108,8 @@ TEST_F(NoteArchiveTest, EveryKeyIsWrittenEachTime) {
         ASSERT_TRUE(KeyedUnarchiver::unarchive<SXDragItemWindowModel>(record->archivedData(),
                                                                       allowed, &error))
             << error.failureReason();
-        std::set<std::string> expected(keys.begin() + 2, keys.end());
-        if (full) expected.insert({"strokeModels", "drawingModels"});
+        std::set<std::string> expected(keys.begin() + 3, keys.end());
+        if (full) expected.insert({"strokeModels", "drawingModels", "serialNumber"});
         EXPECT_EQ(present, expected);
     }
 }
@@ -118,6 +120,8 @@ struct ReadingCase {
     std::optional<double> screenWidth;
     PostItNoteType expectedType;
     double expectedWidth;
+    std::optional<int64_t> serialNumber = {};
+    uint64_t expectedSerial = 0;
 };
 
 class NoteArchiveReadingTest : public NoteArchiveTest,
@@ -129,6 +133,7 @@ TEST_P(NoteArchiveReadingTest, ReadsByTheRules) {
     raw.boardType = c.boardType;
     raw.postItNoteType = c.postItNoteType;
     raw.screenWidth = c.screenWidth;
+    raw.serialNumber = c.serialNumber;
     raw.cover = png(solid(Qt::blue));
     Error error;
     auto record = SXDragItemWindowModel::dragItemWindowModelWithData(
@@ -137,6 +142,7 @@ TEST_P(NoteArchiveReadingTest, ReadsByTheRules) {
     EXPECT_EQ(record->postItNoteType, c.expectedType);
     EXPECT_EQ(record->screenWidth, c.expectedWidth);
     EXPECT_EQ(record->boardType, uint64_t(c.boardType.value_or(0)));
+    EXPECT_EQ(record->serialNumber, c.expectedSerial);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -148,6 +154,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ReadingCase{"board_1_keeps_the_kind", 1, 4, 1440, 4, 1440},
                       ReadingCase{"board_5_keeps_the_kind", 5, 2, 1440, 2, 1440},
                       ReadingCase{"unknown_kind_kept", 0, 9, 1440, 9, 1440},
+                      ReadingCase{"serial_kept", {}, {}, {}, 0, 0, 7, 7},
+                      ReadingCase{"serial_99_kept", {}, {}, {}, 0, 0, 99, 99},
+                      ReadingCase{"serial_past_99_numbered_afresh", {}, {}, {}, 0, 0, 100, 0},
+                      ReadingCase{"serial_below_1_numbered_afresh", {}, {}, {}, 0, 0, -3, 0},
                       ReadingCase{"width_in_single_precision", 0, 0, 1440.3, 0,
                                   double(float(1440.3))}),
     [](const auto& info) { return std::string(info.param.name); });

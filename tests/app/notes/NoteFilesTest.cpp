@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -20,6 +22,8 @@
 
 #include "app/canvas/SXImageCacheController/SXImageCacheController.h"
 #include "app/foundation/Extension/Date+Format.h"
+#include "platform/AtomicFile.h"
+#include "tests/platform/ChildProcess.h"
 #include "tests/support/FakeClock.h"
 #include "tests/support/WarningCapture.h"
 
@@ -387,6 +391,62 @@ TEST_F(NoteFilesTest, StartUpKeepsTheWalkOrderWhateverDecodesFirst) {
     EXPECT_FALSE(notes[4].record->drawingModels[0]->contentImage.isNull());
     EXPECT_TRUE(
         SXImageCacheController::shareImageCacheController().imageWithGuid("picture-5").isNull());
+}
+
+// What saves cut short leave (the program killed half-way) is tidied at the
+// next start: the only copy of a note becomes the note again, the rest goes,
+// and nothing that is not such a leftover is touched.
+TEST_F(NoteFilesTest, WhatSavesCutShortLeftIsTidiedAtStartAndTheOnlyCopyIsKept) {
+    // A save killed between writing its archive in full and naming it.
+    auto child = test::runInChild([&]() -> std::string {
+        setBeforeRenameHookForTesting([] { ::_exit(1); });
+        save("cut short");
+        return "the save ended without reaching its rename";
+    });
+    ASSERT_EQ(child.exitCode, 1) << child.report;
+    ASSERT_TRUE(loadSavedNotes(work).empty()) << "a temporary archive is no note";
+    const fs::path cut = work / "2026-03-040506070890";
+    ASSERT_TRUE(fs::is_directory(cut));
+
+    const Bytes whole = noteArchive("whole");
+    const auto put = [](const fs::path& path, const Bytes& bytes) {
+        fs::create_directories(path.parent_path());
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    };
+    const auto settle = [](const fs::path& path) {
+        fs::last_write_time(path, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    };
+    // Cut off while writing, in a folder of its own.
+    put(work / "2026-03-040506070891" / ".2026-03-04.scribbix.00000000000000aa.tmp",
+        Bytes(whole.begin(), whole.begin() + long(whole.size() / 2)));
+    settle(work / "2026-03-040506070891");
+    // Cut off before anything was written; one a minute ago, one just now
+    // (a save or a recording that has only made its folder yet).
+    fs::create_directories(work / "2026-03-040506070892");
+    settle(work / "2026-03-040506070892");
+    fs::create_directories(work / "2026-03-040506070893");
+    // Not a note archive's temporary file; and a note folder that is a link.
+    put(work / "2026-03-040506070894" / ".notes.txt.0123456789abcdef.tmp", whole);
+    put(root / "outside" / ".2026-03-04.scribbix.0123456789abcdef.tmp", whole);
+    fs::create_symlink(root / "outside", work / "2026-03-040506070895");
+
+    tidyNoteFolders(work);
+
+    const std::vector<SavedNote> notes = loadSavedNotes(work);
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_EQ(notes[0].record->displayTitle, "cut short");
+    EXPECT_EQ(notes[0].dataFilePath, fileURLTextForPath(cut / "2026-03-04.scribbix"));
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(work))
+        left.push_back(entry.path().lexically_relative(work).string());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left,
+              (std::vector<std::string>{
+                  "2026-03-040506070890", "2026-03-040506070890/2026-03-04.scribbix",
+                  "2026-03-040506070893", "2026-03-040506070894",
+                  "2026-03-040506070894/.notes.txt.0123456789abcdef.tmp", "2026-03-040506070895"}));
+    EXPECT_TRUE(fs::exists(root / "outside" / ".2026-03-04.scribbix.0123456789abcdef.tmp"));
 }
 
 }  // namespace

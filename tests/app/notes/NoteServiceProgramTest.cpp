@@ -1,27 +1,35 @@
 // The shell's notes over the note service: notes added in the shell's
-// terms, each note's own save report, and the board note to take back in
-// the shell's terms.
+// terms, each note's own save report, the board note to take back in the
+// shell's terms, a note that cannot be stored (told, kept, tried again; at
+// quit counted without alerts) and a note that replaces a stored one.
 
 #include "app/shell/Neighbours/ProgramNoteServices.h"
 
 #include <gtest/gtest.h>
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QImage>
 
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "app/canvas/SXImageCacheController/SXImageCacheController.h"
+#include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
 #include "app/notes/SXDragItemService/SXDragItemService.h"
+#include "app/notes/SXDragItemWindowModel/NoteFiles.h"
+#include "app/shell/AlertController/AlertController.h"
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/SettingsDomain.h"
 #include "tests/support/MemorySecretStore.h"
+#include "tests/support/ScriptedAlertPresenter.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningCapture.h"
 
@@ -45,12 +53,18 @@ protected:
         saves = NotificationCenter::defaultCenter().addObserver(
             SXDragItemStorage::kFinishSavingNotification,
             [this](const Notification&) { ++reports; });
+        AlertController::setPresenterForTesting(alerts);
     }
     void TearDown() override {
         for (const auto& c : service().windowControllers())
             EXPECT_TRUE(c->storage().waitUntilIdle(kTimeout));
         service().removeAllWindows();
         service().setHooks({});
+        service().setTellsFailedSaves(true);
+        // A failed save's alert comes on a later turn: it is shown here, not
+        // by the dialogs after the test.
+        QCoreApplication::sendPostedEvents();
+        AlertController::setPresenterForTesting(nullptr);
     }
     static SXDragItemService& service() { return SXDragItemService::sharedService(); }
 
@@ -73,6 +87,7 @@ protected:
     test::TempDir dir;
     fs::path folder;
     ProgramNoteServices notes{service()};
+    std::shared_ptr<ScriptedAlertPresenter> alerts = std::make_shared<ScriptedAlertPresenter>();
     int reports = 0;
     ObserverToken saves;
 };
@@ -138,6 +153,96 @@ TEST_F(ProgramNotes, ABoardNoteToTakeBackBecomesTheShellsReopenBoardNote) {
     EXPECT_EQ(reopened->drawingModels.front(), object);
     EXPECT_FALSE(notes.reopenBoardNoteFromObject(std::any(42)).has_value());
     EXPECT_FALSE(notes.reopenBoardNoteFromObject(std::any(MaximizeBoardRequest{})).has_value());
+}
+
+// A working folder below a plain file can never be made; removing the file
+// lets it be made again.
+TEST_F(ProgramNotes, ANoteThatCannotBeStoredSaysSoStaysAndIsStoredWhenPressedAgain) {
+    test::writeFile(dir / "plain", "x");
+    folder = dir / "plain" / "ScribbixDocuments";
+    ASSERT_TRUE(notes.addNote(note(kPostItNoteDiscussion, "Shot")));
+    auto& shot = *service().dragItemWindowControllerByIndex(0);
+    ASSERT_TRUE(waitUntil([&] { return !alerts->shown().empty(); }, kTimeout));
+    const std::string told = localized("MLS_PostItNoteNotSaved");
+    const std::string shown = alerts->shown().front().messageText;
+    EXPECT_EQ(shown.substr(0, told.find("%@")), told.substr(0, told.find("%@")));
+    EXPECT_NE(shown.find((dir / "plain").string()), std::string::npos) << "it names the place";
+    EXPECT_FALSE(shot.isOnDisk());
+    EXPECT_TRUE(shot.dataFilePath().empty());
+    EXPECT_EQ(notes.postItNoteWindowCount(), 1) << "the note left the screen";
+
+    fs::remove(dir / "plain");
+    shot.mouseDown();
+    ASSERT_TRUE(waitUntil([&] { return !shot.dataFilePath().empty(); }, kTimeout));
+    EXPECT_TRUE(shot.isOnDisk());
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(alerts->shown().size(), 1u);
+}
+
+// At quit the notes keep their alerts back; the notes not on disk are
+// saved again and counted, and a save under way is waited for.
+TEST_F(ProgramNotes, AtQuitTheNotesNotOnDiskAreSavedAgainAndCountedWithoutAlerts) {
+    notes.setNotesTellFailedSaves(false);
+    test::writeFile(dir / "plain", "x");
+    folder = dir / "plain" / "ScribbixDocuments";
+    ASSERT_TRUE(notes.addNote(note(kPostItNoteDiscussion, "Shot")));
+    std::optional<std::pair<size_t, std::string>> outcome;
+    const auto store = [&] {
+        outcome.reset();
+        notes.storeNotesNotOnDisk([&outcome](size_t notOnDisk, const std::string& failure) {
+            outcome = {notOnDisk, failure};
+        });
+        return waitUntil([&] { return outcome.has_value(); }, kTimeout);
+    };
+    ASSERT_TRUE(store());
+    EXPECT_EQ(outcome->first, 1u);
+    EXPECT_NE(outcome->second.find((dir / "plain").string()), std::string::npos);
+
+    fs::remove(dir / "plain");
+    ASSERT_TRUE(store());
+    EXPECT_EQ(outcome->first, 0u);
+    EXPECT_FALSE(service().dragItemWindowControllerByIndex(0)->dataFilePath().empty());
+
+    ASSERT_TRUE(notes.addNote(note(kPostItNoteWriting, "Just made")));
+    auto& made = *service().dragItemWindowControllerByIndex(1);
+    bool storedWhenTold = false;
+    notes.storeNotesNotOnDisk([&](size_t notOnDisk, const std::string&) {
+        outcome = {notOnDisk, {}};
+        storedWhenTold = !made.dataFilePath().empty();
+    });
+    ASSERT_TRUE(waitUntil([&] { return outcome && storedWhenTold; }, kTimeout));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(alerts->shown().empty()) << ::testing::PrintToString(alerts->shownMessages());
+}
+
+// A board note taken back and stored again: the old note goes once the new
+// one is on disk, and stays when it is not.
+TEST_F(ProgramNotes, ANoteThatReplacesAStoredOneDeletesItOnlyOnceItIsOnDisk) {
+    for (const bool stored : {true, false}) {
+        SCOPED_TRACE(stored ? "stored" : "not stored");
+        folder = dir / "ScribbixDocuments";
+        reports = 0;
+        ASSERT_TRUE(notes.addNote(note(kPostItNoteBoard, "Board")));
+        ASSERT_TRUE(waitUntil([&] { return reports == 1; }, kTimeout));
+        const std::string old = service().dragItemWindowControllerByIndex(0)->dataFilePath();
+        const auto oldArchive = pathForFileURLText(old);
+        ASSERT_TRUE(oldArchive);
+        if (!stored) {
+            test::writeFile(dir / "plain", "x");
+            folder = dir / "plain" / "ScribbixDocuments";
+        }
+        ASSERT_TRUE(notes.replaceStoredNoteWithNextNote(old));
+        ASSERT_TRUE(notes.addNote(note(kPostItNoteBoard, "Board")));
+        EXPECT_FALSE(notes.withdrawNoteReplacement()) << "the new note took the old one's place";
+        ASSERT_TRUE(waitUntil([&] { return reports == 2; }, kTimeout));
+        EXPECT_EQ(fs::exists(oldArchive->parent_path()), !stored);
+        // A place no note took is withdrawn.
+        ASSERT_TRUE(notes.replaceStoredNoteWithNextNote(old));
+        EXPECT_TRUE(notes.withdrawNoteReplacement());
+        service().removeAllWindows();
+        QCoreApplication::sendPostedEvents();
+        fs::remove(dir / "plain");
+    }
 }
 
 }  // namespace

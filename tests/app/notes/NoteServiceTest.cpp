@@ -510,6 +510,53 @@ TEST_F(NoteService, SavedNotesReopenWithTheirInkAndKind) {
     EXPECT_EQ(frameOf(1).maxY(), frameOf(0).minY() - 20);
 }
 
+// A restart shows every note under the title it had when the program
+// quit, also when notes closed before, and the next note is numbered on
+// from the newest; a note stored before titles kept their serial is
+// numbered on as well.
+TEST_F(NoteService, ReopenedNotesKeepTheirTitlesAndNewOnesAreNumberedOn) {
+    ASSERT_TRUE(P::setQueryBeforeClosePostItNote(false));
+    const std::string kind = localized("MLS_PostItNotes");
+    const auto serialOf = [](const std::string& title) {
+        return std::stoull(title.substr(title.rfind(' ') + 1));
+    };
+    for (int i = 0; i < 3; ++i) {
+        auto* note = add(kPostItNoteTypePostIt, kind);
+        ASSERT_NE(note, nullptr);
+        // One folder after the other, so that the walk meets them in turn.
+        ASSERT_TRUE(note->storage().waitUntilIdle(kTimeout));
+    }
+    auto* middle = service().dragItemWindowControllerByIndex(1);
+    const auto middleArchive = pathForFileURLText(middle->dataFilePath());
+    ASSERT_TRUE(middleArchive);
+    middle->onClickClose();
+    ASSERT_TRUE(waitUntil([&] { return !fs::exists(middleArchive->parent_path()); }, kTimeout));
+    std::vector<std::string> shown;
+    for (const auto& c : service().windowControllers()) shown.push_back(c->displayWindowTitle());
+    ASSERT_EQ(shown.size(), 2u);
+    const uint64_t newest = service().serialNumber();
+    // One stored the old way, without its serial, newer than the others.
+    const fs::path old = work / "2099-01-010000000000" / "2099-01-01.scribbix";
+    fs::create_directories(old.parent_path());
+    const Bytes bytes = SXDragItemWindowModel::dragItemWindowModelWithStrokeModels(
+                            {}, {}, kind, png(40, 30), 1920, 1080, kPostItNoteTypePostIt)
+                            ->archivedData();
+    std::ofstream(old, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    service().removeAllWindows();
+
+    service().loadDataFromLocal();
+    std::vector<std::string> reopened;
+    for (const auto& c : service().windowControllers()) reopened.push_back(c->displayWindowTitle());
+    ASSERT_EQ(reopened.size(), 3u);
+    EXPECT_EQ(std::vector<std::string>(reopened.begin(), reopened.begin() + 2), shown);
+    const auto after = [](uint64_t serial) { return serial % 99 + 1; };
+    EXPECT_EQ(serialOf(reopened[2]), after(newest)) << "the note stored without a serial";
+    auto* next = add(kPostItNoteTypePostIt, kind);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(serialOf(next->displayWindowTitle()), after(after(newest)));
+}
+
 // Reopening decodes the notes on several threads and makes each window as
 // its note is ready: the windows must still follow the walk (oldest folder
 // first) and be numbered in that order, a broken archive among them is

@@ -13,11 +13,14 @@
 #include <QFontMetricsF>
 #include <QLabel>
 #include <QMimeData>
+#include <QUrl>
 
 #include <fstream>
+#include <vector>
 
 #include "app/canvas/VXCustomDragModel.h"
 #include "app/capture/VXCameraView/ScreenSnapshot.h"
+#include "app/foundation/Extension/Date+Format.h"
 #include "app/foundation/Extension/Image+Exif.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
@@ -26,6 +29,7 @@
 #include "app/shell/SXAlertMsgWindowController/SXAlertMsgWindowController.h"
 #include "platform/MainLoop.h"
 #include "tests/app/notes/NoteWindowFixture.h"
+#include "tests/support/FakeClock.h"
 #include "tests/support/FakeScreenGrabber.h"
 #include "tests/support/WarningCapture.h"
 
@@ -631,6 +635,29 @@ TEST_F(NoteWindowTest, ThePayloadGrabsWhereThePointerWentDownMeasuredFromTheBott
         VXCustomDragModel::customDragModelWithData(note->curDragModel()->archivedData(), &error);
     ASSERT_TRUE(read) << error.localizedDescription();
     EXPECT_FALSE(read->image().isNull());
+}
+
+TEST_F(NoteWindowTest, APictureDraggedOutIsNamedByTheTimeInTheCachesFolder) {
+    auto note = makeNote(0, "Note");
+    const fs::path caches = root / "caches";
+    note->draggingImageView()->setCacheFolder(caches);
+    const auto when = dateFromString("2024-03-05 14:07:09", "yyyy-MM-dd HH:mm:ss");
+    ASSERT_TRUE(when);
+    FakeClock clock(*when);
+    setDefaultClockForTesting(&clock);
+    // Two drags within one second: the second file takes the next free name.
+    std::vector<std::string> names;
+    for (int drag = 0; drag < 2; ++drag) {
+        const auto data = note->draggingImageView()->draggingMimeData();
+        if (!data || data->urls().size() != 1) break;
+        const fs::path file = data->urls().front().toLocalFile().toStdString();
+        EXPECT_EQ(file.parent_path(), caches);
+        EXPECT_EQ(readBytes(file), note->dragItemWindowModel()->coverImageData);
+        names.push_back(file.filename().string());
+    }
+    setDefaultClockForTesting(nullptr);
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"2024-03-05-14-07-09.png", "2024-03-05-14-07-09(1).png"}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/canvas/SXToolController+BoardUnits.h"
@@ -64,7 +65,19 @@ class RecordingNotes final : public NoteServices {
 public:
     bool addNote(const NewPostItNote& note) override {
         added.push_back(note);
-        return !refuse;
+        if (refuse) {
+            if (auto report = std::exchange(nextReport, nullptr)) report(false);
+            return false;
+        }
+        saveReport = std::exchange(nextReport, nullptr);
+        return true;
+    }
+    void reportNextNoteSave(std::function<void(bool saved)> report) override {
+        nextReport = std::move(report);
+    }
+    // The save of the note added last ends.
+    void endSave(bool saved) {
+        if (auto report = std::exchange(saveReport, nullptr)) report(saved);
     }
     bool addNoteAndEdit(const NewPostItNote& note) override {
         addedToEdit.push_back(note);
@@ -89,6 +102,7 @@ public:
     bool roomForWriting = true, roomForVideo = true, refuse = false, hideMemo = false;
     int hidden = 0;
     std::optional<Rect> target;
+    std::function<void(bool saved)> nextReport, saveReport;
 };
 
 // A settings window that the coordinator runs modally, and wizard pages
@@ -263,6 +277,8 @@ TEST_F(NoteWriting, SendingMakesAWritingNoteOfTheStrokesAndStartsAfresh) {
     EXPECT_EQ(notes->target, controller->windowFrame());
     EXPECT_EQ(collector().strokeCount(), 0u) << "the collector is reset";
     EXPECT_EQ(completions, 1);
+    EXPECT_EQ(centreMessage(), "none") << "announced before it was on disk";
+    notes->endSave(true);
     EXPECT_EQ(centreMessage(), "sent!");
 
     // Nothing left to send: the message says so and the completion waits.
@@ -297,6 +313,11 @@ TEST_F(NoteWriting, AScreenshotBecomesADiscussionNoteFittedToEightyPercent) {
         {"wide and wider than 80%", {1400, 500}, Rect(144, 220.5 + 0.5, 1152, 411)},
         {"tall and taller than 80%", {300, 900}, Rect(605.5 + 0.5, 86, 229, 688)},
     };
+    // A note whose save fails is not announced (it says so itself).
+    controller->sendImageToBuffer(QImage(10, 10, QImage::Format_RGB32), true, nullptr);
+    EXPECT_EQ(centreMessage(), "none") << "announced before it was on disk";
+    notes->endSave(false);
+    EXPECT_EQ(centreMessage(), "none") << "announced though not on disk";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         notes->added.clear();
@@ -316,11 +337,13 @@ TEST_F(NoteWriting, AScreenshotBecomesADiscussionNoteFittedToEightyPercent) {
         EXPECT_NEAR(r.midX(), 720, 1);
         EXPECT_NEAR(r.midY(), 430, 1);
         EXPECT_EQ(completions, 1);
+        notes->endSave(true);
         EXPECT_EQ(centreMessage(), localized("MLS_DragItemToAnotherApplication"))
             << "no board in use";
     }
     ASSERT_TRUE(PreferenceController::setNowUseBoardType(2));
     controller->sendImageToBuffer(QImage(10, 10, QImage::Format_RGB32), true, nullptr);
+    notes->endSave(true);
     EXPECT_EQ(centreMessage(), stringWithArguments(localized("MLS_ObjectSuccessToSavePostItNote"),
                                                    {localized("MLS_Screenshots")}));
 }

@@ -5,7 +5,7 @@ sx_test(test_notes_service
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/NoteServiceTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/NoteServiceProgramTest.cpp
-    LIBS sx_shell sx_platform_testing
+    LIBS sx_shell sx_shell_testing sx_platform_testing
     TIMEOUT 180)
 # Notes on the test display: columns beside the toolbar's frame and the
 # preview of one, in the screen's own picture.

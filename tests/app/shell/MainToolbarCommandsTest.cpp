@@ -78,6 +78,7 @@ public:
     }
     void mainToolbarViewControllerDidMinimizeBoard(MainToolbarViewController*) override {
         add("minimize");
+        if (whenMinimized) whenMinimized();
     }
     void mainToolbarViewControllerDidBackToCloudBoard(MainToolbarViewController*) override {
         add("backToCloud");
@@ -130,6 +131,7 @@ public:
     }
 
     bool objectsOnBoard = false;
+    std::function<void()> whenMinimized;
     std::string sentMessage;
     std::function<void()> sendCompletion;
 
@@ -159,8 +161,21 @@ public:
         add("notes:resetStrokes");
     }
     bool canAddPostItNoteForType(int64_t) const override { return room; }
+    bool replaceStoredNoteWithNextNote(const std::string& path) override {
+        if (!replaces) return false;
+        add("notes:replace:" + path);
+        waitingReplacement = path;
+        return true;
+    }
+    bool withdrawNoteReplacement() override {
+        return !std::exchange(waitingReplacement, {}).empty();
+    }
 
     bool room = true;
+    // A service that lets the next note replace a stored one; a note added
+    // meanwhile takes waitingReplacement.
+    bool replaces = false;
+    std::string waitingReplacement;
     bool hidden = false;
     bool hideMemoMode = false;
     int64_t validCount = 0;
@@ -1199,6 +1214,43 @@ TEST_F(Commands, BackToMainFromABoardWithRoomMinimisesIt) {
     EXPECT_EQ(trace, (Trace{"notes:show", "notes:layout", "minimize"}));
     EXPECT_EQ(bar->toolBarType(), kMain);
     EXPECT_EQ(P::toolState(), 2u);
+}
+
+// A board note taken back, then minimised: the note it becomes replaces the
+// stored one, which only the notes delete, once the new note is on disk.
+TEST_F(Commands, AReopenedBoardNoteMinimisedAgainIsReplacedByTheNoteItBecomes) {
+    const std::string old = "/notes/b/b.scribbix";
+    const Trace back{"notes:show", "notes:layout", "notes:replace:" + old, "minimize"};
+    const struct {
+        const char* what;
+        std::function<void()> minimized;
+        Trace trace;
+        bool stillKept;  // needToDeleteDataPath after
+    } cases[] = {
+        {"a new note takes its place", [&] { notes->waitingReplacement.clear(); }, back, false},
+        {"the board stays (no note could be made): the old note stays too", [] {}, back, true},
+        {"the user emptied it: the board closes and the old note goes",
+         [] { ASSERT_TRUE(P::setNowUseBoardType(0)); },
+         Trace{"notes:show", "notes:layout", "notes:replace:" + old, "minimize",
+               "notes:remove:" + old},
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        trace.clear();
+        ASSERT_TRUE(P::setNowUseBoardType(4));
+        make(kBoard);
+        notes->replaces = true;
+        delegate.objectsOnBoard = true;
+        delegate.whenMinimized = c.minimized;
+        commands->needToDeleteDataPath = old;
+        commands->onClickButtonTag(ToolbarButtonTagBackToMainToolbar);
+        EXPECT_EQ(trace, c.trace);
+        EXPECT_EQ(commands->needToDeleteDataPath.empty(), !c.stillKept);
+        EXPECT_TRUE(notes->waitingReplacement.empty()) << "a place no note took was left waiting";
+    }
+    delegate.whenMinimized = nullptr;
+    notes->replaces = false;
 }
 
 struct AnnotationLeaveCase {

@@ -101,6 +101,17 @@ struct Fakes final : QuitPictureCache,
     bool canAddPostItNoteForType(int64_t type) const override {
         return type == kPostItNoteBoard && room;
     }
+    // The notes' saves as the last step finds them.
+    enum class Store { AtOnce, Late, Never };
+    Store store = Store::AtOnce;
+    size_t notOnDisk = 0;
+    bool notesTell = true;
+    void setNotesTellFailedSaves(bool tell) override { notesTell = tell; }
+    void storeNotesNotOnDisk(std::function<void(size_t, const std::string&)> done) override {
+        if (store == Store::AtOnce) return done(notOnDisk, "disk full");
+        if (store == Store::Late)
+            QTimer::singleShot(20, &timers, [this, done] { done(notOnDisk, "disk full"); });
+    }
     void hideWindows() override { log.push_back("hideNotes"); }
 
     void showBusyWindow() override {
@@ -305,6 +316,45 @@ TEST(QuitSequence, EveryCombinationKeepsTheRules) {
         }
         EXPECT_EQ(count("busy:show"), count("busy:hide"))
             << "the busy window never stays up: " << joined(log);
+    }
+}
+
+TEST(QuitSequence, NotesNotOnDiskAreSavedLastAndThoseStillNotAreToldOnce) {
+    using Store = Fakes::Store;
+    const std::string lost =
+        "message:" + stringWithArguments(localized("MLS_NotesNotSavedAtQuit"), {"disk full"});
+    const struct {
+        const char* what;
+        uint64_t kind;
+        Store store;
+        size_t notOnDisk;
+        std::string expected;
+    } cases[] = {
+        {"every note on disk", 0, Store::AtOnce, 0, "cache.clear, terminate"},
+        {"one still not on disk: told after the board note, before the end", 2, Store::AtOnce, 1,
+         "miniaturize, hideNotes, busy:show, busy:hide, " + lost + ", cache.clear, terminate"},
+        {"saves under way are awaited behind the busy window", 0, Store::Late, 0,
+         "busy:show, busy:hide, cache.clear, terminate"},
+        {"saves under way that end without the note on disk", 0, Store::Late, 2,
+         "busy:show, busy:hide, " + lost + ", cache.clear, terminate"},
+        {"saves that never end are given up and told", 0, Store::Never, 0,
+         "busy:show, busy:hide, message:" +
+             stringWithArguments(localized("MLS_NotesNotSavedAtQuit"),
+                                 {"the saves did not end in time"}) +
+             ", cache.clear, terminate"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        test::WarningCapture warnings;
+        Fakes f;
+        f.kind = c.kind;
+        f.store = c.store;
+        f.notOnDisk = c.notOnDisk;
+        f.exit();
+        EXPECT_EQ(joined(f.log), c.expected);
+        EXPECT_FALSE(f.notesTell) << "the notes told their own failures while quitting";
+        const bool told = c.expected.find("message:") != std::string::npos;
+        EXPECT_EQ(warnings.contains("not on disk") || warnings.contains("did not end"), told);
     }
 }
 
