@@ -39,3 +39,12 @@ sx_x11_test(test_shell_board_pen_x11
 add_dependencies(test_shell_board_pen_x11 Scribbix)
 target_compile_definitions(test_shell_board_pen_x11 PRIVATE
     SX_SCRIBBIX_PROGRAM="$<TARGET_FILE:Scribbix>")
+
+# A lesson through the real program: a board of three pages with strokes, a
+# line, a text and undo, the page list, Escape on menus, minimised into a
+# note, taken back, written on, and Exit and a restart, checked on the screen
+# and in the stored note at every step.
+sx_x11_test(test_shell_lesson
+    SOURCES LessonProgramTest.cpp
+    LIBS sx_program_testing
+    TIMEOUT 240)
