@@ -223,6 +223,8 @@ struct SXDragItemWindowController::Parts {
     // waits for the drag's end.
     bool dragRunning = false;
     std::optional<fs::path> movieToRemove;
+    // Taking the board note back waits for its save under way.
+    bool takingBack = false;
 };
 
 SXDragItemWindowController::SXDragItemWindowController(
@@ -717,15 +719,27 @@ void SXDragItemWindowController::requestSendNewPostItNoteWithMoveFilePath(
 }
 
 void SXDragItemWindowController::maximizeBoard() {
-    restoreImage();
-    auto* delegate = delegate_;
+    // A note taken back while its save is under way has no archive yet: the
+    // board would come back without it, and the save, landing after, would
+    // leave this version on disk beside the note the board becomes again.
+    // The board comes back once the save has ended, with the archive it
+    // replaces when it is minimised again.
+    if (parts_->takingBack) return;
+    parts_->takingBack = true;
     QPointer<SXDragItemWindowController> self(this);
-    close();
-    if (!self) {
-        qWarning("note window: the board note ended on closing; it is not taken back");
-        return;
-    }
-    if (delegate) delegate->dragItemWindowControllerRequestMaxmize(*this);
+    parts_->keeper->whenSettled([self](bool, const std::string&) {
+        if (!self) return;
+        self->parts_->takingBack = false;
+        self->restoreImage();
+        auto* delegate = self->delegate_;
+        SXDragItemWindowController* note = self.data();
+        self->close();
+        if (!self) {
+            qWarning("note window: the board note ended on closing; it is not taken back");
+            return;
+        }
+        if (delegate) delegate->dragItemWindowControllerRequestMaxmize(*note);
+    });
 }
 
 void SXDragItemWindowController::closeAfterDeleting() {

@@ -20,10 +20,12 @@
 #include <vector>
 
 #include "app/canvas/SXImageCacheController/SXImageCacheController.h"
+#include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
 #include "app/notes/SXDragItemService/SXCoverImageWindowController.h"
+#include "app/notes/SXDragItemWindowModel/NoteFiles.h"
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Screens.h"
@@ -439,6 +441,32 @@ TEST_F(NoteService, ABoardNoteAsksToBeTakenBackWithItsRecordAndArchive) {
     EXPECT_EQ(asked->model, note->dragItemWindowModel());
     EXPECT_FALSE(asked->dataPath.empty());
     EXPECT_EQ(asked->dataPath, note->dataFilePath());
+}
+
+TEST_F(NoteService, ABoardNoteTakenBackWhileItIsSavedComesBackWithItsArchive) {
+    // The edit button pressed at once: the save made when the note was added
+    // has not ended. The board must come back with the archive, or that save
+    // would leave this version on disk beside the note the board becomes.
+    const auto line = ScreenWindowDrawingModel::drawingModelFromFirstPoint(
+        {10, 20}, {110, 20}, DrawingObjectType::Line, QImage(), false, 0);
+    SXDragItemWindowController* note = service().addWindowWithImageData(
+        png(40, 30), {}, {line}, "Board", {}, kPostItNoteTypeWhiteBoard, 1920, 1080);
+    ASSERT_NE(note, nullptr);
+    ASSERT_TRUE(note->isBoard());
+    std::vector<MaximizeBoardRequest> asked;
+    ObserverToken token = NotificationCenter::defaultCenter().addObserver(
+        kMaximizeBoardNotification, [&](const Notification& n) {
+            if (auto* r = std::any_cast<MaximizeBoardRequest>(&n.object)) asked.push_back(*r);
+        });
+    note->onClickEdit();
+    note->onClickEdit();  // a second press meanwhile asks nothing more
+    ASSERT_TRUE(waitUntil([&] { return !asked.empty(); }, kTimeout)) << "the board never came back";
+    waitKeepingLoop(0.1);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_FALSE(asked.front().dataPath.empty()) << "taken back without its archive";
+    const auto saved = loadSavedNotes(work);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(asked.front().dataPath, saved.front().dataFilePath);
 }
 
 // ---- Drags of notes ------------------------------------------------------------------------
