@@ -434,13 +434,13 @@ void SXVideoRecordPlayWindowController::stopVideoRecord() {
         return;
     }
     coordinator_->sendFeatureAnalytics(kStoppedRecordingFeature);
-    if (recordingFileURL_ && !coordinator_->addVideoNote(*recordingFileURL_)) {
-        qWarning("record bar: no video note was added for %s", recordingFileURL_->c_str());
-    }
-    coordinator_->showCenterMessage(
+    const SXVideoRecordPlayWindowCoordinator::CenterMessage saved{
         stringWithArguments(localized("MLS_ObjectSuccessToSavePostItNote"),
                             {localized("MLS_VideoDisplayMsg")}),
-        kCenterMessageAlpha, kCenterMessageSeconds);
+        kCenterMessageAlpha, kCenterMessageSeconds};
+    if (recordingFileURL_ && !coordinator_->addVideoNote(*recordingFileURL_, saved)) {
+        qWarning("record bar: no video note was added for %s", recordingFileURL_->c_str());
+    }
     coordinator_->hideNoteWindows();
     if (coordinator_->enterCloudWorkingBoard() && coordinator_->currentToolbarType() == 1) {
         coordinator_->finishScreenshotFlowFromCloudBoard();

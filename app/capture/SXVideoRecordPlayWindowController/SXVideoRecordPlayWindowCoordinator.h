@@ -33,15 +33,19 @@ public:
     // The recording area (SXToolController::videoRecordSize values).
     virtual uint64_t videoRecordSize() const { return 2; }
 
+    // A centre message: its text, the backdrop's opacity and how long it
+    // shows.
+    struct CenterMessage {
+        std::string text;
+        double backgroundAlpha = 0;
+        double seconds = 0;
+    };
     // Adds a video note for the QuickTime file of a stopped recording; false
-    // when no note was added.
-    virtual bool addVideoNote(const std::filesystem::path& movPath) {
-        (void)movPath;
+    // when no note was added. `saved` shows once the note is on disk, never
+    // before: a note that cannot be stored says so itself.
+    virtual bool addVideoNote(const std::filesystem::path& movPath, const CenterMessage& saved) {
+        (void)movPath, (void)saved;
         return false;
-    }
-    virtual void showCenterMessage(const std::string& text, double backgroundAlpha,
-                                   double seconds) {
-        (void)text, (void)backgroundAlpha, (void)seconds;
     }
     virtual void hideNoteWindows() {}
     virtual void hideBusyForAllWindows() {}

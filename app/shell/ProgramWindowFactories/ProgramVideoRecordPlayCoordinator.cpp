@@ -30,21 +30,25 @@ uint64_t ProgramVideoRecordPlayCoordinator::videoRecordSize() const {
     return SXToolController::videoRecordSize();
 }
 
-bool ProgramVideoRecordPlayCoordinator::addVideoNote(const std::filesystem::path& movPath) {
+bool ProgramVideoRecordPlayCoordinator::addVideoNote(const std::filesystem::path& movPath,
+                                                     const CenterMessage& saved) {
     NewPostItNote note;
     note.windowTitle = localized("MLS_MultipleVideo");
     note.postItNoteType = kPostItNoteVideo;
     // The note takes the MPEG-4 copy only once the copy has been checked.
     note.moveMovieFilePath = movPath.string();
+    // Nothing is announced before it is on disk.
+    noteServices().reportNextNoteSave([saved](bool stored) {
+        if (!stored) return;
+        SXAlertMsgWindowController::sharedWindowController().showCenterMsg(
+            saved.text, saved.backgroundAlpha, saved.seconds, nullptr);
+    });
     const bool added = noteServices().addNote(note);
-    if (!added) qWarning("record bar: the note service did not add the video note");
+    if (!added) {
+        qWarning("record bar: the note service did not add the video note");
+        noteServices().reportNextNoteSave(nullptr);  // no later note takes its message
+    }
     return added;
-}
-
-void ProgramVideoRecordPlayCoordinator::showCenterMessage(const std::string& text,
-                                                          double backgroundAlpha, double seconds) {
-    SXAlertMsgWindowController::sharedWindowController().showCenterMsg(text, backgroundAlpha,
-                                                                       seconds, nullptr);
 }
 
 void ProgramVideoRecordPlayCoordinator::hideNoteWindows() {

@@ -23,9 +23,7 @@ public:
     Rect videoRecordRectangleWindowFrame() const override;
     uint64_t videoRecordSize() const override;
     // False, logged, when the note service did not add it.
-    bool addVideoNote(const std::filesystem::path& movPath) override;
-    void showCenterMessage(const std::string& text, double backgroundAlpha,
-                           double seconds) override;
+    bool addVideoNote(const std::filesystem::path& movPath, const CenterMessage& saved) override;
     void hideNoteWindows() override;
     void hideBusyForAllWindows() override;
     bool enterCloudWorkingBoard() const override;

@@ -272,8 +272,8 @@ TEST_F(RecordBar, AStopTakesItsStepsInOrderAndKeepsTheRecording) {
         bar->onClickStopButton();
 
         std::vector<std::string> want{
-            "feature 65", "note",
-            "centre " +
+            "feature 65",
+            "note, once stored: centre " +
                 stringWithArguments(localized("MLS_ObjectSuccessToSavePostItNote"),
                                     {localized("MLS_VideoDisplayMsg")}) +
                 " 0.2 3",

@@ -116,14 +116,12 @@ public:
     bool hasEnoughDiskSpaceForRecording() const override { return enoughSpace; }
     Rect videoRecordRectangleWindowFrame() const override { return regionFrame; }
     uint64_t videoRecordSize() const override { return area; }
-    bool addVideoNote(const std::filesystem::path& movPath) override {
+    bool addVideoNote(const std::filesystem::path& movPath, const CenterMessage& saved) override {
         notes.push_back(movPath);
-        log.push_back("note");
+        log.push_back("note, once stored: centre " + saved.text + " " +
+                      std::to_string(saved.backgroundAlpha).substr(0, 3) + " " +
+                      std::to_string(int(saved.seconds)));
         return noteAdded;
-    }
-    void showCenterMessage(const std::string& text, double alpha, double seconds) override {
-        log.push_back("centre " + text + " " + std::to_string(alpha).substr(0, 3) + " " +
-                      std::to_string(int(seconds)));
     }
     void hideNoteWindows() override { log.push_back("hide notes"); }
     void hideBusyForAllWindows() override { log.push_back("busy off"); }

@@ -17,6 +17,8 @@
 #include "app/shell/Neighbours/NoteServices.h"
 #include "app/shell/ProgramWindowFactories/ProgramVideoRecordPlayCoordinator.h"
 #include "app/shell/ProgramWindowFactories/ProgramWindowFactories.h"
+#include "app/shell/SXAlertMsgWindowController/SXAlertMsgWindowController.h"
+#include "app/shell/WindowController+Additions.h"
 #include "platform/NotificationCenter.h"
 #include "tests/support/WarningCapture.h"
 
@@ -30,6 +32,10 @@ public:
         return accept;
     }
     void hideWindows() override { hidden = true; }
+    void reportNextNoteSave(std::function<void(bool saved)> report) override {
+        nextSaveReport = std::move(report);
+    }
+    std::function<void(bool saved)> nextSaveReport;
     std::vector<NewPostItNote> notes;
     bool accept = true;
     bool hidden = false;
@@ -71,7 +77,8 @@ TEST_F(ProgramRecordBar, TheFactoryMakesTheBarAndTheCountDown) {
 TEST_F(ProgramRecordBar, AVideoNoteTakesTheQuickTimeFileAndARefusalIsLogged) {
     ProgramVideoRecordPlayCoordinator program(coordinator);
     const std::filesystem::path mov = "/work/ScribbixDocuments/2026-12-17120000000/2026-12-17.mov";
-    EXPECT_TRUE(program.addVideoNote(mov));
+    const SXVideoRecordPlayWindowCoordinator::CenterMessage saved{"Video saved", 0.2, 3};
+    EXPECT_TRUE(program.addVideoNote(mov, saved));
     ASSERT_EQ(notes->notes.size(), 1u);
     const NewPostItNote& note = notes->notes[0];
     EXPECT_EQ(note.moveMovieFilePath, mov.string());
@@ -81,11 +88,32 @@ TEST_F(ProgramRecordBar, AVideoNoteTakesTheQuickTimeFileAndARefusalIsLogged) {
 
     notes->accept = false;
     WarningCapture warnings;
-    EXPECT_FALSE(program.addVideoNote(mov));
+    EXPECT_FALSE(program.addVideoNote(mov, saved));
     EXPECT_TRUE(warnings.contains("did not add the video note"));
+    EXPECT_FALSE(notes->nextSaveReport) << "a refused note leaves no message to a later one";
 
     program.hideNoteWindows();
     EXPECT_TRUE(notes->hidden);
+}
+
+TEST_F(ProgramRecordBar, TheVideoNoteIsAnnouncedOnlyOnceItIsOnDisk) {
+    ProgramVideoRecordPlayCoordinator program(coordinator);
+    auto& centre = SXAlertMsgWindowController::sharedWindowController();
+    const auto shown = [&] { return centerMessageText(centre.window()).value_or(""); };
+    for (const bool stored : {false, true}) {
+        SCOPED_TRACE(stored ? "stored" : "not stored");
+        centre.hideCenterMsg();
+        ASSERT_TRUE(
+            program.addVideoNote("/work/ScribbixDocuments/a/a.mov", {"Video saved", 0.2, 3}));
+        EXPECT_FALSE(centre.window()->isVisible()) << "announced before the save ended";
+        ASSERT_TRUE(notes->nextSaveReport);
+        notes->nextSaveReport(stored);
+        EXPECT_EQ(centre.window()->isVisible(), stored);
+        if (stored) {
+            EXPECT_EQ(shown(), "Video saved");
+        }
+    }
+    centre.hideCenterMsg();
 }
 
 TEST_F(ProgramRecordBar, AskingAboutTheRoomAndTheToolbarAndPostingTheStart) {
