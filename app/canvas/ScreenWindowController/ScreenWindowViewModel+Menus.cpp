@@ -473,7 +473,9 @@ bool ScreenWindowViewModel::closePopups() {
     if (openMenu_) openMenu_->close();
     hidePensizeSliderAndPenColorMenu();
     hideTooltip();
-    return open;
+    // Escape while typing ends the typing, as it does in any text field.
+    const bool typing = endTextEditing();
+    return open || typing;
 }
 
 }  // namespace sx

@@ -111,6 +111,14 @@ void ScreenWindowViewModel::hideTextEditRectangleView() {
     }
 }
 
+bool ScreenWindowViewModel::endTextEditing() {
+    if (!textEditRectangleView_) return false;
+    hideTextEditRectangleView();
+    removeEmptyTextRectangleLayer();
+    requestTextMemento();
+    return true;
+}
+
 void ScreenWindowViewModel::removeEmptyTextRectangleLayer() {
     LayerPtr focused = focusedShapeLayer();
     if (!focused || !focused->drawingModel()) return;

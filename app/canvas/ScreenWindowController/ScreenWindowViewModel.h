@@ -288,6 +288,10 @@ public:
     void reopenTextEditRectangleView();
     // Closes the editor and shows the text in the object.
     void hideTextEditRectangleView();
+    // Ends the typing in a text rectangle as a press elsewhere does: the
+    // editor closes, the text is recorded in its object (an empty one goes).
+    // True when an editor was open.
+    bool endTextEditing();
     // A focused text rectangle left without text goes; when it had been
     // recorded, its removal is recorded too, with the text it had then.
     void removeEmptyTextRectangleLayer();
@@ -390,8 +394,8 @@ public:
     QLabel* tooltipLabel() const { return tooltipLabel_.data(); }
 
     // Closes the board's own pop-ups that are open (its context or object
-    // menu, note ink's colour menu and width slider, the tooltip); true when
-    // there was one.
+    // menu, note ink's colour menu and width slider, the tooltip) and ends
+    // the typing in a text rectangle; true when there was one of them.
     bool closePopups();
 
 private:

@@ -308,6 +308,10 @@ void MainToolbarWindowController::mainToolbarViewControllerDidMinimizeBoard(
     // The note's picture is of the page it opens on: the page on show, or
     // when that is empty the first page with objects.
     model.showPageWithObjects();
+    // The picture shows the board as it is once the hand has left it: a text
+    // being typed in its object, nothing selected.
+    model.endTextEditing();
+    model.unSelectFocusedLayers();
     model.removeUnuseLayers();
     const Rect visible = Screens::shared().deepestScreen().visibleFrame;
     const QImage image = model.boardImageWithRatio(

@@ -2,8 +2,8 @@
 // drives it with synthesized X input, and checked on the screen and in the
 // notes the program stored:
 // a whiteboard of three pages with strokes, a line, a text and an undone
-// stroke; the page list opened and folded; a shape menu and the board's
-// context menu each closed with Escape; the board minimised into a note on
+// stroke; the page list opened and folded; a shape menu, the typing of the
+// text and the board's context menu each ended with Escape; the board minimised into a note on
 // its second page; the note taken back whole, written on and minimised
 // again; Exit, and a start on the same folders. At every step nothing the
 // teacher made is lost, doubled or changed.
@@ -189,10 +189,14 @@ TEST_F(LessonProgram, NothingMadeIsLostDoubledOrChangedFromTheBoardToANoteAndAft
     waitKeepingLoop(0.5);
     ASSERT_TRUE(program->typeKey(XK_h));
     ASSERT_TRUE(program->typeKey(XK_i));
-    // The pen again: the text is put away as it is.
-    ASSERT_TRUE(program->clickButton(ToolbarTypeBoard, ToolbarButtonTagPen, *bar));
+    // Escape ends the typing, as in any text field, and does only that.
+    ASSERT_TRUE(program->typeKey(XK_Escape));
     const PageContent page1{{kRows[0]}, true, "hi"};
     expectShown(page1, "page 1, the text");
+    EXPECT_TRUE(program->waitForToolbar(ToolbarTypeBoard, 2))
+        << "Escape in the text left the board";
+    EXPECT_TRUE(program->storedNotes().empty()) << "Escape in the text made a note";
+    ASSERT_TRUE(program->clickButton(ToolbarTypeBoard, ToolbarButtonTagPen, *bar));
 
     strokeAt(kRows[1]);
     expectShown({{kRows[1], kRows[0]}, true, "hi"}, "page 1, the stroke to undo");

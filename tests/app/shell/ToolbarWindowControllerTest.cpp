@@ -24,6 +24,8 @@
 #include "app/canvas/MagnifierWindowController/MagnifierWindowController.h"
 #include "app/canvas/SXToolController+Cursor.h"
 #include "app/canvas/ScreenWindowController/ScreenWindowControllerKinds.h"
+#include "app/canvas/Layers/SXCommonShapeLayer.h"
+#include "tests/app/canvas/TextTestSupport.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/canvas/Undo/UndoImageStore.h"
 #include "app/capture/VXCameraView/ScreenSnapshot.h"
@@ -561,6 +563,45 @@ TEST_F(ToolbarWindow, MinimisingABoardMakesTheNoteOfItsKind) {
             board.resetAllData();
         }
     }
+}
+
+TEST_F(ToolbarWindow, ABoardMinimisedWhileATextIsTypedKeepsTheTextInItsNoteAndItsPicture) {
+    useBoard(2);
+    ScreenWindowController& board = *controller->whiteboardScreenWindowController();
+    board.showWindow();
+    ScreenWindowViewModel& vm = board.screenWindowViewModel();
+    PreferenceController::setToolState(tool::kText);
+    vm.onMouseDownForPoint({100, 500});
+    vm.onMouseUpForPoint({100, 500}, 1);
+    ASSERT_NE(vm.textEditRectangleView(), nullptr);
+    test::typeText(vm.textEditRectangleView(), "Hello");
+
+    controller->mainToolbarViewControllerDidMinimizeBoard(controller->toolBarViewController());
+    ASSERT_EQ(notes->added.size(), 1u);
+    const NewPostItNote& note = notes->added.front();
+    ASSERT_EQ(note.drawingModels.size(), 1u);
+    EXPECT_EQ(note.drawingModels.front()->displayString, "Hello");
+    // The picture shows the text as the board shows it once typing ends:
+    // its letters, without the editor's frame or the selection's handles.
+    const QImage picture = QImage::fromData(note.imageData, "PNG");
+    ASSERT_FALSE(picture.isNull());
+    const QColor ink = *SXToolController::sharedInstance().systemPenColor();
+    const QColor handle = SXCommonShapeLayer::colorWithHex(SXCommonShapeLayer::kHandleColor);
+    int letters = 0, handles = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            const auto near = [&](const QColor& w) {
+                return std::abs(c.red() - w.red()) + std::abs(c.green() - w.green()) +
+                           std::abs(c.blue() - w.blue()) <
+                       60;
+            };
+            letters += near(ink);
+            handles += near(handle);
+        }
+    }
+    EXPECT_GT(letters, 20) << "the text is not in the note's picture";
+    EXPECT_EQ(handles, 0) << "the selection's handles are in the note's picture";
 }
 
 TEST_F(ToolbarWindow, MinimisingAnEmptyBoardOnlyClosesIt) {
