@@ -21,11 +21,10 @@
 #include <utility>
 #include <vector>
 
+#include "app/canvas/Layers/SXCommonShapeLayer.h"
 #include "app/canvas/MagnifierWindowController/MagnifierWindowController.h"
 #include "app/canvas/SXToolController+Cursor.h"
 #include "app/canvas/ScreenWindowController/ScreenWindowControllerKinds.h"
-#include "app/canvas/Layers/SXCommonShapeLayer.h"
-#include "tests/app/canvas/TextTestSupport.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/canvas/Undo/UndoImageStore.h"
 #include "app/capture/VXCameraView/ScreenSnapshot.h"
@@ -49,6 +48,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Screens.h"
 #include "platform/SettingsDomain.h"
+#include "tests/app/canvas/TextTestSupport.h"
 #include "tests/support/FakeScreenGrabber.h"
 #include "tests/support/FakeUsbBoard.h"
 #include "tests/support/ScriptedAlertPresenter.h"
