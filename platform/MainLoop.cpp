@@ -125,6 +125,19 @@ bool waitKeepingLoop(double seconds) {
     return true;
 }
 
+bool waitHandlingEvents(std::function<bool()> done, double timeoutSeconds) {
+    const auto deadline = SteadyClock::now() + toDuration(timeoutSeconds);
+    if (!appOnThisThread()) return waitUntil(std::move(done), timeoutSeconds);
+    while (!done()) {
+        if (SteadyClock::now() >= deadline) return done();
+        // Handling events needs no loop, so it works while quitting too; the
+        // short sleep keeps the wait from spinning.
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
 bool waitUntil(std::function<bool()> done, double timeoutSeconds, double sliceSeconds) {
     const auto deadline = SteadyClock::now() + toDuration(timeoutSeconds);
     const auto slice = std::max(toDuration(sliceSeconds), SteadyClock::duration{1});

@@ -37,4 +37,11 @@ bool waitKeepingLoop(double seconds);
 // done().
 bool waitUntil(std::function<bool()> done, double timeoutSeconds, double sliceSeconds = 0.001);
 
+// Waits until done() holds or timeoutSeconds have passed, and returns
+// done(). On the main thread it handles the events that arrive (queued
+// calls, timers) itself, without a loop, so that it works also once the
+// program is quitting (a termination signal ended the loops) and no loop can
+// turn; elsewhere the thread sleeps in slices.
+bool waitHandlingEvents(std::function<bool()> done, double timeoutSeconds);
+
 }  // namespace sx

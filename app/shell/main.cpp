@@ -43,6 +43,8 @@ namespace {
 // Quitting has this long after a termination signal before the process is
 // ended without its remaining quit steps.
 constexpr auto kQuitDeadline = std::chrono::seconds(10);
+// Of which keeping the user's work may take this long.
+constexpr double kKeepWorkSeconds = 7;
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +154,8 @@ int main(int argc, char** argv) {
     }
     if (!arguments.empty()) sx::runLater([&urls, arguments] { urls.handleArguments(arguments); });
     const int status = sx::runMainLoop();
+    // The session ends: the board in use and the notes are kept all the same.
+    if (sx::terminationRequested()) toolbar.keepWorkAfterTermination(kKeepWorkSeconds);
     delegate.applicationWillTerminate();
     urls.setOpener(nullptr);
     cloudBoard->setToolbar(nullptr);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QUrl>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <span>
@@ -119,6 +120,26 @@ std::optional<Rect> ScribbixProgram::waitForWindow(const std::string& name, doub
     std::optional<Rect> frame;
     waitUntil([&] { return (frame = window(name)).has_value(); }, timeoutSeconds);
     return frame;
+}
+
+std::optional<Rect> ScribbixProgram::waitForSettledWindow(const std::string& name,
+                                                          double timeoutSeconds) {
+    constexpr double kStill = 0.3;
+    std::optional<Rect> last;
+    auto since = std::chrono::steady_clock::now();
+    const bool settled = waitUntil(
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            const std::optional<Rect> frame = window(name);
+            if (frame != last) {
+                last = frame;
+                since = now;
+                return false;
+            }
+            return frame && std::chrono::duration<double>(now - since).count() >= kStill;
+        },
+        timeoutSeconds, 0.02);
+    return settled ? last : std::nullopt;
 }
 
 std::optional<Rect> ScribbixProgram::waitForToolbar(uint64_t type, double timeoutSeconds) {

@@ -60,6 +60,9 @@ public:
     // The frame of the program's mapped top-level window named `name`.
     std::optional<Rect> window(const std::string& name);
     std::optional<Rect> waitForWindow(const std::string& name, double timeoutSeconds = 20);
+    // The window once it has stood still for a moment: windows that are
+    // laid out after they show (notes beside the toolbar) move first.
+    std::optional<Rect> waitForSettledWindow(const std::string& name, double timeoutSeconds = 20);
     // The toolbar's window once it has the height of a bar of `type`; a test
     // failure is added when it does not come within the time.
     std::optional<Rect> waitForToolbar(uint64_t type, double timeoutSeconds = 20);

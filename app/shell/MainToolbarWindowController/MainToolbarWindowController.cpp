@@ -447,6 +447,22 @@ void MainToolbarWindowController::runQuit(bool install, std::function<void()> in
         qWarning("toolbar: the program is already quitting; the request is ignored");
         return;
     }
+    quit_ = makeQuitSequence();
+    if (install) {
+        quit_->terminateProgramThenInstall(std::move(installer));
+    } else {
+        quit_->terminateProgram();
+    }
+}
+
+void MainToolbarWindowController::keepWorkAfterTermination(double seconds) {
+    // The quit steps under way (Exit, then the signal) stopped where they
+    // were; whatever they left undone is done here.
+    quit_ = makeQuitSequence();
+    quit_->keepWorkAfterTermination(seconds);
+}
+
+std::unique_ptr<QuitSequence> MainToolbarWindowController::makeQuitSequence() {
     static ProgramPictureCache cache;
     static ProgramBusyWindow busy;
     static ProgramQuitAlerts alerts;
@@ -454,15 +470,10 @@ void MainToolbarWindowController::runQuit(bool install, std::function<void()> in
     static CoordinatorQuitRecording recording(MainWindowCoordinator::shareCoordinator());
     if (!quitBoard_) quitBoard_ = std::make_unique<QuitBoardOfToolbar>(*this);
     QuitApplication& application = quitApplicationForTesting_ ? *quitApplicationForTesting_ : exit;
-    quit_ = std::make_unique<QuitSequence>(
+    return std::make_unique<QuitSequence>(
         QuitCollaborators{cache, recording, *quitBoard_, noteServices(), busy, alerts, application,
                           NotificationCenter::defaultCenter()},
         quitTimings_);
-    if (install) {
-        quit_->terminateProgramThenInstall(std::move(installer));
-    } else {
-        quit_->terminateProgram();
-    }
 }
 
 }  // namespace sx

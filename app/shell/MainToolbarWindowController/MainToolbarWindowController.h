@@ -220,6 +220,9 @@ public:
     Rect preferScreenFrame() const { return preferScreenFrame_; }
     void terminateProgram() override;
     void terminateProgramThenInstall(std::function<void()> install) override;
+    // A termination signal ended the main loop: the board in use is kept as
+    // a note and the notes' saves end, within `seconds` (QuitSequence).
+    void keepWorkAfterTermination(double seconds);
     // Tests end the quit sequence here instead of the process; null restores.
     void setQuitApplicationForTesting(QuitApplication* application) {
         quitApplicationForTesting_ = application;
@@ -322,6 +325,8 @@ private:
     // Logged once per run: the magnifier is not in this build.
     void noMagnifier(const char* request);
     void runQuit(bool install, std::function<void()> installer);
+    // A quit sequence with the program's own collaborators.
+    std::unique_ptr<QuitSequence> makeQuitSequence();
     Q9HardwareService& q9Service() const;
     // Whether a screenshot selection is being made in the overlay.
     bool snapshotSelectionInProgress() const;

@@ -2,6 +2,7 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -79,6 +80,58 @@ void QuitSequence::run(bool askAboutRecording, const std::function<void()>& inst
     if (install) install();
     running_ = false;
     parts_.application.terminate();
+}
+
+void QuitSequence::keepWorkAfterTermination(double seconds) {
+    Q_ASSERT(isMainThread());
+    if (running_) {
+        qWarning("quitting after a termination signal: the quit steps were under way");
+    }
+    running_ = true;
+    parts_.notes.setNotesTellFailedSaves(false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    const auto left = [&deadline] {
+        const std::chrono::duration<double> rest = deadline - std::chrono::steady_clock::now();
+        return std::max(0.0, rest.count());
+    };
+
+    const uint64_t kind = parts_.board.nowUseBoardType();
+    if (kind >= 2 && parts_.board.hasMapObject()) {
+        if (!parts_.notes.canAddPostItNoteForType(kPostItNoteBoard)) {
+            qWarning("quitting after a termination signal: the notes are full; the board in use "
+                     "is lost");
+        } else {
+            auto outcome = std::make_shared<std::optional<bool>>();
+            parts_.notes.reportNextNoteSave([outcome](bool stored) { *outcome = stored; });
+            parts_.board.miniaturizeCurrentBoard();
+            waitHandlingEvents([outcome] { return outcome->has_value(); }, left());
+            parts_.notes.reportNextNoteSave(nullptr);
+            if (!outcome->has_value()) {
+                qWarning("quitting after a termination signal: the board's note was not stored "
+                         "in time");
+            } else if (!**outcome) {
+                qWarning("quitting after a termination signal: the board's note could not be "
+                         "stored");
+            } else {
+                qInfo("quitting after a termination signal: the board in use is kept as a note");
+            }
+        }
+    }
+
+    auto notOnDisk = std::make_shared<std::optional<size_t>>();
+    parts_.notes.storeNotesNotOnDisk(
+        [notOnDisk](size_t count, const std::string& failure) {
+            *notOnDisk = count;
+            if (count > 0) {
+                qWarning("quitting after a termination signal: %zu notes are not on disk: %s",
+                         count, failure.c_str());
+            }
+        });
+    if (!waitHandlingEvents([notOnDisk] { return notOnDisk->has_value(); }, left())) {
+        qWarning("quitting after a termination signal: the notes' saves did not end in time");
+    }
+    parts_.cache.clearLocalImage();
+    running_ = false;
 }
 
 bool QuitSequence::boardMustBecomeNote() {

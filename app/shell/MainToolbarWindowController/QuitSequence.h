@@ -34,6 +34,11 @@
 // - A program ended meanwhile (a termination signal ends the loops) skips the
 //   remaining waits and questions, logged, and still runs the end.
 // - A second request while the sequence runs is logged and ignored.
+//
+// A termination signal (the session ends) ends the main loop without these
+// steps. What the user made is kept all the same, without a question or a
+// window: keepWorkAfterTermination turns the board in use into a note and
+// lets the notes' saves end, within the time the signal leaves.
 
 #include <cstdint>
 #include <functional>
@@ -130,6 +135,11 @@ public:
     // "Update now": the same steps, a running recording kept without asking;
     // install runs after the last step, before the application exits.
     void terminateProgramThenInstall(std::function<void()> install);
+
+    // After a termination signal ended the main loop: the board step and the
+    // notes step, within `seconds`, without asking or showing anything. A
+    // board that cannot become a note (the notes are full) is logged.
+    void keepWorkAfterTermination(double seconds);
 
     bool isRunning() const { return running_; }
 

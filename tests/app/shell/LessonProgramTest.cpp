@@ -265,6 +265,8 @@ TEST_F(LessonProgram, NothingMadeIsLostDoubledOrChangedFromTheBoardToANoteAndAft
     // stroke more on the last page and home again.
     bar = program->waitForToolbar(ToolbarTypeMain);
     ASSERT_TRUE(bar);
+    note = program->waitForSettledWindow(title);
+    ASSERT_TRUE(note);
     ASSERT_TRUE(driver.click(program->noteEditButton(*note)));
     bar = program->waitForToolbar(ToolbarTypeBoard);
     ASSERT_TRUE(bar) << "the board did not open from its note";
@@ -313,6 +315,9 @@ TEST_F(LessonProgram, NothingMadeIsLostDoubledOrChangedFromTheBoardToANoteAndAft
     ASSERT_TRUE(bar);
     waitKeepingLoop(1);
     EXPECT_EQ(program->storedNotes().size(), 1u) << "the note was doubled or lost by the restart";
+    // Where the note stands once the notes are laid out beside the toolbar.
+    note = program->waitForSettledWindow(shownTitle);
+    ASSERT_TRUE(note);
     ASSERT_TRUE(driver.click(program->noteEditButton(*note)));
     bar = program->waitForToolbar(ToolbarTypeBoard);
     ASSERT_TRUE(bar) << "the board did not open from its note after the restart";
@@ -323,6 +328,47 @@ TEST_F(LessonProgram, NothingMadeIsLostDoubledOrChangedFromTheBoardToANoteAndAft
     ASSERT_TRUE(driver.click(pages.button("nextPageButton")));
     expectShown(page1, "after the restart, page 3");
     program->shoot("lesson-after-restart.png");
+}
+
+// The session ends (logout, shutdown) while a board of two pages is in use:
+// the termination signal ends the program, and the board is a note all the
+// same, back after the next start.
+TEST_F(LessonProgram, TheBoardInUseIsKeptAsANoteWhenTheSessionEnds) {
+    ASSERT_TRUE(program->start());
+    auto bar = program->waitForToolbar(ToolbarTypeMain);
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(program->clickButton(ToolbarTypeMain, ToolbarButtonTagBoard, *bar));
+    bar = program->waitForToolbar(ToolbarTypeBoard);
+    ASSERT_TRUE(bar) << "the whiteboard did not open";
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return program->whiteAt({board.midX(), board.midY()});
+        },
+        20))
+        << "no whiteboard on the screen";
+    test::ProgramPageBar pages(board);
+    ASSERT_TRUE(program->clickButton(ToolbarTypeBoard, ToolbarButtonTagPen, *bar));
+    waitKeepingLoop(0.3);
+    strokeAt(kRows[0]);
+    expectShown({{kRows[0]}}, "page 1");
+    ASSERT_TRUE(driver.click(pages.button("insertPageButton")));
+    expectShown({}, "the new page 2");
+    strokeAt(kRows[2]);
+    expectShown({{kRows[2]}}, "page 2");
+
+    program->process().terminate();
+    EXPECT_TRUE(program->waitForCleanExit()) << "the program did not end cleanly on the signal";
+    const auto saved = program->storedNotes();
+    ASSERT_EQ(saved.size(), 1u) << "the board was not kept as a note";
+    std::string why;
+    auto record = test::ScribbixProgram::decodeArchive(saved.front().dataFilePath, &why);
+    ASSERT_TRUE(record) << why;
+    const std::map<uint64_t, PageContent> want{{0, {{kRows[2]}}}, {1, {{kRows[0]}}}};
+    EXPECT_TRUE(pagesOf(*record) == want) << "the note does not hold both pages";
+
+    ASSERT_TRUE(program->start());
+    EXPECT_TRUE(program->waitForWindow(localized("MLS_WhiteBoard") + " 01", 30))
+        << "the note did not come back after the restart";
 }
 
 }  // namespace

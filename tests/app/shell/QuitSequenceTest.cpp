@@ -389,6 +389,44 @@ TEST(QuitSequence, TheFullNotesMessageIsLoggedToo) {
     EXPECT_TRUE(warnings.contains("the board in use is not kept as a note"));
 }
 
+// After a termination signal nobody can answer: the board is kept as a note
+// without a question, a message or a busy window, no wait outlasts the time
+// the signal leaves, and the program is not ended from here.
+TEST(QuitSequence, AfterATerminationSignalTheWorkIsKeptWithoutAsking) {
+    const struct {
+        const char* name;
+        uint64_t kind;
+        bool room;
+        Save save;
+        const char* log;
+        const char* warning;
+    } cases[] = {
+        {"board kept", 2, true, Save::Reported, "miniaturize, cache.clear", nullptr},
+        {"note never stored", 3, true, Save::Never, "miniaturize, cache.clear",
+         "was not stored in time"},
+        {"note failed", 4, true, Save::Failed, "miniaturize, cache.clear", "could not be stored"},
+        {"notes full", 2, false, Save::Reported, "cache.clear", "the board in use is lost"},
+        {"screen annotation", 1, true, Save::Reported, "cache.clear", nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WarningCapture warnings;
+        Fakes f;
+        f.kind = c.kind;
+        f.room = c.room;
+        f.save = c.save;
+        const auto start = std::chrono::steady_clock::now();
+        f.sequence.keepWorkAfterTermination(0.3);
+        const std::chrono::duration<double> spent = std::chrono::steady_clock::now() - start;
+        EXPECT_EQ(joined(f.log), c.log);
+        EXPECT_LT(spent.count(), 2.0) << "a wait outlasted the time left";
+        EXPECT_FALSE(f.notesTell) << "the notes' own alerts are not held back";
+        if (c.warning) {
+            EXPECT_TRUE(warnings.contains(c.warning)) << c.warning;
+        }
+    }
+}
+
 TEST(QuitSequence, ASecondRequestWhileWaitingIsIgnoredAloud) {
     test::WarningCapture warnings;
     Fakes f;
