@@ -98,8 +98,9 @@ void QuitSequence::keepWorkAfterTermination(double seconds) {
     const uint64_t kind = parts_.board.nowUseBoardType();
     if (kind >= 2 && parts_.board.hasMapObject()) {
         if (!parts_.notes.canAddPostItNoteForType(kPostItNoteBoard)) {
-            qWarning("quitting after a termination signal: the notes are full; the board in use "
-                     "is lost");
+            qWarning(
+                "quitting after a termination signal: the notes are full; the board in use "
+                "is lost");
         } else {
             auto outcome = std::make_shared<std::optional<bool>>();
             parts_.notes.reportNextNoteSave([outcome](bool stored) { *outcome = stored; });
@@ -107,11 +108,13 @@ void QuitSequence::keepWorkAfterTermination(double seconds) {
             waitHandlingEvents([outcome] { return outcome->has_value(); }, left());
             parts_.notes.reportNextNoteSave(nullptr);
             if (!outcome->has_value()) {
-                qWarning("quitting after a termination signal: the board's note was not stored "
-                         "in time");
+                qWarning(
+                    "quitting after a termination signal: the board's note was not stored "
+                    "in time");
             } else if (!**outcome) {
-                qWarning("quitting after a termination signal: the board's note could not be "
-                         "stored");
+                qWarning(
+                    "quitting after a termination signal: the board's note could not be "
+                    "stored");
             } else {
                 qInfo("quitting after a termination signal: the board in use is kept as a note");
             }
@@ -119,14 +122,13 @@ void QuitSequence::keepWorkAfterTermination(double seconds) {
     }
 
     auto notOnDisk = std::make_shared<std::optional<size_t>>();
-    parts_.notes.storeNotesNotOnDisk(
-        [notOnDisk](size_t count, const std::string& failure) {
-            *notOnDisk = count;
-            if (count > 0) {
-                qWarning("quitting after a termination signal: %zu notes are not on disk: %s",
-                         count, failure.c_str());
-            }
-        });
+    parts_.notes.storeNotesNotOnDisk([notOnDisk](size_t count, const std::string& failure) {
+        *notOnDisk = count;
+        if (count > 0) {
+            qWarning("quitting after a termination signal: %zu notes are not on disk: %s", count,
+                     failure.c_str());
+        }
+    });
     if (!waitHandlingEvents([notOnDisk] { return notOnDisk->has_value(); }, left())) {
         qWarning("quitting after a termination signal: the notes' saves did not end in time");
     }
