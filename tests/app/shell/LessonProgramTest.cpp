@@ -21,15 +21,9 @@
 
 #include "app/canvas/DrawingObjectType.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
-#include "app/foundation/Extension/String+Additions.h"
-#include "app/foundation/PreferenceController.h"
-#include "app/foundation/VXSettingsController/VXSettingsController.h"
 #include "app/shell/MainToolbarViewModel/MainToolbarViewModel.h"
 #include "platform/MainLoop.h"
-#include "platform/SettingsDomain.h"
-#include "tests/support/ScribbixProgram.h"
-#include "tests/support/TestSupport.h"
-#include "tests/support/X11Driver.h"
+#include "tests/support/ScribbixProgramTest.h"
 
 namespace sx {
 namespace {
@@ -83,20 +77,8 @@ std::map<uint64_t, PageContent> pagesOf(const SXDragItemWindowModel& record) {
     return pages;
 }
 
-class LessonProgram : public ::testing::Test {
+class LessonProgram : public test::ScribbixProgramTest {
 protected:
-    void SetUp() override {
-        if (auto why = test::x11Unavailable()) GTEST_SKIP() << *why;
-        ASSERT_TRUE(driver.isOpen()) << driver.error();
-        VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
-        PreferenceController::setDefaultPreference();
-        program = std::make_unique<test::ScribbixProgram>(driver, dir.path());
-    }
-    void TearDown() override {
-        program.reset();
-        VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
-    }
-
     // A level stroke at a board row, from the left third of the board.
     void strokeAt(double row) {
         program->drawStroke({board.minX() + 400, board.minY() + row},
@@ -144,26 +126,12 @@ protected:
     static constexpr double kRows[] = {800, 600, 500, 400, 300};
     static constexpr double kLineRow = 700;
     static constexpr Point kText{1000, 800};  // where the text tool is clicked
-
-    test::TempDir dir;
-    test::X11Driver driver;
-    std::unique_ptr<test::ScribbixProgram> program;
-    const Rect board = test::ScribbixProgram::boardFrame();
 };
 
 TEST_F(LessonProgram, NothingMadeIsLostDoubledOrChangedFromTheBoardToANoteAndAfterARestart) {
     ASSERT_TRUE(program->start());
-    auto bar = program->waitForToolbar(ToolbarTypeMain);
+    auto bar = program->openWhiteboard();
     ASSERT_TRUE(bar);
-    ASSERT_TRUE(program->clickButton(ToolbarTypeMain, ToolbarButtonTagBoard, *bar));
-    bar = program->waitForToolbar(ToolbarTypeBoard);
-    ASSERT_TRUE(bar) << "the whiteboard did not open";
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return program->whiteAt({board.midX(), board.midY()});
-        },
-        20))
-        << "no whiteboard on the screen";
     test::ProgramPageBar pages(board);
 
     // Page 1: a stroke, a line from the shape menu (closed with Escape), a
@@ -238,7 +206,7 @@ TEST_F(LessonProgram, NothingMadeIsLostDoubledOrChangedFromTheBoardToANoteAndAft
 
     // Home: the board becomes one note holding every page, page 2 first.
     ASSERT_TRUE(program->clickButton(ToolbarTypeBoard, ToolbarButtonTagBackToMainToolbar, *bar));
-    const std::string title = localized("MLS_WhiteBoard") + " 01";
+    const std::string title = test::ScribbixProgram::noteTitle("MLS_WhiteBoard", 1);
     auto note = program->waitForWindow(title);
     ASSERT_TRUE(note) << "no note window titled " << title;
     auto saved = program->waitForStoredNotes(1);
@@ -261,6 +229,8 @@ TEST_F(LessonProgram, NothingMadeIsLostDoubledOrChangedFromTheBoardToANoteAndAft
     // stroke more on the last page and home again.
     bar = program->waitForToolbar(ToolbarTypeMain);
     ASSERT_TRUE(bar);
+    note = program->waitForNoteBeside(title, *bar);
+    ASSERT_TRUE(note);
     ASSERT_TRUE(driver.click(program->noteEditButton(*note)));
     bar = program->waitForToolbar(ToolbarTypeBoard);
     ASSERT_TRUE(bar) << "the board did not open from its note";
@@ -292,7 +262,7 @@ TEST_F(LessonProgram, NothingMadeIsLostDoubledOrChangedFromTheBoardToANoteAndAft
         20))
         << notes.size() << " notes stored; the note's pages are not the board as it was left";
     std::string shownTitle;
-    for (const auto& candidate : {title, localized("MLS_WhiteBoard") + " 02"}) {
+    for (const auto& candidate : {title, test::ScribbixProgram::noteTitle("MLS_WhiteBoard", 2)}) {
         if (program->waitForWindow(candidate, 2)) shownTitle = candidate;
     }
     ASSERT_FALSE(shownTitle.empty()) << "no whiteboard note on the screen";
@@ -300,8 +270,7 @@ TEST_F(LessonProgram, NothingMadeIsLostDoubledOrChangedFromTheBoardToANoteAndAft
 
     // Exit and start again: the same one note under the same title, and
     // taken back it holds the same pages.
-    ASSERT_TRUE(program->clickButton(ToolbarTypeMain, ToolbarButtonTagExit, *bar));
-    EXPECT_TRUE(program->waitForCleanExit()) << "Exit did not end the program cleanly";
+    EXPECT_TRUE(program->exitFromToolbar()) << "Exit did not end the program cleanly";
     ASSERT_TRUE(program->start());
     note = program->waitForWindow(shownTitle, 30);
     ASSERT_TRUE(note) << "the note " << shownTitle << " did not come back";
@@ -309,6 +278,8 @@ TEST_F(LessonProgram, NothingMadeIsLostDoubledOrChangedFromTheBoardToANoteAndAft
     ASSERT_TRUE(bar);
     waitKeepingLoop(1);
     EXPECT_EQ(program->storedNotes().size(), 1u) << "the note was doubled or lost by the restart";
+    note = program->waitForNoteBeside(shownTitle, *bar);
+    ASSERT_TRUE(note);
     ASSERT_TRUE(driver.click(program->noteEditButton(*note)));
     bar = program->waitForToolbar(ToolbarTypeBoard);
     ASSERT_TRUE(bar) << "the board did not open from its note after the restart";
