@@ -1,12 +1,9 @@
 # The real program under the private X display, driven from its toolbar with
 # synthesized input.
 sx_x11_test(test_shell_program
-    SOURCES ProgramEndToEndTest.cpp TablesTestSupport.cpp
-    LIBS sx_shell
+    SOURCES ProgramEndToEndTest.cpp
+    LIBS sx_program_testing
     TIMEOUT 180)
-add_dependencies(test_shell_program Scribbix)
-target_compile_definitions(test_shell_program PRIVATE
-    SX_SCRIBBIX_PROGRAM="$<TARGET_FILE:Scribbix>")
 
 # Board notes of the real program: a whiteboard of three pages minimised and
 # taken back whole, and the screen-annotation board's note picture.
