@@ -9,11 +9,8 @@ sx_x11_test(test_shell_program
 # taken back whole, and the screen-annotation board's note picture.
 sx_x11_test(test_shell_board_note_program
     SOURCES BoardNoteProgramTest.cpp
-    LIBS sx_shell PkgConfig::XCB_CAPTURE
+    LIBS sx_program_testing PkgConfig::XCB_CAPTURE
     TIMEOUT 180)
-add_dependencies(test_shell_board_note_program Scribbix)
-target_compile_definitions(test_shell_board_note_program PRIVATE
-    SX_SCRIBBIX_PROGRAM="$<TARGET_FILE:Scribbix>")
 
 # Boards of the real program on the test display: Escape with a pop-up open,
 # the page list of a board of several pages, and a reopened note's objects
