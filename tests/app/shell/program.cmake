@@ -17,11 +17,8 @@ sx_x11_test(test_shell_board_note_program
 # kept to their own board.
 sx_x11_test(test_shell_board_roads_x11
     SOURCES BoardRoadsX11Test.cpp
-    LIBS sx_shell
+    LIBS sx_program_testing
     TIMEOUT 300)
-add_dependencies(test_shell_board_roads_x11 Scribbix)
-target_compile_definitions(test_shell_board_roads_x11 PRIVATE
-    SX_SCRIBBIX_PROGRAM="$<TARGET_FILE:Scribbix>")
 
 # The pen on a whiteboard of the real program: strokes at a hand's pace and
 # queued back to back each become a stroke on the screen and in the note the
