@@ -24,12 +24,9 @@ sx_x11_test(test_shell_board_roads_x11
 # queued back to back each become a stroke on the screen and in the note the
 # board becomes, and a stroke keeps the width it was drawn with.
 sx_x11_test(test_shell_board_pen_x11
-    SOURCES BoardPenProgramX11Test.cpp TablesTestSupport.cpp
-    LIBS sx_shell
+    SOURCES BoardPenProgramX11Test.cpp
+    LIBS sx_program_testing
     TIMEOUT 240)
-add_dependencies(test_shell_board_pen_x11 Scribbix)
-target_compile_definitions(test_shell_board_pen_x11 PRIVATE
-    SX_SCRIBBIX_PROGRAM="$<TARGET_FILE:Scribbix>")
 
 # A lesson through the real program: a board of three pages with strokes, a
 # line, a text and undo, the page list, Escape on menus, minimised into a
