@@ -8,9 +8,9 @@
 #include <QPainter>
 #include <QUrl>
 
-#include <signal.h>
-
+#include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <span>
@@ -161,39 +161,29 @@ std::optional<Rect> ScribbixProgram::waitForWindow(const std::string& name, doub
     return frame;
 }
 
-std::optional<Rect> ScribbixProgram::waitForNoteBeside(const std::string& title, const Rect& bar,
-                                                       double timeoutSeconds) {
-    std::optional<Rect> note;
-    if (waitUntil([&] { return (note = window(title)) && note->maxX() <= bar.minX(); },
-                  timeoutSeconds))
-        return note;
-    ADD_FAILURE() << "the note " << title
-                  << " is not beside the toolbar: " << (note ? toString(*note) : "gone") << " bar "
-                  << toString(bar);
-    return std::nullopt;
-}
-
-std::vector<X11Driver::TopLevel> ScribbixProgram::windows() {
-    if (!running()) return {};
-    return driver_.windowsOf(long(process_->processId()));
-}
-
-std::string ScribbixProgram::noteTitle(const std::string& kind, int serial) {
-    return localized(kind) + QString::asprintf(" %.2d", serial).toStdString();
-}
-
-double ScribbixProgram::barHeight(uint64_t type) {
-    layout_.updateToolBarWithType(type);
-    return layout_.barHeight();
-}
-
-bool ScribbixProgram::showsToolbar(uint64_t type) {
-    const auto frame = window(kToolbarName);
-    return frame && std::abs(frame->height() - barHeight(type)) < 1;
+std::optional<Rect> ScribbixProgram::waitForSettledWindow(const std::string& name,
+                                                          double timeoutSeconds) {
+    constexpr double kStill = 0.3;
+    std::optional<Rect> last;
+    auto since = std::chrono::steady_clock::now();
+    const bool settled = waitUntil(
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            const std::optional<Rect> frame = window(name);
+            if (frame != last) {
+                last = frame;
+                since = now;
+                return false;
+            }
+            return frame && std::chrono::duration<double>(now - since).count() >= kStill;
+        },
+        timeoutSeconds, 0.02);
+    return settled ? last : std::nullopt;
 }
 
 std::optional<Rect> ScribbixProgram::waitForToolbar(uint64_t type, double timeoutSeconds) {
-    const double height = barHeight(type);
+    layout_.updateToolBarWithType(type);
+    const double height = layout_.barHeight();
     std::optional<Rect> frame;
     const bool found = waitUntil(
         [&] {
@@ -206,6 +196,12 @@ std::optional<Rect> ScribbixProgram::waitForToolbar(uint64_t type, double timeou
                   << (frame ? "of height " + std::to_string(frame->height()) : "not found")
                   << ", expected the height of a bar of type " << type << ": " << height;
     return std::nullopt;
+}
+
+bool ScribbixProgram::showsToolbar(uint64_t type) {
+    layout_.updateToolBarWithType(type);
+    const auto frame = window(kToolbarName);
+    return frame && std::abs(frame->height() - layout_.barHeight()) < 1;
 }
 
 std::optional<Point> ScribbixProgram::buttonCentre(uint64_t type, uint64_t tag, const Rect& bar) {
@@ -241,6 +237,27 @@ std::optional<Rect> ScribbixProgram::openWhiteboard() {
         return std::nullopt;
     }
     return bar;
+}
+
+std::optional<Rect> ScribbixProgram::waitForNoteBeside(const std::string& title, const Rect& bar,
+                                                       double timeoutSeconds) {
+    std::optional<Rect> note;
+    if (waitUntil([&] { return (note = window(title)) && note->maxX() <= bar.minX(); },
+                  timeoutSeconds))
+        return note;
+    ADD_FAILURE() << "the note " << title
+                  << " is not beside the toolbar: " << (note ? toString(*note) : "gone") << " bar "
+                  << toString(bar);
+    return std::nullopt;
+}
+
+std::vector<X11Driver::TopLevel> ScribbixProgram::windows() {
+    if (!running()) return {};
+    return driver_.windowsOf(long(process_->processId()));
+}
+
+std::string ScribbixProgram::noteTitle(const std::string& kind, int serial) {
+    return localized(kind) + QString::asprintf(" %.2d", serial).toStdString();
 }
 
 bool ScribbixProgram::whiteAt(Point p) {

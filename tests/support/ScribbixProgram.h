@@ -86,24 +86,14 @@ public:
     // The frame of the program's mapped top-level window named `name`.
     std::optional<Rect> window(const std::string& name);
     std::optional<Rect> waitForWindow(const std::string& name, double timeoutSeconds = 20);
-    // The frame of the note window titled `title` once it stands left of
-    // the toolbar at `bar`: a note window may show where it was made before
-    // it takes its place beside the bar. A test failure when it does not
-    // within the time.
-    std::optional<Rect> waitForNoteBeside(const std::string& title, const Rect& bar,
-                                          double timeoutSeconds = 20);
-    // Every mapped top-level window of the program, bottom to top.
-    std::vector<X11Driver::TopLevel> windows();
-    // The title of a note window: the localized title of its kind (the key
-    // "MLS_WhiteBoard", "MLS_WhiteBoardForDiscuss"...) and its serial in two
-    // digits, "Whiteboard 01".
-    static std::string noteTitle(const std::string& kind, int serial);
-
-    // Whether the toolbar's window has the height of a bar of `type` now.
-    bool showsToolbar(uint64_t type);
+    // The window once it has stood still for a moment: windows that are
+    // laid out after they show (notes beside the toolbar) move first.
+    std::optional<Rect> waitForSettledWindow(const std::string& name, double timeoutSeconds = 20);
     // The toolbar's window once it has the height of a bar of `type`; a test
     // failure is added when it does not come within the time.
     std::optional<Rect> waitForToolbar(uint64_t type, double timeoutSeconds = 20);
+    // Whether the toolbar's window has the height of a bar of `type` now.
+    bool showsToolbar(uint64_t type);
     // The centre of the button of `tag` on a bar of `type` shown at `bar`.
     std::optional<Point> buttonCentre(uint64_t type, uint64_t tag, const Rect& bar);
     bool clickButton(uint64_t type, uint64_t tag, const Rect& bar);
@@ -112,6 +102,18 @@ public:
     // on the desktop); the board bar's frame. A test failure when the bar or
     // the board does not come.
     std::optional<Rect> openWhiteboard();
+
+    // Every mapped top-level window of the program, bottom to top.
+    std::vector<X11Driver::TopLevel> windows();
+    // The title of a note window: the localized title of its kind (the key
+    // "MLS_WhiteBoard", "MLS_WhiteBoardForDiscuss"...) and its serial in two
+    // digits, "Whiteboard 01".
+    static std::string noteTitle(const std::string& kind, int serial);
+    // The frame of the note window titled `title` once it stands left of
+    // the toolbar at `bar`, where notes are laid out; a test failure when it
+    // does not within the time.
+    std::optional<Rect> waitForNoteBeside(const std::string& title, const Rect& bar,
+                                          double timeoutSeconds = 20);
 
     // Whether `p` is white, as a shown whiteboard is; whether there is ink
     // (a pixel that is not white) within `radius` of `p`.
@@ -138,7 +140,6 @@ public:
     Point noteEditButton(const Rect& noteFrame);
 
 private:
-    double barHeight(uint64_t type);
     void readLog();
 
     X11Driver& driver_;

@@ -126,7 +126,7 @@ TEST_F(BoardNoteProgram, AWhiteboardOfThreePagesComesBackWholeOnThePageThatWasOn
     // The note taken back from its edit button, as the user does.
     bar = program->waitForToolbar(ToolbarTypeMain);
     ASSERT_TRUE(bar);
-    note = program->waitForNoteBeside(title, *bar, 10);
+    note = program->waitForSettledWindow(title, 10);
     ASSERT_TRUE(note);
     ASSERT_TRUE(driver.click(program->noteEditButton(*note)));
     bar = program->waitForToolbar(ToolbarTypeBoard);

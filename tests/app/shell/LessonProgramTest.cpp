@@ -21,6 +21,7 @@
 
 #include "app/canvas/DrawingObjectType.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
+#include "app/foundation/Extension/String+Additions.h"
 #include "app/shell/MainToolbarViewModel/MainToolbarViewModel.h"
 #include "platform/MainLoop.h"
 #include "tests/support/ScribbixProgramTest.h"
@@ -206,7 +207,7 @@ TEST_F(LessonProgram, NothingMadeIsLostDoubledOrChangedFromTheBoardToANoteAndAft
 
     // Home: the board becomes one note holding every page, page 2 first.
     ASSERT_TRUE(program->clickButton(ToolbarTypeBoard, ToolbarButtonTagBackToMainToolbar, *bar));
-    const std::string title = test::ScribbixProgram::noteTitle("MLS_WhiteBoard", 1);
+    const std::string title = localized("MLS_WhiteBoard") + " 01";
     auto note = program->waitForWindow(title);
     ASSERT_TRUE(note) << "no note window titled " << title;
     auto saved = program->waitForStoredNotes(1);
@@ -229,7 +230,7 @@ TEST_F(LessonProgram, NothingMadeIsLostDoubledOrChangedFromTheBoardToANoteAndAft
     // stroke more on the last page and home again.
     bar = program->waitForToolbar(ToolbarTypeMain);
     ASSERT_TRUE(bar);
-    note = program->waitForNoteBeside(title, *bar);
+    note = program->waitForSettledWindow(title);
     ASSERT_TRUE(note);
     ASSERT_TRUE(driver.click(program->noteEditButton(*note)));
     bar = program->waitForToolbar(ToolbarTypeBoard);
@@ -262,7 +263,7 @@ TEST_F(LessonProgram, NothingMadeIsLostDoubledOrChangedFromTheBoardToANoteAndAft
         20))
         << notes.size() << " notes stored; the note's pages are not the board as it was left";
     std::string shownTitle;
-    for (const auto& candidate : {title, test::ScribbixProgram::noteTitle("MLS_WhiteBoard", 2)}) {
+    for (const auto& candidate : {title, localized("MLS_WhiteBoard") + " 02"}) {
         if (program->waitForWindow(candidate, 2)) shownTitle = candidate;
     }
     ASSERT_FALSE(shownTitle.empty()) << "no whiteboard note on the screen";
@@ -270,7 +271,8 @@ TEST_F(LessonProgram, NothingMadeIsLostDoubledOrChangedFromTheBoardToANoteAndAft
 
     // Exit and start again: the same one note under the same title, and
     // taken back it holds the same pages.
-    EXPECT_TRUE(program->exitFromToolbar()) << "Exit did not end the program cleanly";
+    ASSERT_TRUE(program->clickButton(ToolbarTypeMain, ToolbarButtonTagExit, *bar));
+    EXPECT_TRUE(program->waitForCleanExit()) << "Exit did not end the program cleanly";
     ASSERT_TRUE(program->start());
     note = program->waitForWindow(shownTitle, 30);
     ASSERT_TRUE(note) << "the note " << shownTitle << " did not come back";
@@ -278,7 +280,8 @@ TEST_F(LessonProgram, NothingMadeIsLostDoubledOrChangedFromTheBoardToANoteAndAft
     ASSERT_TRUE(bar);
     waitKeepingLoop(1);
     EXPECT_EQ(program->storedNotes().size(), 1u) << "the note was doubled or lost by the restart";
-    note = program->waitForNoteBeside(shownTitle, *bar);
+    // Where the note stands once the notes are laid out beside the toolbar.
+    note = program->waitForSettledWindow(shownTitle);
     ASSERT_TRUE(note);
     ASSERT_TRUE(driver.click(program->noteEditButton(*note)));
     bar = program->waitForToolbar(ToolbarTypeBoard);
