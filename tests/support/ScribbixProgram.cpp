@@ -10,12 +10,16 @@
 
 #include <chrono>
 #include <cmath>
+#include <csignal>
 #include <cstdlib>
+#include <iostream>
 #include <span>
 
+#include "app/foundation/Extension/String+Additions.h"
 #include "app/notes/SXDragItemWindowController/SXDragItemWindowController.h"
 #include "app/shell/Buttons/SXButton1.h"
 #include "app/shell/MainToolbarViewController/MainToolbarButton.h"
+#include "app/shell/MainToolbarViewModel/MainToolbarViewModel.h"
 #include "platform/Error.h"
 #include "platform/MainLoop.h"
 #include "platform/Screens.h"
@@ -49,6 +53,8 @@ ScribbixProgram::ScribbixProgram(X11Driver& driver, const fs::path& dir)
 
 ScribbixProgram::~ScribbixProgram() {
     if (process_ && process_->state() != QProcess::NotRunning) {
+        // A program the test stopped ends all the same.
+        ::kill(pid_t(process_->processId()), SIGCONT);
         process_->kill();
         process_->waitForFinished(5000);
     }
@@ -61,11 +67,26 @@ bool ScribbixProgram::start() {
     }
     process_ = std::make_unique<QProcess>();
     process_->setProcessEnvironment(folders_.environment);
-    process_->setProcessChannelMode(QProcess::ForwardedChannels);
+    if (keepLog_) {
+        process_->setProcessChannelMode(QProcess::MergedChannels);
+        QObject::connect(process_.get(), &QProcess::readyRead, [this] { readLog(); });
+    } else {
+        process_->setProcessChannelMode(QProcess::ForwardedChannels);
+    }
     process_->start(SX_SCRIBBIX_PROGRAM, {});
     if (process_->waitForStarted(10000)) return true;
     ADD_FAILURE() << "the program did not start: " << process_->errorString().toStdString();
     return false;
+}
+
+void ScribbixProgram::readLog() {
+    const QByteArray text = process_->readAll();
+    log_.append(text.constData(), size_t(text.size()));
+    std::cerr << text.constData();
+}
+
+bool ScribbixProgram::logged(const std::string& text) const {
+    return log_.find(text) != std::string::npos;
 }
 
 bool ScribbixProgram::running() const {
@@ -78,21 +99,39 @@ bool ScribbixProgram::waitForCleanExit(double timeoutSeconds) {
         ADD_FAILURE() << "the program did not end within " << timeoutSeconds << " s";
         return false;
     }
-    return process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0;
+    if (process_->exitStatus() == QProcess::NormalExit && process_->exitCode() == 0) return true;
+    if (process_->exitStatus() == QProcess::NormalExit)
+        ADD_FAILURE() << "the program ended with status " << process_->exitCode();
+    else
+        ADD_FAILURE() << "the program crashed";
+    return false;
+}
+
+bool ScribbixProgram::exitFromToolbar(double timeoutSeconds) {
+    const auto bar = waitForToolbar(ToolbarTypeMain);
+    return bar && clickButton(ToolbarTypeMain, ToolbarButtonTagExit, *bar) &&
+           waitForCleanExit(timeoutSeconds);
 }
 
 fs::path ScribbixProgram::workingFolder() const {
-    std::error_code error;
-    for (auto it = fs::recursive_directory_iterator(dir_ / "home", error);
-         !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-        if (it->is_directory() && it->path().filename() == "ScribbixDocuments") return it->path();
-    }
-    return {};
+    return folders_.environment.value("XDG_DATA_HOME").toStdString() + "/ScribbixDocuments";
 }
 
 std::vector<SavedNote> ScribbixProgram::storedNotes() const {
-    const fs::path folder = workingFolder();
-    return folder.empty() ? std::vector<SavedNote>{} : loadSavedNotes(folder);
+    return loadSavedNotes(workingFolder());
+}
+
+std::vector<SavedNote> ScribbixProgram::waitForStoredNotes(size_t count, double timeoutSeconds) {
+    std::vector<SavedNote> saved;
+    if (!waitUntil([&] { return (saved = storedNotes()).size() == count; }, timeoutSeconds)) {
+        ADD_FAILURE() << count << " notes were not stored: there are " << saved.size();
+    }
+    return saved;
+}
+
+std::shared_ptr<SXDragItemWindowModel> ScribbixProgram::waitForStoredNote(double timeoutSeconds) {
+    const auto saved = waitForStoredNotes(1, timeoutSeconds);
+    return saved.size() == 1 ? saved.front().record : nullptr;
 }
 
 std::shared_ptr<SXDragItemWindowModel> ScribbixProgram::decodeArchive(
@@ -159,6 +198,12 @@ std::optional<Rect> ScribbixProgram::waitForToolbar(uint64_t type, double timeou
     return std::nullopt;
 }
 
+bool ScribbixProgram::showsToolbar(uint64_t type) {
+    layout_.updateToolBarWithType(type);
+    const auto frame = window(kToolbarName);
+    return frame && std::abs(frame->height() - layout_.barHeight()) < 1;
+}
+
 std::optional<Point> ScribbixProgram::buttonCentre(uint64_t type, uint64_t tag, const Rect& bar) {
     layout_.updateToolBarWithType(type);
     MainToolbarButton* button = layout_.buttonForTag(tag);
@@ -176,6 +221,43 @@ bool ScribbixProgram::clickButton(uint64_t type, uint64_t tag, const Rect& bar) 
         return false;
     }
     return driver_.click(*centre);
+}
+
+std::optional<Rect> ScribbixProgram::openWhiteboard() {
+    auto bar = waitForToolbar(ToolbarTypeMain);
+    if (!bar || !clickButton(ToolbarTypeMain, ToolbarButtonTagBoard, *bar)) return std::nullopt;
+    bar = waitForToolbar(ToolbarTypeBoard);
+    if (!bar) {
+        ADD_FAILURE() << "the whiteboard did not open";
+        return std::nullopt;
+    }
+    const Rect board = boardFrame();
+    if (!waitUntil([&] { return whiteAt({board.midX(), board.midY()}); }, 20)) {
+        ADD_FAILURE() << "no whiteboard on the screen";
+        return std::nullopt;
+    }
+    return bar;
+}
+
+std::optional<Rect> ScribbixProgram::waitForNoteBeside(const std::string& title, const Rect& bar,
+                                                       double timeoutSeconds) {
+    std::optional<Rect> note;
+    if (waitUntil([&] { return (note = window(title)) && note->maxX() <= bar.minX(); },
+                  timeoutSeconds))
+        return note;
+    ADD_FAILURE() << "the note " << title
+                  << " is not beside the toolbar: " << (note ? toString(*note) : "gone") << " bar "
+                  << toString(bar);
+    return std::nullopt;
+}
+
+std::vector<X11Driver::TopLevel> ScribbixProgram::windows() {
+    if (!running()) return {};
+    return driver_.windowsOf(long(process_->processId()));
+}
+
+std::string ScribbixProgram::noteTitle(const std::string& kind, int serial) {
+    return localized(kind) + QString::asprintf(" %.2d", serial).toStdString();
 }
 
 bool ScribbixProgram::whiteAt(Point p) {
@@ -197,10 +279,7 @@ bool ScribbixProgram::inkNear(const QImage& screen, Point p, double radius) cons
 }
 
 void ScribbixProgram::shoot(const std::string& name) {
-    const char* shots = std::getenv("SX_SCREENSHOT_DIR");
-    if (!shots) return;
-    QDir().mkpath(shots);
-    driver_.grabRootWindow().save(QDir(shots).filePath(QString::fromStdString(name)));
+    if (std::getenv("SX_SCREENSHOT_DIR")) savePicture(name, driver_.grabRootWindow());
 }
 
 Rect ScribbixProgram::boardFrame() {
@@ -218,16 +297,25 @@ void ScribbixProgram::drawStroke(Point from, Point to, int steps) {
     driver_.releaseButton(1);
 }
 
-bool ScribbixProgram::typeKey(unsigned long keysym) {
-    return driver_.pressKey(keysym) && driver_.releaseKey(keysym);
+void ScribbixProgram::drawZigzag(const Rect& area, int legs, int stepsPerLeg) {
+    driver_.movePointer({area.minX(), area.minY()});
+    driver_.pressButton(1);
+    for (int leg = 0; leg < legs; ++leg) {
+        const double x0 = area.minX() + area.width() * leg / legs;
+        const double x1 = area.minX() + area.width() * (leg + 1) / legs;
+        const double y0 = leg % 2 ? area.maxY() : area.minY();
+        const double y1 = leg % 2 ? area.minY() : area.maxY();
+        for (int i = 1; i <= stepsPerLeg; ++i) {
+            driver_.movePointer(
+                {x0 + (x1 - x0) * i / stepsPerLeg, y0 + (y1 - y0) * i / stepsPerLeg});
+            waitKeepingLoop(0.005);
+        }
+    }
+    driver_.releaseButton(1);
 }
 
-std::vector<SavedNote> ScribbixProgram::waitForStoredNotes(size_t count, double timeoutSeconds) {
-    std::vector<SavedNote> saved;
-    if (!waitUntil([&] { return (saved = storedNotes()).size() == count; }, timeoutSeconds)) {
-        ADD_FAILURE() << count << " notes were not stored: there are " << saved.size();
-    }
-    return saved;
+bool ScribbixProgram::typeKey(unsigned long keysym) {
+    return driver_.pressKey(keysym) && driver_.releaseKey(keysym);
 }
 
 Point ScribbixProgram::noteEditButton(const Rect& noteFrame) {
@@ -235,6 +323,19 @@ Point ScribbixProgram::noteEditButton(const Rect& noteFrame) {
                                           {}, {}, "", {}, 0, 0, kPostItNoteTypeWhiteBoard),
                                       "", 0, "", dir_ / "layout");
     return centreOnScreen(noteFrame, layout.editButton());
+}
+
+void savePicture(const std::string& name, const QImage& picture) {
+    const char* shots = std::getenv("SX_SCREENSHOT_DIR");
+    if (!shots || picture.isNull()) return;
+    QDir().mkpath(shots);
+    picture.save(QDir(shots).filePath(QString::fromStdString(name)));
+}
+
+bool nearColour(const QColor& a, const QColor& b, int tolerance) {
+    return std::abs(a.red() - b.red()) <= tolerance &&
+           std::abs(a.green() - b.green()) <= tolerance &&
+           std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 Point onScreen(const Rect& frame, const QWidget* widget, QPointF inWidget) {

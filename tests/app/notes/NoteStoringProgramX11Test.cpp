@@ -12,69 +12,38 @@
 // - the leftovers of saves killed part-way (temporary archives, empty note
 //   folders) are tidied at start: a complete temporary archive alone in its
 //   folder becomes that note, the rest goes, and nothing else is touched.
-//
-// Where the toolbar's buttons are is not guessed: the test lays out a bar of
-// the same type offscreen and reads its buttons' frames.
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
-#include <QProcess>
-#include <QUrl>
+#include <QImage>
 
 #include <X11/keysym.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
-#include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
 #include "app/foundation/Extension/Image+Exif.h"
 #include "app/foundation/Extension/String+Additions.h"
-#include "app/foundation/PreferenceController.h"
-#include "app/foundation/VXSettingsController/VXSettingsController.h"
-#include "app/notes/SXDragItemWindowController/SXDragItemWindowController.h"
 #include "app/notes/SXDragItemWindowModel/NoteFiles.h"
 #include "app/notes/SXDragItemWindowModel/SXDragItemWindowModel.h"
-#include "app/shell/MainToolbarViewController/MainToolbarButton.h"
-#include "app/shell/MainToolbarViewController/MainToolbarViewController.h"
 #include "app/shell/MainToolbarViewModel/MainToolbarViewModel.h"
 #include "platform/MainLoop.h"
 #include "platform/Screens.h"
-#include "platform/SettingsDomain.h"
-#include "tests/support/ProgramFolders.h"
-#include "tests/support/TestSupport.h"
-#include "tests/support/X11Driver.h"
-
-#ifndef SX_SCRIBBIX_PROGRAM
-#error "SX_SCRIBBIX_PROGRAM names the program under test"
-#endif
+#include "tests/support/ScribbixProgramTest.h"
 
 namespace sx {
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kToolbarName = "Scribbix";
-
-void shoot(test::X11Driver& driver, const std::string& name) {
-    const char* shots = std::getenv("SX_SCREENSHOT_DIR");
-    if (!shots) return;
-    QDir().mkpath(shots);
-    driver.grabRootWindow().save(QDir(shots).filePath(QString::fromStdString(name)));
-}
-
 std::string screenshotTitle(int serial) {
-    return localized("MLS_WhiteBoardForDiscuss") + QString::asprintf(" %.2d", serial).toStdString();
+    return test::ScribbixProgram::noteTitle("MLS_WhiteBoardForDiscuss", serial);
 }
 
 void writeBytes(const fs::path& path, const Bytes& bytes) {
@@ -103,44 +72,15 @@ std::vector<std::string> entriesBelow(const fs::path& folder) {
     return names;
 }
 
-class NoteStoringProgram : public ::testing::Test {
+class NoteStoringProgram : public test::ScribbixProgramTest {
 protected:
     void SetUp() override {
-        if (auto why = test::x11Unavailable()) GTEST_SKIP() << *why;
-        ASSERT_TRUE(driver.isOpen()) << driver.error();
-        VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
-        PreferenceController::setDefaultPreference();
-        layout.viewWillAppear();
-        folders = test::programFoldersIn(dir.path());
-        work = folders.environment.value("XDG_DATA_HOME").toStdString() + "/ScribbixDocuments";
-        // The post-it guide would wait for a person at start-up.
-        fs::create_directories(folders.settingsFile.parent_path());
-        SettingsDomain stored(folders.settingsFile);
-        ASSERT_TRUE(stored.set("SX_SettingKey_DisplayPostItNotes", PropertyValue(false)));
+        test::ScribbixProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        // The log is read for what the program said.
+        program->keepLog();
+        work = program->workingFolder();
     }
-    void TearDown() override {
-        if (program && program->state() != QProcess::NotRunning) {
-            program->kill();
-            program->waitForFinished(5000);
-        }
-        VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
-    }
-
-    void start() {
-        program = std::make_unique<QProcess>();
-        program->setProcessEnvironment(folders.environment);
-        program->setProcessChannelMode(QProcess::MergedChannels);
-        // The log is read for what the program said, and passed on.
-        QObject::connect(program.get(), &QProcess::readyRead, [this] {
-            const QByteArray text = program->readAll();
-            log.append(text.constData(), size_t(text.size()));
-            std::cerr << text.constData();
-        });
-        program->start(SX_SCRIBBIX_PROGRAM, {});
-        ASSERT_TRUE(program->waitForStarted(10000)) << program->errorString().toStdString();
-    }
-
-    bool logged(const std::string& text) const { return log.find(text) != std::string::npos; }
 
     // A plain file where the working folder should be: no note folder can
     // be made (a read-only folder would not stop a test run as root).
@@ -156,33 +96,16 @@ protected:
     }
     fs::path aside() const { return work.string() + ".aside"; }
 
-    // Exit from the main bar; true once the program has ended with status 0.
-    bool exitFromToolbar() {
-        auto bar = waitForToolbar(ToolbarTypeMain);
-        if (!bar || !clickButton(ToolbarTypeMain, ToolbarButtonTagExit, *bar)) return false;
-        if (!waitUntil([&] { return program->state() == QProcess::NotRunning; }, 30)) {
-            ADD_FAILURE() << "the program did not end after Exit";
-            return false;
-        }
-        EXPECT_EQ(program->exitCode(), 0);
-        return program->exitCode() == 0;
-    }
-
-    std::optional<Rect> window(const std::string& name) {
-        return driver.findWindow(long(program->processId()), name);
-    }
     // The window once it shows: notes are hidden for a moment around a
     // screenshot and a board.
     std::optional<Rect> shownWindow(const std::string& name) {
-        std::optional<Rect> frame;
-        waitUntil([&] { return (frame = window(name)).has_value(); }, 10);
-        return frame;
+        return program->waitForWindow(name, 10);
     }
 
     // The titles of the note windows on the screen, in order.
     std::vector<std::string> noteTitles() {
         std::vector<std::string> titles;
-        for (const auto& w : driver.windowsOf(long(program->processId()))) {
+        for (const auto& w : program->windows()) {
             for (const char* kind : {"MLS_WhiteBoardForDiscuss", "MLS_PostItNotes"}) {
                 if (w.name.rfind(localized(kind) + " ", 0) == 0) titles.push_back(w.name);
             }
@@ -193,7 +116,7 @@ protected:
 
     // A modal alert of the program on the screen.
     std::optional<Rect> alertFrame() {
-        for (const auto& w : driver.windowsOf(long(program->processId())))
+        for (const auto& w : program->windows())
             if (w.dialog) return w.frame;
         return std::nullopt;
     }
@@ -205,8 +128,7 @@ protected:
             const auto alert = alertFrame();
             if (!alert) return true;
             driver.click({alert->minX() + 24, alert->maxY() - 24});
-            driver.pressKey(XK_Return);
-            driver.releaseKey(XK_Return);
+            program->typeKey(XK_Return);
             if (waitUntil([&] { return !alertShown(); }, 5)) return true;
         }
         return false;
@@ -216,7 +138,7 @@ protected:
     // screen (no board is in use in these tests).
     bool centreMessageShown() {
         const Rect visible = Screens::shared().deepestScreen().visibleFrame;
-        for (const auto& w : driver.windowsOf(long(program->processId()))) {
+        for (const auto& w : program->windows()) {
             if (w.dialog || w.name == "Snapshot") continue;
             if (std::abs(w.frame.width() - visible.width()) < 2 &&
                 std::abs(w.frame.height() - visible.height()) < 2)
@@ -225,43 +147,13 @@ protected:
         return false;
     }
 
-    // The toolbar's window once it has the height of a bar of `type`.
-    std::optional<Rect> waitForToolbar(uint64_t type) {
-        layout.updateToolBarWithType(type);
-        const double height = layout.barHeight();
-        std::optional<Rect> frame;
-        const bool found = waitUntil(
-            [&] {
-                frame = window(kToolbarName);
-                return frame && std::abs(frame->height() - height) < 1;
-            },
-            20);
-        if (found) return frame;
-        ADD_FAILURE() << "toolbar window "
-                      << (frame ? "of height " + std::to_string(frame->height()) : "not found")
-                      << ", expected the height of type " << type << ": " << height;
-        return std::nullopt;
-    }
-
-    bool clickButton(uint64_t type, uint64_t tag, const Rect& bar) {
-        layout.updateToolBarWithType(type);
-        MainToolbarButton* button = layout.buttonForTag(tag);
-        if (!button) {
-            ADD_FAILURE() << "no button of tag " << tag << " on a bar of type " << type;
-            return false;
-        }
-        const Rect centre = MainToolbarViewController::frameOf(layout.centerContentView());
-        const Rect frame = MainToolbarViewController::frameOf(button);
-        return driver.click(
-            {bar.minX() + centre.minX() + frame.midX(), bar.minY() + centre.minY() + frame.midY()});
-    }
-
     // A shot of a region taken from the main bar's screenshot button and
     // kept as a note; true once the note's window, titled for `serial`, shows.
     bool screenshotToNote(int serial) {
-        auto bar = waitForToolbar(ToolbarTypeMain);
-        if (!bar || !clickButton(ToolbarTypeMain, ToolbarButtonTagScreenshot, *bar)) return false;
-        if (!waitUntil([&] { return window("Snapshot").has_value(); }, 20)) {
+        auto bar = program->waitForToolbar(ToolbarTypeMain);
+        if (!bar || !program->clickButton(ToolbarTypeMain, ToolbarButtonTagScreenshot, *bar))
+            return false;
+        if (!program->waitForWindow("Snapshot")) {
             ADD_FAILURE() << "the screenshot overlay did not open";
             return false;
         }
@@ -275,14 +167,12 @@ protected:
         waitKeepingLoop(0.3);
         if (!driver.click({to.x + 18, to.y - 20 - 18})) return false;
         const std::string title = screenshotTitle(serial);
-        if (!waitUntil([&] { return window(title).has_value(); }, 20)) {
+        if (!program->waitForWindow(title)) {
             ADD_FAILURE() << "no note window titled " << title;
             return false;
         }
         return true;
     }
-
-    std::vector<SavedNote> storedNotes() { return loadSavedNotes(work); }
 
     size_t noteFolderCount() {
         size_t count = 0;
@@ -294,23 +184,18 @@ protected:
         return count;
     }
 
-    test::TempDir dir;
-    test::ProgramFolders folders;
+    // The working folder.
     fs::path work;
-    test::X11Driver driver;
-    MainToolbarViewController layout;
-    std::unique_ptr<QProcess> program;
-    std::string log;
 };
 
 TEST_F(NoteStoringProgram, ANoteThatCannotBeStoredSaysSoStaysAndIsStoredOnceItCan) {
-    start();
-    ASSERT_TRUE(waitForToolbar(ToolbarTypeMain));
+    ASSERT_TRUE(program->start());
+    ASSERT_TRUE(program->waitForToolbar(ToolbarTypeMain));
     blockWorkingFolder();
 
     ASSERT_TRUE(screenshotToNote(1));
     const bool alerted = waitUntil([&] { return alertShown(); }, 20);
-    shoot(driver, "notes-storing-alert.png");
+    program->shoot("notes-storing-alert.png");
     EXPECT_TRUE(alerted) << "no alert said that the note was not stored";
     // The message would stand for seconds from the moment the note showed;
     // the overlay's own hint and the busy window are gone by now.
@@ -318,18 +203,18 @@ TEST_F(NoteStoringProgram, ANoteThatCannotBeStoredSaysSoStaysAndIsStoredOnceItCa
     EXPECT_FALSE(waitUntil([&] { return centreMessageShown(); }, 1))
         << "a note that is not on disk was announced as saved";
     const std::string told = localized("MLS_PostItNoteNotSaved");
-    EXPECT_TRUE(logged(told.substr(0, told.find("%@"))))
+    EXPECT_TRUE(program->logged(told.substr(0, told.find("%@"))))
         << "the alert was not in the program's words";
     EXPECT_TRUE(dismissAlert()) << "the alert did not go";
     EXPECT_TRUE(shownWindow(screenshotTitle(1))) << "the note left the screen";
-    EXPECT_TRUE(storedNotes().empty());
+    EXPECT_TRUE(program->storedNotes().empty());
 
     // The folder can be made again: the next press on the note stores it.
     unblockWorkingFolder();
     const auto note = shownWindow(screenshotTitle(1));
     ASSERT_TRUE(note);
     ASSERT_TRUE(driver.click({note->minX() + 30, note->maxY() - 16}));
-    EXPECT_TRUE(waitUntil([&] { return storedNotes().size() == 1; }, 20))
+    EXPECT_EQ(program->waitForStoredNotes(1).size(), 1u)
         << "the note was not stored when it was pressed";
 
     // A second one that cannot be stored either, stored by the quit.
@@ -339,46 +224,45 @@ TEST_F(NoteStoringProgram, ANoteThatCannotBeStoredSaysSoStaysAndIsStoredOnceItCa
     ASSERT_TRUE(dismissAlert()) << "the second alert did not go";
     unblockWorkingFolder();
     const auto shown = noteTitles();
-    ASSERT_TRUE(exitFromToolbar());
-    EXPECT_EQ(storedNotes().size(), 2u) << "the quit did not store the note";
+    ASSERT_TRUE(program->exitFromToolbar());
+    EXPECT_EQ(program->storedNotes().size(), 2u) << "the quit did not store the note";
 
-    start();
+    ASSERT_TRUE(program->start());
     ASSERT_TRUE(waitUntil([&] { return noteTitles() == shown; }, 30))
         << "after the restart: " << ::testing::PrintToString(noteTitles()) << ", at quit "
         << ::testing::PrintToString(shown);
 }
 
 TEST_F(NoteStoringProgram, AnEditedScreenshotNoteIsStoredOnceAndKeepsItsTitleAfterARestart) {
-    start();
-    ASSERT_TRUE(waitForToolbar(ToolbarTypeMain));
+    ASSERT_TRUE(program->start());
+    ASSERT_TRUE(program->waitForToolbar(ToolbarTypeMain));
     for (int serial = 1; serial <= 3; ++serial) ASSERT_TRUE(screenshotToNote(serial));
-    ASSERT_TRUE(waitUntil([&] { return storedNotes().size() == 3; }, 20));
+    ASSERT_EQ(program->waitForStoredNotes(3).size(), 3u);
 
-    // The middle note's edit button: the first of the four at the right of
-    // its title bar (SXDragItemWindowController).
+    // The middle note's edit button.
     const auto note = shownWindow(screenshotTitle(2));
     ASSERT_TRUE(note);
-    ASSERT_TRUE(driver.click({note->maxX() - 4 * 28 + 14, note->maxY() - 16}));
-    auto bar = waitForToolbar(ToolbarTypeBoard);
+    ASSERT_TRUE(driver.click(program->noteEditButton(*note)));
+    auto bar = program->waitForToolbar(ToolbarTypeBoard);
     ASSERT_TRUE(bar) << "editing the screenshot note did not open its board";
     waitKeepingLoop(1);
-    shoot(driver, "notes-storing-edit.png");
-    ASSERT_TRUE(clickButton(ToolbarTypeBoard, ToolbarButtonTagBackToMainToolbar, *bar));
-    ASSERT_TRUE(waitForToolbar(ToolbarTypeMain));
+    program->shoot("notes-storing-edit.png");
+    ASSERT_TRUE(program->clickButton(ToolbarTypeBoard, ToolbarButtonTagBackToMainToolbar, *bar));
+    ASSERT_TRUE(program->waitForToolbar(ToolbarTypeMain));
     ASSERT_TRUE(waitUntil([&] { return noteTitles().size() == 3; }, 20))
         << ::testing::PrintToString(noteTitles());
     waitKeepingLoop(1);
     const auto shown = noteTitles();
-    ASSERT_TRUE(exitFromToolbar());
-    EXPECT_EQ(storedNotes().size(), 3u);
+    ASSERT_TRUE(program->exitFromToolbar());
+    EXPECT_EQ(program->storedNotes().size(), 3u);
     EXPECT_EQ(noteFolderCount(), 3u) << ::testing::PrintToString(entriesBelow(work));
 
-    start();
-    ASSERT_TRUE(waitForToolbar(ToolbarTypeMain));
+    ASSERT_TRUE(program->start());
+    ASSERT_TRUE(program->waitForToolbar(ToolbarTypeMain));
     EXPECT_TRUE(waitUntil([&] { return noteTitles() == shown; }, 30))
         << "after the restart: " << ::testing::PrintToString(noteTitles()) << ", at quit "
         << ::testing::PrintToString(shown);
-    shoot(driver, "notes-storing-edit-restarted.png");
+    program->shoot("notes-storing-edit-restarted.png");
 }
 
 TEST_F(NoteStoringProgram, LeftoversOfKilledSavesAreTidiedAtStartAndNothingElseIsTouched) {
@@ -406,11 +290,11 @@ TEST_F(NoteStoringProgram, LeftoversOfKilledSavesAreTidiedAtStartAndNothingElseI
     for (const auto& folder : {alone, half, empty, rewrite, recording})
         fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours(1));
 
-    start();
-    ASSERT_TRUE(waitForToolbar(ToolbarTypeMain));
+    ASSERT_TRUE(program->start());
+    ASSERT_TRUE(program->waitForToolbar(ToolbarTypeMain));
     EXPECT_TRUE(waitUntil([&] { return noteTitles().size() == 2; }, 30))
         << ::testing::PrintToString(noteTitles());
-    shoot(driver, "notes-storing-leftovers.png");
+    program->shoot("notes-storing-leftovers.png");
     EXPECT_EQ(entriesBelow(work),
               (std::vector<std::string>{
                   "2024-01-020930000000", "2024-01-020930000000/2024-01-02.scribbix",
@@ -419,8 +303,8 @@ TEST_F(NoteStoringProgram, LeftoversOfKilledSavesAreTidiedAtStartAndNothingElseI
                   "2024-01-020934000000/2024-01-02.mov", "readme.txt"}));
     std::ifstream kept(alone / "2024-01-02.scribbix", std::ios::binary);
     EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(kept), {}), archive);
-    EXPECT_TRUE(logged("recovered")) << "the recovered note was not logged";
-    EXPECT_TRUE(logged("removed")) << "the removed leftovers were not logged";
+    EXPECT_TRUE(program->logged("recovered")) << "the recovered note was not logged";
+    EXPECT_TRUE(program->logged("removed")) << "the removed leftovers were not logged";
 }
 
 }  // namespace

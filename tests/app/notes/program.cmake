@@ -3,8 +3,5 @@
 # its strokes; and a note window's thumbnail dragged onto a whiteboard.
 sx_x11_test(test_notes_program_x11
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/NoteProgramX11Test.cpp
-    LIBS sx_shell
+    LIBS sx_program_testing
     TIMEOUT 180)
-add_dependencies(test_notes_program_x11 Scribbix)
-target_compile_definitions(test_notes_program_x11 PRIVATE
-    SX_SCRIBBIX_PROGRAM="$<TARGET_FILE:Scribbix>")

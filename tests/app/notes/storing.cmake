@@ -3,8 +3,5 @@
 # saves tidied at start.
 sx_x11_test(test_notes_storing_program_x11
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/NoteStoringProgramX11Test.cpp
-    LIBS sx_shell
+    LIBS sx_program_testing
     TIMEOUT 300)
-add_dependencies(test_notes_storing_program_x11 Scribbix)
-target_compile_definitions(test_notes_storing_program_x11 PRIVATE
-    SX_SCRIBBIX_PROGRAM="$<TARGET_FILE:Scribbix>")

@@ -7,22 +7,16 @@
 // - a stroke whose width changes while it is drawn (the pen-size hot key)
 //   keeps the width it was drawn with, on the screen and in what the board
 //   stores, also once the board is drawn again from what it stored.
-//
-// Where the toolbar's buttons are is not guessed: the test lays out a bar of
-// the same type offscreen and reads its buttons' frames.
 
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QProcess>
+#include <QImage>
 
 #include <X11/keysym.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -34,35 +28,14 @@
 #include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/canvas/StrokeModel.h"
 #include "app/foundation/PreferenceKeys.h"
-#include "app/notes/SXDragItemWindowModel/NoteFiles.h"
 #include "app/notes/SXDragItemWindowModel/SXDragItemWindowModel.h"
-#include "app/shell/MainToolbarViewController/MainToolbarButton.h"
-#include "app/shell/MainToolbarViewController/MainToolbarViewController.h"
 #include "app/shell/MainToolbarViewModel/MainToolbarViewModel.h"
 #include "platform/BinaryPropertyList.h"
 #include "platform/MainLoop.h"
-#include "platform/SettingsDomain.h"
-#include "tests/app/shell/TablesTestSupport.h"
-#include "tests/support/ProgramFolders.h"
-#include "tests/support/X11Driver.h"
-
-#ifndef SX_SCRIBBIX_PROGRAM
-#error "SX_SCRIBBIX_PROGRAM names the program under test"
-#endif
+#include "tests/support/ScribbixProgramTest.h"
 
 namespace sx {
 namespace {
-
-namespace fs = std::filesystem;
-
-constexpr const char* kToolbarName = "Scribbix";
-
-void shoot(const QImage& screen, const std::string& name) {
-    const char* shots = std::getenv("SX_SCREENSHOT_DIR");
-    if (!shots || screen.isNull()) return;
-    QDir().mkpath(shots);
-    screen.save(QDir(shots).filePath(QString::fromStdString(name)));
-}
 
 bool isWhite(const QColor& c) {
     return c.red() > 230 && c.green() > 230 && c.blue() > 230;
@@ -132,90 +105,13 @@ std::string missingCells(int first, int count, Has has) {
            (n > 40 ? " ..." : "");
 }
 
-class BoardPenProgramX11 : public test::ToolbarSettings {
+class BoardPenProgramX11 : public test::ScribbixProgramTest {
 protected:
-    void SetUp() override {
-        if (auto why = test::x11Unavailable()) GTEST_SKIP() << *why;
-        test::ToolbarSettings::SetUp();
-        ASSERT_TRUE(driver.isOpen()) << driver.error();
-        layout.viewWillAppear();
-        folders = test::programFoldersIn(dir.path());
-        // The post-it guide would wait for a person at start-up.
-        fs::create_directories(folders.settingsFile.parent_path());
-        SettingsDomain stored(folders.settingsFile);
-        ASSERT_TRUE(stored.set("SX_SettingKey_DisplayPostItNotes", PropertyValue(false)));
-    }
-    void TearDown() override {
-        if (program && program->state() != QProcess::NotRunning) {
-            // A program stopped by the test ends all the same.
-            ::kill(pid_t(program->processId()), SIGCONT);
-            program->kill();
-            program->waitForFinished(5000);
-        }
-        test::ToolbarSettings::TearDown();
-    }
-
-    void start() {
-        program = std::make_unique<QProcess>();
-        program->setProcessEnvironment(folders.environment);
-        program->setProcessChannelMode(QProcess::ForwardedChannels);
-        program->start(SX_SCRIBBIX_PROGRAM, {});
-        ASSERT_TRUE(program->waitForStarted(10000)) << program->errorString().toStdString();
-    }
-
-    std::optional<Rect> window(const std::string& name) {
-        return driver.findWindow(long(program->processId()), name);
-    }
-
-    // The toolbar's window once it has the height of a bar of `type`.
-    std::optional<Rect> waitForToolbar(uint64_t type) {
-        layout.updateToolBarWithType(type);
-        const double height = layout.barHeight();
-        std::optional<Rect> frame;
-        const bool found = waitUntil(
-            [&] {
-                frame = window(kToolbarName);
-                return frame && std::abs(frame->height() - height) < 1;
-            },
-            20);
-        if (found) return frame;
-        ADD_FAILURE() << "toolbar window "
-                      << (frame ? "of height " + std::to_string(frame->height()) : "not found")
-                      << ", expected the height of type " << type << ": " << height;
-        return std::nullopt;
-    }
-
-    bool clickButton(uint64_t type, uint64_t tag, const Rect& bar) {
-        layout.updateToolBarWithType(type);
-        MainToolbarButton* button = layout.buttonForTag(tag);
-        if (!button) {
-            ADD_FAILURE() << "no button of tag " << tag << " on a bar of type " << type;
-            return false;
-        }
-        const Rect centre = MainToolbarViewController::frameOf(layout.centerContentView());
-        const Rect frame = MainToolbarViewController::frameOf(button);
-        return driver.click(
-            {bar.minX() + centre.minX() + frame.midX(), bar.minY() + centre.minY() + frame.midY()});
-    }
-
     // The whiteboard shown with the pen chosen; the board bar's frame.
     std::optional<Rect> openWhiteboardWithThePen() {
-        auto bar = waitForToolbar(ToolbarTypeMain);
-        if (!bar || !clickButton(ToolbarTypeMain, ToolbarButtonTagBoard, *bar)) return std::nullopt;
-        bar = waitForToolbar(ToolbarTypeBoard);
-        if (!bar) return std::nullopt;
-        // The bar changes before the board shows.
-        const Rect grid = Grid::frame();
-        if (!waitUntil(
-                [&] {
-                    return isWhite(
-                        driver.colorAt(driver.grabRootWindow(), {grid.midX(), grid.midY()}));
-                },
-                20)) {
-            ADD_FAILURE() << "no whiteboard on the screen";
+        const auto bar = program->openWhiteboard();
+        if (!bar || !program->clickButton(ToolbarTypeBoard, ToolbarButtonTagPen, *bar))
             return std::nullopt;
-        }
-        if (!clickButton(ToolbarTypeBoard, ToolbarButtonTagPen, *bar)) return std::nullopt;
         return bar;
     }
 
@@ -252,7 +148,7 @@ protected:
 
     // Whether the program's process is stopped (or gone).
     bool programStopped() {
-        std::ifstream stat("/proc/" + std::to_string(program->processId()) + "/stat");
+        std::ifstream stat("/proc/" + std::to_string(program->process().processId()) + "/stat");
         std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
         const size_t close = text.rfind(')');
         return close == std::string::npos || close + 2 >= text.size() || text[close + 2] == 'T';
@@ -275,25 +171,15 @@ protected:
     // writing into a note, and reads the note's archive from the working
     // folder with the program's own decoder.
     std::shared_ptr<SXDragItemWindowModel> minimiseToNote(const Rect& bar) {
-        if (!clickButton(ToolbarTypeBoard, ToolbarButtonTagBackToMainToolbar, bar)) return nullptr;
-        std::vector<SavedNote> saved;
-        const bool stored = waitUntil(
-            [&] {
-                saved = storedNotes();
-                return saved.size() == 1 && saved.front().record;
-            },
-            30);
-        if (!stored) {
-            ADD_FAILURE() << "the board was not stored as a note (" << saved.size() << " archives)";
+        if (!program->clickButton(ToolbarTypeBoard, ToolbarButtonTagBackToMainToolbar, bar))
             return nullptr;
-        }
-        return saved.front().record;
+        return program->waitForStoredNote(30);
     }
 
     // The pen width in the program's settings file, read without touching
     // the file the program writes.
     std::optional<int64_t> storedPenSize() {
-        std::ifstream file(folders.settingsFile, std::ios::binary);
+        std::ifstream file(program->settingsFile(), std::ios::binary);
         const std::string bytes((std::istreambuf_iterator<char>(file)),
                                 std::istreambuf_iterator<char>());
         const auto list = decodeBinaryPropertyList(
@@ -325,28 +211,13 @@ protected:
         }
         return n;
     }
-
-    std::vector<SavedNote> storedNotes() {
-        std::error_code error;
-        for (auto it = fs::recursive_directory_iterator(dir.path() / "home", error);
-             !error && it != fs::recursive_directory_iterator(); it.increment(error)) {
-            if (it->is_directory() && it->path().filename() == "ScribbixDocuments")
-                return loadSavedNotes(it->path());
-        }
-        return {};
-    }
-
-    test::ProgramFolders folders;
-    test::X11Driver driver;
-    MainToolbarViewController layout;
-    std::unique_ptr<QProcess> program;
 };
 
 TEST_F(BoardPenProgramX11, EveryPressMoveReleaseIsAStrokeAtAHandsPaceAndQueuedBackToBack) {
     constexpr int kStrokes = 200;
     constexpr int kPairs = Grid::kColumns;
     constexpr int kCells = 2 * kStrokes + kPairs;
-    start();
+    ASSERT_TRUE(program->start());
     const auto bar = openWhiteboardWithThePen();
     ASSERT_TRUE(bar);
     ASSERT_FALSE(bar->intersects(Grid::frame())) << "the strokes would fall on the toolbar";
@@ -356,7 +227,7 @@ TEST_F(BoardPenProgramX11, EveryPressMoveReleaseIsAStrokeAtAHandsPaceAndQueuedBa
 
     // Back to back: the program is busy (stopped) while the hand goes on,
     // and finds every event queued when it goes on.
-    const pid_t pid = pid_t(program->processId());
+    const pid_t pid = pid_t(program->process().processId());
     ASSERT_EQ(::kill(pid, SIGSTOP), 0);
     ASSERT_TRUE(waitUntil([&] { return programStopped(); }, 5)) << "the program did not stop";
     for (int cell = kStrokes; cell < 2 * kStrokes; ++cell) sendStroke(cell, 0);
@@ -373,14 +244,14 @@ TEST_F(BoardPenProgramX11, EveryPressMoveReleaseIsAStrokeAtAHandsPaceAndQueuedBa
             return missingCells(0, kCells, inked).empty();
         },
         20, 0.1);
-    shoot(screen, "board-pen-strokes.png");
+    test::savePicture("board-pen-strokes.png", screen);
     EXPECT_TRUE(allShow) << "strokes missing from the screen at a hand's pace: "
                          << missingCells(0, kStrokes, inked)
                          << "\nsent back to back: " << missingCells(kStrokes, kStrokes, inked)
                          << "\nas double clicks: " << missingCells(2 * kStrokes, kPairs, inked);
 
     const auto note = minimiseToNote(*bar);
-    ASSERT_TRUE(note);
+    ASSERT_TRUE(note) << "the board was not stored as a note";
     std::vector<int> strokesInCell(kCells, 0);
     int elsewhere = 0;
     for (const auto& stroke : penStrokes(*note)) {
@@ -404,7 +275,7 @@ TEST_F(BoardPenProgramX11, EveryPressMoveReleaseIsAStrokeAtAHandsPaceAndQueuedBa
 }
 
 TEST_F(BoardPenProgramX11, AStrokeKeepsTheWidthItWasDrawnWithWhenAHotKeyChangesIt) {
-    start();
+    ASSERT_TRUE(program->start());
     const auto bar = openWhiteboardWithThePen();
     ASSERT_TRUE(bar);
     // The pen-size hot keys: "⌃⇧3" is 5 points, "⌃⇧5" is 9.
@@ -444,7 +315,7 @@ TEST_F(BoardPenProgramX11, AStrokeKeepsTheWidthItWasDrawnWithWhenAHotKeyChangesI
         },
         10))
         << "the stroke does not show";
-    shoot(driver.grabRootWindow(), "board-pen-width-drawn.png");
+    program->shoot("board-pen-width-drawn.png");
     for (size_t i = 1; i < drawn.size(); ++i) {
         EXPECT_NEAR(drawn[i], drawn[0], 1)
             << "the stroke changed width while drawn, at x " << xs[i];
@@ -452,11 +323,11 @@ TEST_F(BoardPenProgramX11, AStrokeKeepsTheWidthItWasDrawnWithWhenAHotKeyChangesI
 
     // Cleared and brought back by undo, the board draws the stroke again
     // from what it stored.
-    ASSERT_TRUE(clickButton(ToolbarTypeBoard, ToolbarButtonTagClear, *bar));
+    ASSERT_TRUE(program->clickButton(ToolbarTypeBoard, ToolbarButtonTagClear, *bar));
     ASSERT_TRUE(waitUntil(
         [&] { return widths(driver.grabRootWindow()) == std::vector<int>(xs.size(), 0); }, 10))
         << "the board was not cleared";
-    ASSERT_TRUE(clickButton(ToolbarTypeBoard, ToolbarButtonTagUndo, *bar));
+    ASSERT_TRUE(program->clickButton(ToolbarTypeBoard, ToolbarButtonTagUndo, *bar));
     std::vector<int> again;
     const bool same = waitUntil(
         [&] {
@@ -464,12 +335,12 @@ TEST_F(BoardPenProgramX11, AStrokeKeepsTheWidthItWasDrawnWithWhenAHotKeyChangesI
             return again == drawn;
         },
         10);
-    shoot(driver.grabRootWindow(), "board-pen-width-redrawn.png");
+    program->shoot("board-pen-width-redrawn.png");
     EXPECT_TRUE(same) << "drawn again, the stroke is " << ::testing::PrintToString(again)
                       << " pixels wide, drawn it was " << ::testing::PrintToString(drawn);
 
     const auto note = minimiseToNote(*bar);
-    ASSERT_TRUE(note);
+    ASSERT_TRUE(note) << "the board was not stored as a note";
     const auto strokes = penStrokes(*note);
     ASSERT_EQ(strokes.size(), 1u);
     EXPECT_EQ(strokes.front()->penSize, 5)

@@ -22,14 +22,9 @@
 #include "app/canvas/DrawingObjectType.h"
 #include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/foundation/Extension/String+Additions.h"
-#include "app/foundation/PreferenceController.h"
-#include "app/foundation/VXSettingsController/VXSettingsController.h"
 #include "app/shell/MainToolbarViewModel/MainToolbarViewModel.h"
 #include "platform/MainLoop.h"
-#include "platform/SettingsDomain.h"
-#include "tests/support/ScribbixProgram.h"
-#include "tests/support/TestSupport.h"
-#include "tests/support/X11Driver.h"
+#include "tests/support/ScribbixProgramTest.h"
 
 namespace sx {
 namespace {
@@ -83,20 +78,8 @@ std::map<uint64_t, PageContent> pagesOf(const SXDragItemWindowModel& record) {
     return pages;
 }
 
-class LessonProgram : public ::testing::Test {
+class LessonProgram : public test::ScribbixProgramTest {
 protected:
-    void SetUp() override {
-        if (auto why = test::x11Unavailable()) GTEST_SKIP() << *why;
-        ASSERT_TRUE(driver.isOpen()) << driver.error();
-        VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
-        PreferenceController::setDefaultPreference();
-        program = std::make_unique<test::ScribbixProgram>(driver, dir.path());
-    }
-    void TearDown() override {
-        program.reset();
-        VXSettingsController::setSharedDomainForTesting(std::make_shared<SettingsDomain>());
-    }
-
     // A level stroke at a board row, from the left third of the board.
     void strokeAt(double row) {
         program->drawStroke({board.minX() + 400, board.minY() + row},
@@ -144,26 +127,12 @@ protected:
     static constexpr double kRows[] = {800, 600, 500, 400, 300};
     static constexpr double kLineRow = 700;
     static constexpr Point kText{1000, 800};  // where the text tool is clicked
-
-    test::TempDir dir;
-    test::X11Driver driver;
-    std::unique_ptr<test::ScribbixProgram> program;
-    const Rect board = test::ScribbixProgram::boardFrame();
 };
 
 TEST_F(LessonProgram, NothingMadeIsLostDoubledOrChangedFromTheBoardToANoteAndAfterARestart) {
     ASSERT_TRUE(program->start());
-    auto bar = program->waitForToolbar(ToolbarTypeMain);
+    auto bar = program->openWhiteboard();
     ASSERT_TRUE(bar);
-    ASSERT_TRUE(program->clickButton(ToolbarTypeMain, ToolbarButtonTagBoard, *bar));
-    bar = program->waitForToolbar(ToolbarTypeBoard);
-    ASSERT_TRUE(bar) << "the whiteboard did not open";
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            return program->whiteAt({board.midX(), board.midY()});
-        },
-        20))
-        << "no whiteboard on the screen";
     test::ProgramPageBar pages(board);
 
     // Page 1: a stroke, a line from the shape menu (closed with Escape), a

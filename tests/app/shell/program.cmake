@@ -1,44 +1,32 @@
 # The real program under the private X display, driven from its toolbar with
 # synthesized input.
 sx_x11_test(test_shell_program
-    SOURCES ProgramEndToEndTest.cpp TablesTestSupport.cpp
-    LIBS sx_shell
+    SOURCES ProgramEndToEndTest.cpp
+    LIBS sx_program_testing
     TIMEOUT 180)
-add_dependencies(test_shell_program Scribbix)
-target_compile_definitions(test_shell_program PRIVATE
-    SX_SCRIBBIX_PROGRAM="$<TARGET_FILE:Scribbix>")
 
 # Board notes of the real program: a whiteboard of three pages minimised and
 # taken back whole, and the screen-annotation board's note picture.
 sx_x11_test(test_shell_board_note_program
     SOURCES BoardNoteProgramTest.cpp
-    LIBS sx_shell PkgConfig::XCB_CAPTURE
+    LIBS sx_program_testing PkgConfig::XCB_CAPTURE
     TIMEOUT 180)
-add_dependencies(test_shell_board_note_program Scribbix)
-target_compile_definitions(test_shell_board_note_program PRIVATE
-    SX_SCRIBBIX_PROGRAM="$<TARGET_FILE:Scribbix>")
 
 # Boards of the real program on the test display: Escape with a pop-up open,
 # the page list of a board of several pages, and a reopened note's objects
 # kept to their own board.
 sx_x11_test(test_shell_board_roads_x11
     SOURCES BoardRoadsX11Test.cpp
-    LIBS sx_shell
+    LIBS sx_program_testing
     TIMEOUT 300)
-add_dependencies(test_shell_board_roads_x11 Scribbix)
-target_compile_definitions(test_shell_board_roads_x11 PRIVATE
-    SX_SCRIBBIX_PROGRAM="$<TARGET_FILE:Scribbix>")
 
 # The pen on a whiteboard of the real program: strokes at a hand's pace and
 # queued back to back each become a stroke on the screen and in the note the
 # board becomes, and a stroke keeps the width it was drawn with.
 sx_x11_test(test_shell_board_pen_x11
-    SOURCES BoardPenProgramX11Test.cpp TablesTestSupport.cpp
-    LIBS sx_shell
+    SOURCES BoardPenProgramX11Test.cpp
+    LIBS sx_program_testing
     TIMEOUT 240)
-add_dependencies(test_shell_board_pen_x11 Scribbix)
-target_compile_definitions(test_shell_board_pen_x11 PRIVATE
-    SX_SCRIBBIX_PROGRAM="$<TARGET_FILE:Scribbix>")
 
 # A lesson through the real program: a board of three pages with strokes, a
 # line, a text and undo, the page list, Escape on menus, minimised into a
