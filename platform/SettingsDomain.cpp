@@ -27,6 +27,15 @@ Error settingsError(SettingsDomain::ErrorCode code, const fs::path& path, std::s
     return e;
 }
 
+// A settings file whose owner may not write it was made read-only on purpose
+// (by the user or an administrator). Replacing it by rename would succeed
+// whatever its mode, so its mode is asked first.
+bool isReadOnlyFile(const fs::path& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    return S_ISREG(st.st_mode) && (st.st_mode & S_IWUSR) == 0;
+}
+
 // What the reader accepts; the writer checks its output against the same.
 PropertyListLimits loadLimits() {
     PropertyListLimits limits;
@@ -371,6 +380,11 @@ bool SettingsDomain::writeBytes(const Bytes& encoded, Error* error) {
         setError(error,
                  settingsError(kWriteFailed, path_, "the damaged settings file is still in the way",
                                description));
+        return false;
+    }
+    if (isReadOnlyFile(path_)) {
+        setError(error,
+                 settingsError(kWriteFailed, path_, "the settings file is read-only", description));
         return false;
     }
     if (int err = makePrivateFolders(path_.parent_path())) {

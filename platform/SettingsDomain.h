@@ -24,7 +24,8 @@
 // file cannot be moved aside, writes are refused so that the only copy
 // survives. Temporary files that a killed write left next to the file are
 // removed when the domain is made. The file is written with mode 0600;
-// missing folders are made with 0700.
+// missing folders are made with 0700. A file its owner may not write is
+// treated like a read-only folder: it is kept as it is and every write fails.
 //
 // Writing. Every change writes the whole domain at once.
 //  - A change whose file the reader would refuse (over kMaxFileBytes, too

@@ -620,6 +620,39 @@ TEST_F(SettingsDomainTest, FailingWritesAreToldOncePerChangeOfState) {
     EXPECT_EQ(fileContents(file), expectedValues) << "the first save after the failures";
 }
 
+TEST_F(SettingsDomainTest, AFileMadeReadOnlyIsKeptAndChangesStayInMemory) {
+    ASSERT_TRUE(SettingsDomain(file).set("k", "old"));
+    const std::string before = test::readFile(file);
+    fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    // As at start: the read-only file is read as usual.
+    SettingsDomain settings(file);
+    EventLog events(settings);
+    LogCapture log;
+    EXPECT_FALSE(settings.loadError());
+    EXPECT_EQ(settings.stringValue("k"), "old");
+    for (const char* value : {"new", "newer"}) {
+        Error error;
+        EXPECT_FALSE(settings.set("k", value, &error)) << value;
+        EXPECT_EQ(error.code, SettingsDomain::kWriteFailed);
+        EXPECT_EQ(error.failureReason(), "the settings file is read-only");
+        EXPECT_EQ(settings.stringValue("k"), value) << "the change is kept in memory";
+    }
+    // Said once, and the file is as the user left it: same bytes, same mode.
+    EXPECT_EQ(events.events(),
+              std::vector<std::string>{"WriteFailed: the settings file is read-only"});
+    EXPECT_EQ(log.lines().size(), 1u);
+    EXPECT_EQ(test::readFile(file), before);
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+
+    // Made writable again, the next change saves what memory kept.
+    fs::permissions(file, fs::perms::owner_write, fs::perm_options::add);
+    ASSERT_TRUE(settings.set("other", 1));
+    EXPECT_EQ(fileContents(file), (Dict{{"k", "newer"}, {"other", 1}}));
+    EXPECT_EQ(events.events().back(), "WritesRecovered");
+}
+
 TEST_F(SettingsDomainTest, ADamagedFileThatCannotBeMovedAsideBlocksWritesUntilItCan) {
     // A folder the settings' user cannot write to; root writes anywhere, so
     // the domain runs in a child that is not root, as the folder's owner.
