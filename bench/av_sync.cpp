@@ -221,7 +221,8 @@ void report(benchmark::State& state, const char* who, const Recording& r, bool p
         return;
     }
     const sx::test::MovieOnsets& o = *r.onsets;
-    const auto pairs = sx::test::pairOnsets(o);
+    // Flashes are gToneEvery apart: half of that pairs each with its own tone.
+    const auto pairs = sx::test::pairOnsets(o, gToneEvery / 2);
     std::printf("%s%s: video %.3f-%.3f s, audio %.3f-%.3f s; start %+.1f ms, end %+.1f ms\n", who,
                 pauses ? " (paused once)" : "", o.videoStart, o.videoEnd, o.audioStart, o.audioEnd,
                 (o.audioStart - o.videoStart) * 1000, (o.audioEnd - o.videoEnd) * 1000);

@@ -40,7 +40,13 @@ constexpr auto kSoundCatchUp = std::chrono::milliseconds(3000);
 // How long start() waits for each microphone's first sound before the first
 // picture: a sound server may take a moment to hand anything over, and what
 // the picture shows before that would have no sound to go with it.
-constexpr auto kSoundSettle = std::chrono::milliseconds(1500);
+constexpr auto kSoundSettle = std::chrono::milliseconds(3000);
+// A microphone has settled once the time stamps of this many blocks in a
+// row agree with the samples between them (to kSteadyMicros): sound a
+// server kept back comes in a burst, and the stamps of a new stream need a
+// moment to find the server's latency.
+constexpr int kSteadyBlocksToSettle = 5;
+constexpr int64_t kSteadyMicros = 2000;
 // A block whose capture time lies within this of where the track's sound
 // ends follows on without a gap: the sound server's stamps jitter by a few
 // milliseconds, and filling or cutting each jitter would be heard as clicks.
@@ -81,7 +87,9 @@ struct Session {
     int64_t soundStop = std::numeric_limits<int64_t>::max();
     std::vector<std::pair<int64_t, int64_t>> soundPauses;  // an open one ends at max
     std::vector<bool> soundCaughtUp;
-    std::vector<bool> soundHeard;        // a first block has come
+    std::vector<int> soundSteadyBlocks;  // blocks in a row whose stamps agree
+    std::vector<int64_t> soundSamples;   // samples each microphone gave so far
+    std::vector<int64_t> soundOrigin;    // when its first sample was heard, by the last stamp
     std::vector<int64_t> soundTrackEnd;  // the sample after each track's last
     Clock::time_point pauseStart;
     Clock::duration pausedTotal{};
@@ -132,10 +140,13 @@ struct Session {
         {
             std::lock_guard lock(soundMutex);
             const size_t i = size_t(track);
-            if (!soundHeard[i]) {
-                soundHeard[i] = true;
-                soundChanged.notify_all();
-            }
+            const int64_t origin = heard - soundSamples[i] * 1000000 / rate;
+            const bool steady =
+                soundSamples[i] > 0 && std::abs(origin - soundOrigin[i]) <= kSteadyMicros;
+            soundSteadyBlocks[i] = steady ? soundSteadyBlocks[i] + 1 : 0;
+            soundOrigin[i] = origin;
+            soundSamples[i] += count;
+            if (soundSteadyBlocks[i] == kSteadyBlocksToSettle) soundChanged.notify_all();
             const int64_t blockEnd = heard + count * 1000000 / rate;
             if (blockEnd >= soundStop && !soundCaughtUp[i]) {
                 soundCaughtUp[i] = true;
@@ -166,12 +177,13 @@ struct Session {
         }
     }
 
-    // Waits until every microphone has handed over its first sound, or
-    // kSoundSettle has passed; whether they all did.
-    bool waitForFirstSound() {
+    // Waits until every microphone has settled, or kSoundSettle has
+    // passed; whether they all did.
+    bool waitForSettledSound() {
         std::unique_lock lock(soundMutex);
         return soundChanged.wait_for(lock, kSoundSettle, [&] {
-            return std::all_of(soundHeard.begin(), soundHeard.end(), [](bool h) { return h; });
+            return std::all_of(soundSteadyBlocks.begin(), soundSteadyBlocks.end(),
+                               [](int steady) { return steady >= kSteadyBlocksToSettle; });
         });
     }
 
@@ -468,7 +480,9 @@ private:
     static void startMicrophones(Session& s) {
         const size_t count = s.microphones.size();
         s.soundCaughtUp.assign(count, false);
-        s.soundHeard.assign(count, false);
+        s.soundSteadyBlocks.assign(count, 0);
+        s.soundSamples.assign(count, 0);
+        s.soundOrigin.assign(count, 0);
         s.soundTrackEnd.assign(count, 0);
         for (size_t i = 0; i < count; ++i) {
             Session* raw = &s;
@@ -477,10 +491,10 @@ private:
                     raw->placeSound(track, planes, n, heard);
                 });
         }
-        if (count > 0 && !s.waitForFirstSound())
+        if (count > 0 && !s.waitForSettledSound())
             qWarning(
-                "ScreenRecorder: a microphone gave no sound within %lld ms of being opened; its "
-                "track starts with silence",
+                "ScreenRecorder: a microphone gave no steady sound within %lld ms of being "
+                "opened; its track may start with silence",
                 static_cast<long long>(kSoundSettle.count()));
     }
 

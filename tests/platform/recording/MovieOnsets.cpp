@@ -102,7 +102,9 @@ std::optional<MovieOnsets> findOnsets(const std::string& path, double rampSecond
         openDecoder(ic, AVMEDIA_TYPE_VIDEO, &video)) {
         const bool hasAudio = openDecoder(ic, AVMEDIA_TYPE_AUDIO, &audio);
         const double vtb = av_q2d(ic->streams[video.index]->time_base);
-        const double frameSeconds = 1 / av_q2d(ic->streams[video.index]->avg_frame_rate);
+        // The picture rate the movie was made at: a recording of a still
+        // screen holds few pictures, so their average rate says little.
+        const double frameSeconds = 1 / av_q2d(ic->streams[video.index]->r_frame_rate);
         std::vector<Picture> pictures;
         // The loudness of each millisecond of sound, from the first sample.
         std::vector<float> level;
