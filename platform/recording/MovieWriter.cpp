@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -50,6 +51,8 @@ struct MovieWriter::State {
         AVStream* stream = nullptr;
         AVAudioFifo* fifo = nullptr;
         int64_t nextSample = 0;
+        // No sample is kept at or past it.
+        int64_t end = std::numeric_limits<int64_t>::max();
         std::mutex mutex;
     };
 
@@ -125,6 +128,47 @@ struct MovieWriter::State {
         av_frame_free(&frame);
         if (ret < 0) return fail(ret, "the sound encoder refused a frame");
         return drain(t.enc, t.stream);
+    }
+
+    // Queues samples for the track and encodes every whole frame of them.
+    bool append(Track& t, const float* const* planes, int count) {
+        void* data[kChannels];
+        for (int c = 0; c < kChannels; ++c) data[c] = const_cast<float*>(planes[c]);
+        if (av_audio_fifo_write(t.fifo, data, count) < count)
+            return fail(AVERROR(ENOMEM), "the sound buffer is full");
+        const int frameSize = t.enc->frame_size;
+        while (av_audio_fifo_size(t.fifo) >= frameSize) {
+            if (!encodeAudio(t, frameSize)) return false;
+        }
+        return true;
+    }
+
+    // Drops the queued samples at or past `end` (those encoded stay).
+    void truncate(Track& t, int64_t end) {
+        const int queued = av_audio_fifo_size(t.fifo);
+        const int keep = int(std::clamp<int64_t>(end - t.nextSample, 0, queued));
+        std::vector<float> planes[kChannels];
+        void* data[kChannels];
+        for (int c = 0; c < kChannels; ++c) {
+            planes[c].resize(size_t(queued));
+            data[c] = planes[c].data();
+        }
+        av_audio_fifo_read(t.fifo, data, queued);
+        av_audio_fifo_write(t.fifo, data, keep);
+    }
+
+    // Silence where the sound source gave nothing, a frame's worth at a time
+    // so that a long gap needs no long buffer.
+    bool appendSilence(Track& t, int64_t count) {
+        const std::vector<float> zeros(size_t(t.enc->frame_size), 0.0f);
+        const float* planes[kChannels];
+        for (auto& p : planes) p = zeros.data();
+        while (count > 0) {
+            const int n = int(std::min<int64_t>(count, t.enc->frame_size));
+            if (!append(t, planes, n)) return false;
+            count -= n;
+        }
+        return true;
     }
 };
 
@@ -246,15 +290,34 @@ bool MovieWriter::writeAudio(int track, const float* const* planes, int count) {
     if (track < 0 || track >= int(d_->tracks.size())) return false;
     State::Track& t = *d_->tracks[size_t(track)];
     std::lock_guard lock(t.mutex);
-    void* data[kChannels];
-    for (int c = 0; c < kChannels; ++c) data[c] = const_cast<float*>(planes[c]);
-    if (av_audio_fifo_write(t.fifo, data, count) < count)
-        return d_->fail(AVERROR(ENOMEM), "the sound buffer is full");
-    const int frameSize = t.enc->frame_size;
-    while (av_audio_fifo_size(t.fifo) >= frameSize) {
-        if (!d_->encodeAudio(t, frameSize)) return false;
+    return d_->append(t, planes, count);
+}
+
+bool MovieWriter::writeAudioAt(int track, const float* const* planes, int count, int64_t at) {
+    if (d_->failed) return false;
+    if (track < 0 || track >= int(d_->tracks.size())) return false;
+    State::Track& t = *d_->tracks[size_t(track)];
+    std::lock_guard lock(t.mutex);
+    const int64_t held = t.nextSample + av_audio_fifo_size(t.fifo);
+    int64_t from = std::max<int64_t>(0, held - at);  // what overlaps is dropped
+    const int64_t to = std::min<int64_t>(count, t.end - at);
+    if (from >= to) return true;
+    if (at + from > held && !d_->appendSilence(t, at + from - held)) return false;
+    const float* rest[kChannels];
+    for (int c = 0; c < kChannels; ++c) rest[c] = planes[c] + from;
+    return d_->append(t, rest, int(to - from));
+}
+
+bool MovieWriter::endAudioAt(int64_t end) {
+    for (auto& t : d_->tracks) {
+        if (d_->failed) return false;
+        std::lock_guard lock(t->mutex);
+        t->end = end;
+        const int64_t held = t->nextSample + av_audio_fifo_size(t->fifo);
+        if (held < end && !d_->appendSilence(*t, end - held)) return false;
+        if (held > end) d_->truncate(*t, end);
     }
-    return true;
+    return !d_->failed;
 }
 
 std::optional<Error> MovieWriter::finish() {

@@ -37,8 +37,16 @@ public:
 
     // A YUV 4:2:0 picture of the size given to open(), at frame `index`.
     bool writeVideo(AVFrame* picture, int64_t index);
-    // Planar float samples, kChannels planes of `count` samples each.
+    // Planar float samples, kChannels planes of `count` samples each, after
+    // what the track already holds.
     bool writeAudio(int track, const float* const* planes, int count);
+    // The same samples placed at sample `at` of the track: a gap before
+    // them is filled with silence, and what overlaps sound already written
+    // is dropped, as is what lies at or past the end set by endAudioAt().
+    bool writeAudioAt(int track, const float* const* planes, int count, int64_t at);
+    // Ends every sound track at sample `end`: silence fills a track that
+    // is shorter, and later samples are dropped.
+    bool endAudioAt(int64_t end);
 
     // Flushes the encoders and writes the index; the first error, if any.
     std::optional<Error> finish();

@@ -37,6 +37,20 @@ constexpr size_t kQueueLimit = MovieWriter::kFrameRate;
 constexpr int64_t kRepeatFrames = MovieWriter::kFrameRate * 2;
 // How long a stop waits for the sound heard before it to arrive.
 constexpr auto kSoundCatchUp = std::chrono::milliseconds(3000);
+// How long start() waits for each microphone's first sound before the first
+// picture: a sound server may take a moment to hand anything over, and what
+// the picture shows before that would have no sound to go with it.
+constexpr auto kSoundSettle = std::chrono::milliseconds(3000);
+// A microphone has settled once the time stamps of this many blocks in a
+// row agree with the samples between them (to kSteadyMicros): sound a
+// server kept back comes in a burst, and the stamps of a new stream need a
+// moment to find the server's latency.
+constexpr int kSteadyBlocksToSettle = 5;
+constexpr int64_t kSteadyMicros = 2000;
+// A block whose capture time lies within this of where the track's sound
+// ends follows on without a gap: the sound server's stamps jitter by a few
+// milliseconds, and filling or cutting each jitter would be heard as clicks.
+constexpr int64_t kSoundSlack = MovieWriter::kSampleRate / 100;
 
 struct FrameDeleter {
     void operator()(AVFrame* f) const { av_frame_free(&f); }
@@ -62,15 +76,21 @@ struct Session {
     bool stopping = false;
     bool paused = false;
     // The sound kept, by the time it was heard (av_gettime's clock): from
-    // the start to the stop, without the paused spans. Sound arrives late
-    // from a sound server, so the stop waits until every microphone has
-    // handed over what was heard before it.
+    // the start to the stop, without the paused spans, each block placed
+    // on the file's timeline by that time, so that late or missing sound
+    // neither shortens the track nor shifts what follows. Sound arrives
+    // late from a sound server, so the stop waits until every microphone
+    // has handed over what was heard before it.
     std::mutex soundMutex;
     std::condition_variable soundChanged;
-    int64_t soundStart = 0;
+    int64_t soundStart = std::numeric_limits<int64_t>::max();  // set with t0
     int64_t soundStop = std::numeric_limits<int64_t>::max();
     std::vector<std::pair<int64_t, int64_t>> soundPauses;  // an open one ends at max
     std::vector<bool> soundCaughtUp;
+    std::vector<int> soundSteadyBlocks;  // blocks in a row whose stamps agree
+    std::vector<int64_t> soundSamples;   // samples each microphone gave so far
+    std::vector<int64_t> soundOrigin;    // when its first sample was heard, by the last stamp
+    std::vector<int64_t> soundTrackEnd;  // the sample after each track's last
     Clock::time_point pauseStart;
     Clock::duration pausedTotal{};
     Clock::time_point stopTime;
@@ -92,24 +112,79 @@ struct Session {
     std::atomic<bool> ended{false};
     int64_t framesWritten = 0;
     int64_t framesDropped = 0;
+    int64_t videoEnd = 0;  // the frame after the last, once grabbing is done
 
     ~Session() { sws_freeContext(sws); }
 
-    // Whether sound heard at `heard` belongs in the file; a block heard at
-    // or after the stop also tells that its microphone has caught up.
-    bool keepsSound(int track, int64_t heard) {
-        std::lock_guard lock(soundMutex);
-        if (heard >= soundStop) {
-            if (!soundCaughtUp[size_t(track)]) {
-                soundCaughtUp[size_t(track)] = true;
+    // The wall-clock spans that are recorded, in order: from the start to
+    // the stop, less the pauses.
+    std::vector<std::pair<int64_t, int64_t>> recordedSpans() const {
+        std::vector<std::pair<int64_t, int64_t>> spans;
+        int64_t from = soundStart;
+        for (const auto& [pauseFrom, pauseTo] : soundPauses) {
+            spans.emplace_back(from, std::min(pauseFrom, soundStop));
+            from = pauseTo;
+        }
+        spans.emplace_back(from, soundStop);
+        return spans;
+    }
+
+    // Writes the parts of a block, heard from `heard` on, that fall within
+    // the recorded spans, each where it belongs on the file's timeline. A
+    // block that reaches the stop also tells that its microphone has
+    // caught up.
+    void placeSound(int track, const float* const* planes, int count, int64_t heard) {
+        constexpr int64_t rate = MovieWriter::kSampleRate;
+        std::vector<std::pair<int, int64_t>> parts;  // first sample, its place
+        std::vector<int> ends;
+        {
+            std::lock_guard lock(soundMutex);
+            const size_t i = size_t(track);
+            const int64_t origin = heard - soundSamples[i] * 1000000 / rate;
+            const bool steady =
+                soundSamples[i] > 0 && std::abs(origin - soundOrigin[i]) <= kSteadyMicros;
+            soundSteadyBlocks[i] = steady ? soundSteadyBlocks[i] + 1 : 0;
+            soundOrigin[i] = origin;
+            soundSamples[i] += count;
+            if (soundSteadyBlocks[i] == kSteadyBlocksToSettle) soundChanged.notify_all();
+            const int64_t blockEnd = heard + count * 1000000 / rate;
+            if (blockEnd >= soundStop && !soundCaughtUp[i]) {
+                soundCaughtUp[i] = true;
                 soundChanged.notify_all();
             }
-            return false;
+            int64_t before = 0;  // recorded time before the span, microseconds
+            for (const auto& [from, to] : recordedSpans()) {
+                if (from >= to) continue;  // not begun, or a pause still open
+                const int first = int(std::clamp<int64_t>(
+                    (std::max(from, heard) - heard) * rate / 1000000, 0, count));
+                const int last = int(std::clamp<int64_t>(
+                    (std::min(to, blockEnd) - heard) * rate / 1000000, 0, count));
+                if (first < last) {
+                    int64_t at = (before + heard - from) * rate / 1000000 + first;
+                    if (std::abs(at - soundTrackEnd[i]) <= kSoundSlack) at = soundTrackEnd[i];
+                    soundTrackEnd[i] = std::max(soundTrackEnd[i], at + (last - first));
+                    parts.emplace_back(first, at);
+                    ends.push_back(last);
+                }
+                if (to != std::numeric_limits<int64_t>::max()) before += to - from;
+            }
         }
-        if (heard < soundStart) return false;
-        for (const auto& [from, to] : soundPauses)
-            if (heard >= from && heard < to) return false;
-        return true;
+        for (size_t p = 0; p < parts.size(); ++p) {
+            const auto [first, at] = parts[p];
+            const float* from[MovieWriter::kChannels];
+            for (int c = 0; c < MovieWriter::kChannels; ++c) from[c] = planes[c] + first;
+            writer->writeAudioAt(track, from, ends[p] - first, at);
+        }
+    }
+
+    // Waits until every microphone has settled, or kSoundSettle has
+    // passed; whether they all did.
+    bool waitForSettledSound() {
+        std::unique_lock lock(soundMutex);
+        return soundChanged.wait_for(lock, kSoundSettle, [&] {
+            return std::all_of(soundSteadyBlocks.begin(), soundSteadyBlocks.end(),
+                               [](int steady) { return steady >= kSteadyBlocksToSettle; });
+        });
     }
 
     void push(FramePtr frame, int64_t index) {
@@ -205,6 +280,7 @@ struct Session {
             }
             const auto end = int64_t(std::llround(active / kFramePeriod));
             if (end - 1 > lastPushed) push(share(last), end - 1);
+            videoEnd = std::max(end, lastPushed + 1);
         }
         std::lock_guard lock(mutex);
         grabbingDone = true;
@@ -226,6 +302,8 @@ struct Session {
             }
             if (writer->writeVideo(item.first.get(), item.second)) ++framesWritten;
         }
+        // The sound ends with the last picture: nothing is kept past it.
+        const int64_t soundEnd = videoEnd * MovieWriter::kSampleRate / MovieWriter::kFrameRate;
         {
             std::unique_lock lock(soundMutex);
             const bool all = soundChanged.wait_for(lock, kSoundCatchUp, [&] {
@@ -239,6 +317,9 @@ struct Session {
                     options.filePath.c_str(), static_cast<long long>(kSoundCatchUp.count()));
         }
         for (auto& m : microphones) m->stop();
+        // Silence stands for sound that never came, so that the tracks
+        // are as long as the picture.
+        writer->endAudioAt(soundEnd);
         RecordingReport report;
         report.filePath = options.filePath;
         report.error = writer->finish();
@@ -247,7 +328,7 @@ struct Session {
         report.framesWritten = framesWritten;
         report.framesDropped = framesDropped;
         if (framesDropped > 0)
-            qWarning("ScreenRecorder: %lld of %lld frames were dropped in %s",
+            qWarning("ScreenRecorder: %lld frames dropped, %lld written in %s",
                      static_cast<long long>(framesDropped), static_cast<long long>(framesWritten),
                      options.filePath.c_str());
         if (report.error)
@@ -313,23 +394,20 @@ public:
             sws_getContext(source.width, source.height, AV_PIX_FMT_BGR0, s->size.width,
                            s->size.height, AV_PIX_FMT_YUV420P, flags, nullptr, nullptr, nullptr);
         if (!s->sws) return Error(kDomain, 2, "cannot convert the screen's pixels");
+
+        startMicrophones(*s);
         Error firstError;
         s->grabber->update(Clock::now(), &firstError);
         if (!firstError.domain.empty()) return firstError;
         s->firstPicture = s->convert();
         if (!s->firstPicture) return Error(kDomain, 3, "out of memory for a picture");
-
-        s->soundStart = av_gettime();
-        s->soundCaughtUp.assign(s->microphones.size(), false);
-        for (size_t i = 0; i < s->microphones.size(); ++i) {
-            Session* raw = s.get();
-            s->microphones[i]->start(
-                [raw, track = int(i)](const float* const* planes, int n, int64_t heard) {
-                    // Sound heard while paused is left out, as the picture is.
-                    if (raw->keepsSound(track, heard)) raw->writer->writeAudio(track, planes, n);
-                });
+        {
+            // Time 0 of picture and sound alike: sound heard before it is
+            // left out, and sound missing after it becomes silence.
+            std::lock_guard soundLock(s->soundMutex);
+            s->soundStart = av_gettime();
+            s->t0 = Clock::now();
         }
-        s->t0 = Clock::now();
         grabThread_ = std::thread([s] { s->grabLoop(); });
         encodeThread_ = std::thread([s] { s->encodeLoop(); });
         encodeThreadId_ = encodeThread_.get_id();
@@ -397,6 +475,29 @@ public:
     }
 
 private:
+    // Starts every microphone before the first picture and lets it settle:
+    // its sound then covers the picture from the first frame on.
+    static void startMicrophones(Session& s) {
+        const size_t count = s.microphones.size();
+        s.soundCaughtUp.assign(count, false);
+        s.soundSteadyBlocks.assign(count, 0);
+        s.soundSamples.assign(count, 0);
+        s.soundOrigin.assign(count, 0);
+        s.soundTrackEnd.assign(count, 0);
+        for (size_t i = 0; i < count; ++i) {
+            Session* raw = &s;
+            s.microphones[i]->start(
+                [raw, track = int(i)](const float* const* planes, int n, int64_t heard) {
+                    raw->placeSound(track, planes, n, heard);
+                });
+        }
+        if (count > 0 && !s.waitForSettledSound())
+            qWarning(
+                "ScreenRecorder: a microphone gave no steady sound within %lld ms of being "
+                "opened; its track may start with silence",
+                static_cast<long long>(kSoundSettle.count()));
+    }
+
     void joinThreads() {
         if (grabThread_.joinable()) grabThread_.join();
         if (encodeThread_.joinable()) {

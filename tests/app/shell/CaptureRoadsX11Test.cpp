@@ -45,6 +45,7 @@
 #include "platform/Screens.h"
 #include "platform/SettingsDomain.h"
 #include "platform/audio/PulseAudioDevices.h"
+#include "tests/platform/recording/MovieOnsets.h"
 #include "tests/platform/recording/MovieProbe.h"
 #include "tests/support/PrivatePulseServer.h"
 #include "tests/support/ScriptedAlertPresenter.h"
@@ -256,13 +257,17 @@ TEST_F(CaptureRoadsX11, ARecordingWithAPauseBecomesAVideoNoteOfItsMpeg4Copy) {
     ASSERT_TRUE(video && audio);
     EXPECT_EQ(video->codec, "h264");
     EXPECT_EQ(audio->codec, "aac");
-    // Three seconds recorded; the paused second and a half is not in it.
-    EXPECT_NEAR(video->seconds, 3.0, 0.6);
-    // The test's sound server hands over its first sound about a second
-    // after a microphone is opened, so the sound may start late; but none
-    // of the paused span may be in it, and none from after the stop.
-    EXPECT_GT(audio->seconds, 1.0);
-    EXPECT_LT(audio->seconds, video->seconds + 0.2);
+    // Three seconds recorded, the paused second and a half left out. How
+    // much of the waits the recorder saw depends on the machine's load, so
+    // only what the recorder promises is checked: no more than the time
+    // recorded, and the sound exactly as long as the picture.
+    const auto onsets = test::findOnsets(mp4.string(), 0.3);
+    ASSERT_TRUE(onsets);
+    const double pictureSeconds = onsets->videoEnd - onsets->videoStart;
+    EXPECT_GT(pictureSeconds, 1.0);
+    EXPECT_LT(pictureSeconds, 3.0 + 0.2);
+    EXPECT_NEAR(onsets->audioStart, onsets->videoStart, 1.0 / 30);
+    EXPECT_NEAR(onsets->audioEnd, onsets->videoEnd, 1.0 / 30);
     EXPECT_TRUE(test::indexComesFirst(mp4.string()));
     const QImage picture = test::pictureAt(mp4.string(), 1.0);
     ASSERT_FALSE(picture.isNull());

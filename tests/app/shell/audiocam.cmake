@@ -27,5 +27,6 @@ sx_test(test_shell_audio_pulse
 # private sound server, read back from the files it leaves.
 sx_x11_test(test_shell_capture_x11
     SOURCES CaptureRoadsX11Test.cpp ${PROJECT_SOURCE_DIR}/tests/platform/recording/MovieProbe.cpp
+        ${PROJECT_SOURCE_DIR}/tests/platform/recording/MovieOnsets.cpp
     LIBS sx_shell sx_shell_testing PkgConfig::SX_RECORDING_AV
     TIMEOUT 180)

@@ -19,8 +19,11 @@
 #include "platform/recording/RecordingFrameGrabber.h"
 #include "platform/recording/ScreenRecorder.h"
 #include "platform/windows/OverlayWindow.h"
+#include "tests/platform/recording/FlashToneStimulus.h"
+#include "tests/platform/recording/MovieOnsets.h"
 #include "tests/platform/recording/MovieProbe.h"
 #include "tests/support/ClickRecorderWindow.h"
+#include "tests/support/PrivatePulseServer.h"
 #include "tests/support/WarningCapture.h"
 #include "tests/support/X11Driver.h"
 
@@ -331,6 +334,61 @@ TEST_F(RecordingX11, AMissingMicrophoneIsSkippedAndSaidSo) {
     const auto mov = probeMovie(options.filePath);
     ASSERT_TRUE(mov);
     EXPECT_EQ(mov->streams.size(), 2u);  // the picture and the one microphone left
+}
+
+// A microphone on a real sound server, which hands its sound over late and
+// in bursts: flashes and tones at the same instants, one each side of a
+// pause, are recorded; the sound covers the picture from its first frame
+// to its last, and each tone lands with its flash.
+TEST_F(RecordingX11, SoundFromASoundServerCoversThePictureAndKeepsInStepAcrossAPause) {
+    test::PrivatePulseServer server;
+    if (!server.start()) GTEST_SKIP() << "needs a private PulseAudio server: " << server.failure();
+    setenv("PULSE_SERVER", server.address().c_str(), 1);
+    recorder = makeX11ScreenRecorder({}, pulseAudioInput);
+    recorder->setFinishHandler([this](const RecordingReport& r) {
+        std::lock_guard lock(mutex);
+        report = r;
+        ++reports;
+    });
+    RecordingOptions options;
+    options.filePath = path("in-step.mov");
+    options.cropFrame = kFrame;
+    options.capturesCursor = false;
+    options.volume = 1.0;
+    options.audioDeviceUids = {test::PrivatePulseServer::kMicrophone};
+    ASSERT_FALSE(recorder->start(options));
+    const auto begin = test::StimulusClock::now();
+    const QImage screen = driver.grabRootWindow();
+    test::FlashToneStimulus stimulus(
+        qEnvironmentVariable("DISPLAY").toStdString(), test::PrivatePulseServer::kSpeakers,
+        screen.width(), screen.height(),
+        {begin + std::chrono::milliseconds(700), begin + std::chrono::milliseconds(3400)});
+    ASSERT_TRUE(stimulus.start());
+    std::this_thread::sleep_until(begin + std::chrono::milliseconds(1600));
+    recorder->pause();
+    std::this_thread::sleep_until(begin + std::chrono::milliseconds(2700));
+    recorder->resume();
+    std::this_thread::sleep_until(begin + std::chrono::milliseconds(4500));
+    recorder->stop();
+    const auto done = waitForReport();
+    stimulus.stop();
+    unsetenv("PULSE_SERVER");
+    ASSERT_TRUE(done);
+    EXPECT_FALSE(done->error);
+
+    const auto onsets = test::findOnsets(options.filePath, test::kFlashRamp);
+    ASSERT_TRUE(onsets);
+    constexpr double kFrameSeconds = 1.0 / 30;
+    EXPECT_NEAR(onsets->audioStart, onsets->videoStart, kFrameSeconds);
+    EXPECT_NEAR(onsets->audioEnd, onsets->videoEnd, kFrameSeconds)
+        << "video " << onsets->videoEnd - onsets->videoStart << " s, audio "
+        << onsets->audioEnd - onsets->audioStart << " s";
+    const auto pairs = test::pairOnsets(*onsets);
+    ASSERT_EQ(pairs.size(), 2u) << "flashes at " << ::testing::PrintToString(onsets->flashes)
+                                << ", tones at " << ::testing::PrintToString(onsets->tones);
+    // The tone after the pause: placed by its stamp on the timeline with
+    // the pause taken out.
+    EXPECT_NEAR(pairs[1].offset, 0, 0.040) << "the tone of the flash at " << pairs[1].flash << " s";
 }
 
 }  // namespace
