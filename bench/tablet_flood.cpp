@@ -4,7 +4,7 @@
 // TabletRegistration/<listed>: the service's cost of one more registration
 // when <listed> registrations are on its client list already, on a live
 // connection whose notifications are read (the list is filled first, not
-// timed).
+// timed; the service's bounds on registrations are lifted for it).
 //
 // TabletServiceUnderFlood/<seconds>: the real service program, a
 // well-behaved client registered with it, and a hostile client process
@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -67,10 +68,13 @@ private:
     fs::path path_;
 };
 
-// What the benchmark lets the service hold, so that the list can grow to the
-// sizes measured.
+// The service's bounds lifted, so that the list can grow to the sizes
+// measured: what is measured is how a registration's cost grows with them.
 TabletServiceOptions benchOptions() {
-    return {};
+    TabletServiceOptions options;
+    options.maxRegistrationsPerConnection = SIZE_MAX;
+    options.maxClientsPerUser = SIZE_MAX;
+    return options;
 }
 
 // Reads what the service sent on `fd` until a reply frame came; its payload.
