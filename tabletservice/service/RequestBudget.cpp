@@ -9,6 +9,10 @@ namespace {
 // Past this many processes, a take clears the full buckets out first.
 constexpr size_t kTidyAbove = 64;
 
+// A bucket refilled for exactly the wait it was told holds one, whatever the
+// rounding of the clock's seconds made of it.
+constexpr double kOne = 1 - 1e-9;
+
 }  // namespace
 
 RequestBudget::RequestBudget(double perSecond, double burst, Clock now)
@@ -25,8 +29,8 @@ bool RequestBudget::take(int64_t process) {
     Bucket& bucket = it->second;
     bucket.level = levelNow(bucket, now);
     bucket.at = now;
-    if (bucket.level < 1) return false;
-    bucket.level -= 1;
+    if (bucket.level < kOne) return false;
+    bucket.level = std::max(0.0, bucket.level - 1);
     return true;
 }
 
@@ -34,7 +38,7 @@ double RequestBudget::wait(int64_t process) const {
     const auto it = buckets_.find(process);
     if (it == buckets_.end()) return 0;
     const double level = levelNow(it->second, now_());
-    return level >= 1 ? 0 : (1 - level) / perSecond_;
+    return level >= kOne ? 0 : (1 - level) / perSecond_;
 }
 
 void RequestBudget::forgetFull(double now) {

@@ -4,6 +4,7 @@ sx_test(test_tablet_service
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/service/ServiceProgramTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/service/ServiceProtocolTest.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/service/RequestBudgetTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/service/ServiceTabletsTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/service/TabletServiceTest.cpp
     LIBS sx_tablet_service sx_platform_testing
