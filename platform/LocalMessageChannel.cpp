@@ -23,6 +23,22 @@ namespace {
 
 std::atomic<uint64_t> nextSerial{1};
 
+// Peers a listener takes each time its socket is ready; more wait for the
+// next turn, behind whatever else the loop has to do.
+constexpr int kAcceptsPerTurn = 8;
+
+void logLine(const LocalMessageLog& log, const std::optional<PeerCredentials>& peer,
+             const std::string& line) {
+    if (log)
+        log(peer, line);
+    else
+        qWarning("%s", line.c_str());
+}
+
+std::string processOf(const std::optional<PeerCredentials>& peer) {
+    return std::to_string(peer ? peer->pid : 0);
+}
+
 }  // namespace
 
 // --- Channel -----------------------------------------------------------------
@@ -70,9 +86,8 @@ void LocalMessageChannel::close() {
 
 void LocalMessageChannel::closeBecause(const std::string& why) {
     if (fd_ < 0) return;
-    qWarning("LocalMessagePort: closed channel %llu (peer process %lld): %s",
-             static_cast<unsigned long long>(serial_),
-             static_cast<long long>(peer_ ? peer_->pid : 0), why.c_str());
+    log("LocalMessagePort: closed channel " + std::to_string(serial_) + " (peer process " +
+        processOf(peer_) + "): " + why);
     close();
     // Later, so that an owner inside send() or a loop over its peers is not
     // re-entered.
@@ -88,9 +103,9 @@ void LocalMessageChannel::closeBecause(const std::string& why) {
 LocalMessageChannel::SendResult LocalMessageChannel::send(const Bytes& message) {
     if (fd_ < 0) return SendResult::Closed;
     if (message.size() > options_.port.maxMessageBytes) {
-        qWarning("LocalMessagePort: not sending %zu bytes on channel %llu (at most %zu)",
-                 message.size(), static_cast<unsigned long long>(serial_),
-                 options_.port.maxMessageBytes);
+        log("LocalMessagePort: not sending " + std::to_string(message.size()) +
+            " bytes on channel " + std::to_string(serial_) + " (at most " +
+            std::to_string(options_.port.maxMessageBytes) + ")");
         return SendResult::TooLarge;
     }
     Bytes frame = encodeMessageFrame(message);
@@ -128,41 +143,68 @@ void LocalMessageChannel::writeQueued() {
 }
 
 void LocalMessageChannel::readAvailable() {
-    const auto alive = alive_;
+    if (fd_ < 0 || paused_) return;
+    // One buffer a turn: while more waits the socket stays ready, and the
+    // loop comes back to it after the other sockets had their turn.
     uint8_t buffer[4096];
-    while (fd_ >= 0) {
-        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-        if (n < 0) {
-            closeBecause(std::string("reading failed: ") + std::strerror(errno));
-            return;
-        }
-        if (n == 0) {
-            closeBecause(decoder_.pendingBytes() ? "the peer left in the middle of a message"
-                                                 : "the peer left");
-            return;
-        }
-        if (!decoder_.feed(std::span(buffer, size_t(n)))) {
-            closeBecause("refused a message of " + std::to_string(decoder_.refusedLength()) +
-                         " bytes (at most " + std::to_string(options_.port.maxMessageBytes) + ")");
-            return;
-        }
-        while (decoder_.hasMessage()) {
-            const Bytes message = decoder_.takeMessage();
-            // A copy: the handler may destroy the channel, and with it onMessage_.
-            const MessageHandler handler = onMessage_;
-            if (!handler) {
-                qWarning(
-                    "LocalMessagePort: channel %llu dropped a message of %zu bytes: "
-                    "nobody handles its messages",
-                    static_cast<unsigned long long>(serial_), message.size());
-                continue;
-            }
-            handler(message);
-            if (!*alive || fd_ < 0) return;
-        }
+    ssize_t n;
+    do {
+        n = ::read(fd_, buffer, sizeof buffer);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+    if (n < 0) {
+        closeBecause(std::string("reading failed: ") + std::strerror(errno));
+        return;
     }
+    if (n == 0) {
+        closeBecause(decoder_.pendingBytes() ? "the peer left in the middle of a message"
+                                             : "the peer left");
+        return;
+    }
+    if (!decoder_.feed(std::span(buffer, size_t(n)))) {
+        closeBecause("refused a message of " + std::to_string(decoder_.refusedLength()) +
+                     " bytes (at most " + std::to_string(options_.port.maxMessageBytes) + ")");
+        return;
+    }
+    deliverDecoded();
+}
+
+void LocalMessageChannel::deliverDecoded() {
+    const auto alive = alive_;
+    while (fd_ >= 0 && !paused_ && decoder_.hasMessage()) {
+        const Bytes message = decoder_.takeMessage();
+        // A copy: the handler may destroy the channel, and with it onMessage_.
+        const MessageHandler handler = onMessage_;
+        if (!handler) {
+            log("LocalMessagePort: channel " + std::to_string(serial_) + " dropped a message of " +
+                std::to_string(message.size()) + " bytes: nobody handles its messages");
+            continue;
+        }
+        handler(message);
+        if (!*alive) return;
+    }
+}
+
+void LocalMessageChannel::pauseReading() {
+    paused_ = true;
+    if (readNotifier_) readNotifier_->setEnabled(false);
+}
+
+void LocalMessageChannel::resumeReading() {
+    if (!paused_) return;
+    paused_ = false;
+    if (readNotifier_) readNotifier_->setEnabled(true);
+    if (!decoder_.hasMessage()) return;
+    // What was read before the pause goes out on a later turn, as a read's
+    // would: the owner may be resuming from inside one of its handlers.
+    runLater([alive = std::weak_ptr<bool>(alive_), this] {
+        const auto still = alive.lock();
+        if (still && *still) deliverDecoded();
+    });
+}
+
+void LocalMessageChannel::log(const std::string& line) const {
+    logLine(options_.log, peer_, line);
 }
 
 // --- Listener ----------------------------------------------------------------
@@ -191,8 +233,16 @@ LocalMessageListener::~LocalMessageListener() {
     ::close(fd_);
 }
 
+void LocalMessageListener::pauseAccepting() {
+    if (notifier_) notifier_->setEnabled(false);
+}
+
+void LocalMessageListener::resumeAccepting() {
+    if (notifier_) notifier_->setEnabled(true);
+}
+
 void LocalMessageListener::acceptPending() {
-    for (;;) {
+    for (int taken = 0; taken < kAcceptsPerTurn && notifier_->isEnabled(); ++taken) {
         const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0) {
             if (errno == EINTR) continue;
@@ -204,12 +254,11 @@ void LocalMessageListener::acceptPending() {
         Descriptor guard(client);
         auto peer = options_.port.credentials(client);
         if (!isTrustedPeer(peer, currentUserId())) {
-            if (peer)
-                qWarning("LocalMessagePort: refused a peer of user %u (process %lld) at \"%s\"",
-                         peer->uid, static_cast<long long>(peer->pid), path_.c_str());
-            else
-                qWarning("LocalMessagePort: refused a peer nobody could name at \"%s\"",
-                         path_.c_str());
+            logLine(options_.log, peer,
+                    peer ? "LocalMessagePort: refused a peer of user " + std::to_string(peer->uid) +
+                               " (process " + processOf(peer) + ") at \"" + path_.string() + "\""
+                         : "LocalMessagePort: refused a peer nobody could name at \"" +
+                               path_.string() + "\"");
             continue;
         }
         std::unique_ptr<LocalMessageChannel> channel(

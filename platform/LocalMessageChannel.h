@@ -23,6 +23,18 @@
 // unless the channel is gone by then. Every close the owner did not ask for
 // is logged, with its reason.
 //
+// Sharing the main loop. A channel reads at most one buffer each time its
+// socket is ready, and a listener accepts a bounded number of peers each
+// time, so that a peer that writes without pause waits its turn behind the
+// others instead of holding the loop. An owner that must hold a peer back
+// pauses the channel: nothing more is read or delivered until it resumes
+// (the peer's writes then wait in the socket), and a listener can stop
+// accepting for a while the same way.
+//
+// Logging. Every line a channel or listener logs goes through the options'
+// log, with the peer it is about, so that an owner can bound what one peer
+// may make it write; without one, lines go to qWarning.
+//
 // Threads: made, used and destroyed on the main thread.
 
 #include <cstddef>
@@ -42,10 +54,16 @@ class QSocketNotifier;
 
 namespace sx {
 
+// Takes a line about `peer` (none when the kernel named nobody).
+using LocalMessageLog =
+    std::function<void(const std::optional<PeerCredentials>& peer, const std::string& line)>;
+
 struct LocalMessageChannelOptions {
     LocalMessagePortOptions port;
     // Bytes a sender may hold for a peer that is not reading.
     size_t maxQueuedBytes = 256 * 1024;
+    // Where log lines go; qWarning when empty.
+    LocalMessageLog log;
 };
 
 class LocalMessageChannel {
@@ -78,6 +96,11 @@ public:
     bool isOpen() const { return fd_ >= 0; }
     // Closes without calling the closed handler.
     void close();
+    // While paused, nothing is read from the peer and no message already
+    // read is delivered; resuming delivers those on a later turn.
+    void pauseReading();
+    void resumeReading();
+    bool isReadingPaused() const { return paused_; }
     size_t queuedBytes() const { return queuedBytes_; }
     // Who is on the other end, as the kernel said when the channel opened.
     const std::optional<PeerCredentials>& peer() const { return peer_; }
@@ -89,8 +112,10 @@ private:
     LocalMessageChannel(int fd, std::optional<PeerCredentials> peer,
                         LocalMessageChannelOptions options);
     void readAvailable();
+    void deliverDecoded();
     void writeQueued();
     void closeBecause(const std::string& why);
+    void log(const std::string& line) const;
 
     int fd_ = -1;
     std::optional<PeerCredentials> peer_;
@@ -102,6 +127,7 @@ private:
     std::deque<Bytes> queue_;
     size_t queuedBytes_ = 0;
     size_t frontSent_ = 0;
+    bool paused_ = false;
     MessageHandler onMessage_;
     ClosedHandler onClosed_;
     std::shared_ptr<bool> alive_;
@@ -126,6 +152,10 @@ public:
     LocalMessageListener& operator=(const LocalMessageListener&) = delete;
 
     const std::filesystem::path& path() const { return path_; }
+
+    // Leaves peers waiting in the socket's backlog until resumed.
+    void pauseAccepting();
+    void resumeAccepting();
 
 private:
     LocalMessageListener(int fd, std::filesystem::path path, ConnectionHandler handler,

@@ -8,6 +8,8 @@ sx_library(sx_tablet_protocol
     LIBS sx_platform_core)
 
 target_sources(sx_tablet_service PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/service/ClientLogLimit.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/service/RequestBudget.cpp
     ${CMAKE_CURRENT_LIST_DIR}/service/ServiceDiagnostics.cpp
     ${CMAKE_CURRENT_LIST_DIR}/service/ServiceStartup.cpp
     ${CMAKE_CURRENT_LIST_DIR}/service/ServiceTablets.cpp

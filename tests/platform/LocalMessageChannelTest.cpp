@@ -1,15 +1,22 @@
 // Lasting channels: messages cross both ways in order on the main thread; a
 // peer that stops reading overflows its bounded queue and is closed without
-// the sender ever waiting; the socket is private to the user; a peer of
-// another user never becomes a channel.
+// the sender ever waiting; a peer that writes without pause does not hold
+// the others up; a paused channel holds its messages until resumed; the
+// socket is private to the user; a peer of another user never becomes a
+// channel.
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/LocalMessageChannel.h"
@@ -108,6 +115,91 @@ TEST_F(LocalMessageChannelTest, APeerThatStopsReadingOverflowsAndIsClosedWithout
     EXPECT_FALSE(closedHeard) << "the closed handler must not run inside send()";
     EXPECT_TRUE(waitUntil([&] { return closedHeard; }, 5));
     ::close(raw);
+}
+
+TEST_F(LocalMessageChannelTest, APeerWritingWithoutPauseDoesNotHoldTheOthersUp) {
+    auto listener = listen();
+    ASSERT_TRUE(listener);
+    const int flood = connectToLocalMessagePath(path, {}, nullptr);
+    ASSERT_GE(flood, 0);
+    ASSERT_TRUE(waitUntil([&] { return accepted.size() == 1; }, 5));
+    // Each message costs its handler a little, as answering a request does,
+    // so that the flood comes faster than it is handled.
+    size_t flooded = 0;
+    accepted[0]->setMessageHandler([&](const Bytes&) {
+        ++flooded;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::microseconds(20);
+        while (std::chrono::steady_clock::now() < until) {
+        }
+    });
+    auto other = LocalMessageChannel::connect(path);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(waitUntil([&] { return accepted.size() == 2; }, 5));
+
+    // Tiny frames, written from a thread as fast as the socket takes them,
+    // for ten seconds or until the other peer was heard.
+    std::atomic<bool> writing{true}, stop{false};
+    std::thread writer([&] {
+        Bytes chunk;
+        for (int i = 0; i < 256; ++i) {
+            const Bytes frame = encodeMessageFrame(bytesOf("tiny"));
+            chunk.insert(chunk.end(), frame.begin(), frame.end());
+        }
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        size_t at = 0;
+        while (!stop && std::chrono::steady_clock::now() < end) {
+            const ssize_t n = ::send(flood, chunk.data() + at, chunk.size() - at, MSG_NOSIGNAL);
+            if (n > 0) {
+                at = (at + size_t(n)) % chunk.size();
+            } else {
+                pollfd p{flood, POLLOUT, 0};
+                ::poll(&p, 1, 10);
+            }
+        }
+        writing = false;
+    });
+    bool heardDuringFlood = false, heard = false;
+    accepted[1]->setMessageHandler([&](const Bytes&) {
+        heard = true;
+        heardDuringFlood = writing;
+        stop = true;
+    });
+    EXPECT_TRUE(waitUntil([&] { return flooded > 1000; }, 5));
+    ASSERT_EQ(other->send(bytesOf("hello")), LocalMessageChannel::SendResult::Sent);
+    EXPECT_TRUE(waitUntil([&] { return heard; }, 12));
+    stop = true;
+    writer.join();
+    ::close(flood);
+    EXPECT_TRUE(heardDuringFlood) << "the other peer was heard only once the flood ended";
+    EXPECT_TRUE(accepted[0]->isOpen()) << "the flood was not read as a stream of frames";
+}
+
+TEST_F(LocalMessageChannelTest, APausedChannelHoldsItsMessagesUntilResumed) {
+    auto listener = listen();
+    ASSERT_TRUE(listener);
+    auto client = LocalMessageChannel::connect(path);
+    ASSERT_TRUE(client);
+    ASSERT_TRUE(waitUntil([&] { return accepted.size() == 1; }, 5));
+    LocalMessageChannel& server = *accepted[0];
+    // The first message pauses the channel from inside its handler: the two
+    // that came in the same read wait.
+    std::vector<Bytes> got;
+    server.setMessageHandler([&](const Bytes& m) {
+        got.push_back(m);
+        if (got.size() == 1) server.pauseReading();
+    });
+    for (const char* text : {"a", "b", "c"})
+        ASSERT_EQ(client->send(bytesOf(text)), LocalMessageChannel::SendResult::Sent);
+    ASSERT_TRUE(waitUntil([&] { return !got.empty(); }, 5));
+    ASSERT_EQ(client->send(bytesOf("d")), LocalMessageChannel::SendResult::Sent);
+    // Nothing to await: what must not happen is given some turns to happen.
+    waitKeepingLoop(0.2);
+    EXPECT_EQ(got, (std::vector<Bytes>{bytesOf("a")}));
+    EXPECT_TRUE(server.isReadingPaused());
+
+    server.resumeReading();
+    ASSERT_TRUE(waitUntil([&] { return got.size() == 4; }, 5));
+    EXPECT_EQ(got, (std::vector<Bytes>{bytesOf("a"), bytesOf("b"), bytesOf("c"), bytesOf("d")}));
 }
 
 TEST_F(LocalMessageChannelTest, RefusesPeersOfAnotherUserAndOversizeFrames) {

@@ -2,7 +2,9 @@
 // folder: registration, each request's answer, notifications to registered
 // clients, a client that stops reading dropped without holding the service
 // up, foreign peers and oversize messages refused, one service per user,
-// and the "DebugLevel" gate of the diagnostic lines.
+// the "DebugLevel" gate of the diagnostic lines, and the bounds that keep
+// one client from taking the service: registrations, connections, idle
+// connections and its share of the log.
 
 #include <gtest/gtest.h>
 
@@ -14,6 +16,7 @@
 
 #include <chrono>
 #include <memory>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -354,6 +357,128 @@ TEST_F(TabletServicePort, DebugLevelGatesTheDiagnosticLines) {
         c.reset();
         ASSERT_TRUE(waitUntil([&] { return service->openConnections() == 0; }, 5));
     }
+}
+
+TEST_F(TabletServicePort, RegistrationsAreBoundedPerConnectionAndPerUser) {
+    TabletServiceOptions options;
+    options.maxRegistrationsPerConnection = 2;
+    options.maxClientsPerUser = 3;
+    start(options);
+    auto a = connect();
+    auto b = connect();
+    test::WarningCapture warnings;
+    struct Step {
+        Client* client;
+        const char* name;
+        bool listed;
+        const char* warning;
+    };
+    const Step steps[] = {
+        {a.get(), "A", true, nullptr},
+        {a.get(), "A", true, nullptr},
+        {a.get(), "A", false, "the connection has registered 2 times already"},
+        {b.get(), "B", true, nullptr},
+        {b.get(), "B", false, " clients listed already"},
+    };
+    for (const auto& s : steps) {
+        warnings.clear();
+        const auto answer =
+            s.client->port->request(kMsgRegisterClient, *encodeAsciiString(s.name), 5);
+        ASSERT_TRUE(answer.ok()) << s.name;
+        EXPECT_EQ(answer.data != Bytes(8, 0), s.listed) << s.name;
+        if (s.warning) {
+            EXPECT_EQ(warnings.count(s.warning), 1u) << s.name;
+        } else {
+            EXPECT_TRUE(warnings.lines().empty()) << s.name;
+        }
+    }
+    EXPECT_EQ(service->clientNames(), (std::vector<std::string>{"A", "A", "B"}));
+    // A refused registration hears nothing: one notification per listing.
+    EXPECT_TRUE(waitUntil([&] { return b->notifications.size() == 1; }, 5));
+    EXPECT_EQ(a->notifications.size(), 2u);
+
+    // A client that leaves gives its places back.
+    a.reset();
+    ASSERT_TRUE(waitUntil([&] { return service->clientNames().size() == 1; }, 5));
+    EXPECT_TRUE(b->port->registerClient("B", 5));
+    EXPECT_EQ(service->clientNames(), (std::vector<std::string>{"B", "B"}));
+}
+
+TEST_F(TabletServicePort, OneProcessHoldsABoundedShareOfTheConnections) {
+    TabletServiceOptions options;
+    options.maxConnectionsPerProcess = 2;
+    start(options);
+    test::WarningCapture warnings;
+    auto a = connect();
+    auto b = connect();
+    ASSERT_TRUE(a->port->registerClient("A", 5));
+    ASSERT_TRUE(b->port->registerClient("B", 5));
+    auto c = connect();
+    EXPECT_EQ(c->port->request(kMsgGetDeviceCount, std::nullopt, 5).status,
+              ServiceAnswer::Status::Failed);
+    EXPECT_TRUE(warnings.contains("it has 2 connections already"));
+    EXPECT_EQ(service->openConnections(), 2u);
+
+    a.reset();
+    ASSERT_TRUE(waitUntil([&] { return service->openConnections() == 1; }, 5));
+    c = connect();
+    EXPECT_EQ(c->port->request(kMsgGetDeviceCount, std::nullopt, 5).data, encodeInt32(2));
+}
+
+TEST_F(TabletServicePort, AnIdleConnectionIsClosedUnlessItListens) {
+    TabletServiceOptions options;
+    options.idleSeconds = 0.3;
+    start(options);
+    test::WarningCapture warnings;
+    auto idle = connect();
+    std::string why;
+    idle->port->setDisconnectedHandler([&](const std::string& w) { why = w; });
+    auto listening = connect();
+    ASSERT_TRUE(listening->port->registerClient("Glimmerbar.3", 5));
+    auto asking = connect();
+
+    // The asking one keeps asking past the idle time; the idle one goes.
+    QElapsedTimer clock;
+    clock.start();
+    while (idle->port->isConnected() && clock.elapsed() < 5000) {
+        EXPECT_EQ(asking->port->request(kMsgGetEraserMode, std::nullopt, 5).data, encodeInt32(1));
+        waitKeepingLoop(0.05);
+    }
+    EXPECT_FALSE(idle->port->isConnected());
+    EXPECT_GE(clock.elapsed(), 250) << "closed before its time";
+    EXPECT_EQ(why, "the peer left");
+    EXPECT_EQ(warnings.count("asked nothing for 300 ms"), 1u);
+
+    // Once the asking one falls silent it goes as well; the registered one
+    // stays and hears on.
+    EXPECT_TRUE(waitUntil([&] { return !asking->port->isConnected(); }, 5));
+    EXPECT_TRUE(listening->port->isConnected());
+    service->NotifyClients(std::nullopt, kNotifyEraserModeChanged);
+    EXPECT_TRUE(waitUntil([&] { return listening->notifications.size() == 2; }, 5));
+}
+
+TEST_F(TabletServicePort, WhatOneClientMakesTheServiceLogIsHeldToItsShare) {
+    TabletServiceOptions options;
+    options.logLinesPerWindow = 5;
+    options.logWindowSeconds = 0.5;
+    start(options);
+    test::WarningCapture warnings;
+    auto c = connect();
+    for (int i = 0; i < 50; ++i)
+        ASSERT_EQ(c->port->request(5, Bytes{1}, 5).status, ServiceAnswer::Status::NoReply);
+    EXPECT_EQ(warnings.count("ignored message 5"), 5u);
+
+    // When the window ends, one line counts what was left out, naming us.
+    ASSERT_TRUE(waitUntil([&] { return warnings.contains("left out"); }, 5));
+    const std::regex counted("TabletService: left out 45 lines about process " +
+                             std::to_string(::getpid()) + " in the last [0-9.]+ s");
+    size_t counts = 0;
+    for (const auto& line : warnings.lines()) counts += std::regex_search(line, counted);
+    EXPECT_EQ(counts, 1u) << "no line counts the 45 left out";
+
+    // A new window writes again.
+    EXPECT_EQ(c->port->request(5, Bytes{1}, 5).status, ServiceAnswer::Status::NoReply);
+    EXPECT_EQ(warnings.count("ignored message 5"), 6u);
 }
 
 }  // namespace
