@@ -1,8 +1,8 @@
 #include "platform/ThreadPriority.h"
 
-#include <pthread.h>
 #include <sched.h>
 
+#include <cerrno>
 #include <cstring>
 
 namespace sx {
@@ -10,9 +10,11 @@ namespace sx {
 bool setCurrentThreadRealtime(int priority, std::string* why) {
     sched_param param{};
     param.sched_priority = priority;
-    const int err = ::pthread_setschedparam(::pthread_self(), SCHED_RR, &param);
-    if (err == 0) return true;
-    if (why) *why = std::strerror(err);
+    // Programs the thread starts (hot cells open other programs) must not
+    // inherit the real-time policy: the kernel resets it in every child.
+    // For sched_setscheduler, 0 is the calling thread alone.
+    if (::sched_setscheduler(0, SCHED_RR | SCHED_RESET_ON_FORK, &param) == 0) return true;
+    if (why) *why = std::strerror(errno);
     return false;
 }
 

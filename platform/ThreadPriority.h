@@ -9,8 +9,8 @@
 namespace sx {
 
 // Puts the calling thread under round-robin real-time scheduling at
-// `priority` (1 to 99). False, with the kernel's reason in *why, when
-// refused.
+// `priority` (1 to 99); processes it starts run at normal priority. False,
+// with the kernel's reason in *why, when refused.
 [[nodiscard]] bool setCurrentThreadRealtime(int priority, std::string* why = nullptr);
 
 }  // namespace sx
