@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "app/canvas/DrawingObjectType.h"
@@ -35,6 +36,10 @@ struct Ending {
     const char* name;
     std::function<void(test::ScribbixProgram&, test::StatusNotifierHost&, const QString& item)> end;
 };
+
+void PrintTo(const Ending& ending, std::ostream* out) {
+    *out << ending.name;
+}
 
 const Ending kEndings[] = {
     {"ATerminationSignal", [](test::ScribbixProgram& program, test::StatusNotifierHost&,
