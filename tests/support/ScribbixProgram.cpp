@@ -60,7 +60,7 @@ ScribbixProgram::~ScribbixProgram() {
     }
 }
 
-bool ScribbixProgram::start() {
+bool ScribbixProgram::start(const QStringList& arguments) {
     if (running()) {
         ADD_FAILURE() << "the program is already running";
         return false;
@@ -73,7 +73,7 @@ bool ScribbixProgram::start() {
     } else {
         process_->setProcessChannelMode(QProcess::ForwardedChannels);
     }
-    process_->start(SX_SCRIBBIX_PROGRAM, {});
+    process_->start(SX_SCRIBBIX_PROGRAM, arguments);
     if (process_->waitForStarted(10000)) return true;
     ADD_FAILURE() << "the program did not start: " << process_->errorString().toStdString();
     return false;
@@ -256,6 +256,21 @@ std::vector<X11Driver::TopLevel> ScribbixProgram::windows() {
     return driver_.windowsOf(long(process_->processId()));
 }
 
+std::optional<Rect> ScribbixProgram::waitForDialog(double timeoutSeconds) {
+    std::optional<Rect> frame;
+    const bool found = waitUntil(
+        [&] {
+            for (const X11Driver::TopLevel& window : windows()) {
+                if (window.dialog) frame = window.frame;
+            }
+            return frame.has_value();
+        },
+        timeoutSeconds);
+    if (!found)
+        ADD_FAILURE() << "no dialog of the program came up within " << timeoutSeconds << " s";
+    return frame;
+}
+
 std::string ScribbixProgram::noteTitle(const std::string& kind, int serial) {
     return localized(kind) + QString::asprintf(" %.2d", serial).toStdString();
 }
@@ -318,11 +333,19 @@ bool ScribbixProgram::typeKey(unsigned long keysym) {
     return driver_.pressKey(keysym) && driver_.releaseKey(keysym);
 }
 
+std::unique_ptr<SXDragItemWindowController> ScribbixProgram::noteLayout() {
+    return std::make_unique<SXDragItemWindowController>(
+        SXDragItemWindowModel::dragItemWindowModelWithStrokeModels({}, {}, "", {}, 0, 0,
+                                                                   kPostItNoteTypeWhiteBoard),
+        "", 0, "", dir_ / "layout");
+}
+
 Point ScribbixProgram::noteEditButton(const Rect& noteFrame) {
-    SXDragItemWindowController layout(SXDragItemWindowModel::dragItemWindowModelWithStrokeModels(
-                                          {}, {}, "", {}, 0, 0, kPostItNoteTypeWhiteBoard),
-                                      "", 0, "", dir_ / "layout");
-    return centreOnScreen(noteFrame, layout.editButton());
+    return centreOnScreen(noteFrame, noteLayout()->editButton());
+}
+
+Point ScribbixProgram::noteCloseButton(const Rect& noteFrame) {
+    return centreOnScreen(noteFrame, noteLayout()->exitButton());
 }
 
 void savePicture(const std::string& name, const QImage& picture) {

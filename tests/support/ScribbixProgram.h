@@ -22,6 +22,7 @@
 #include <QColor>
 #include <QImage>
 #include <QProcess>
+#include <QStringList>
 #include <QWidget>
 
 #include <filesystem>
@@ -37,6 +38,10 @@
 #include "platform/Geometry.h"
 #include "tests/support/ProgramFolders.h"
 #include "tests/support/X11Driver.h"
+
+namespace sx {
+class SXDragItemWindowController;
+}
 
 namespace sx::test {
 
@@ -56,8 +61,9 @@ public:
     // Whether the program printed `text` since keepLog(), over all starts.
     bool logged(const std::string& text) const;
 
-    // Starts the program (again) on the same folders.
-    bool start();
+    // Starts the program (again) on the same folders, with `arguments` as
+    // its command line (a scribbix link, as a browser hands it over).
+    bool start(const QStringList& arguments = {});
     bool running() const;
     // Waits for the program to end by itself; true when it ended with 0. A
     // test failure says when it did not end, or how it ended.
@@ -105,6 +111,9 @@ public:
 
     // Every mapped top-level window of the program, bottom to top.
     std::vector<X11Driver::TopLevel> windows();
+    // The frame of the program's dialog window (an alert asking the user),
+    // once one is mapped; a test failure when none comes within the time.
+    std::optional<Rect> waitForDialog(double timeoutSeconds = 20);
     // The title of a note window: the localized title of its kind (the key
     // "MLS_WhiteBoard", "MLS_WhiteBoardForDiscuss"...) and its serial in two
     // digits, "Whiteboard 01".
@@ -138,9 +147,13 @@ public:
     // The centre of the edit button of a note window at `noteFrame`, as the
     // program lays a note window out (the same for every kind of note).
     Point noteEditButton(const Rect& noteFrame);
+    // The centre of its close button, the same way.
+    Point noteCloseButton(const Rect& noteFrame);
 
 private:
     void readLog();
+    // A note window laid out here as the program lays one out.
+    std::unique_ptr<SXDragItemWindowController> noteLayout();
 
     X11Driver& driver_;
     std::filesystem::path dir_;

@@ -13,7 +13,8 @@ namespace sx {
 
 class ScriptedAlertPresenter final : public AlertPresenter {
 public:
-    // One scripted answer: a button by its answer code, or the key the user
+    // One scripted answer: a button by its answer code (kAlertUnanswered
+    // for an alert the program's end cut short), or the key the user
     // presses (a key no button carries leaves the alert up, which the script
     // reports as keyNotAnswered and answers with the first button).
     // whileShown runs while the alert is up, before it is answered: what the

@@ -180,9 +180,11 @@ bool SXCloudBoardService::prepareToOpenCloudBoard() {
         qWarning("cloud board: the gate stays closed: %s", message.c_str());
         const std::string notSupported = localized("MLS_NotSupportCloudBoardAPIVersion");
         if (error.code == kCloudBoardVersionNotSupported && error.domain == kDomain) {
-            const bool understood = AlertController::showConfirmAlert(
-                localized("MLS_YesIKnow"), localized("MLS_Download"),
-                localized("MLS_PlzUpdateScribbixSoftware"));
+            // Escape is Download here; nobody's answer opens no browser.
+            const bool understood = AlertController::askConfirmAlert(
+                                        localized("MLS_YesIKnow"), localized("MLS_Download"),
+                                        localized("MLS_PlzUpdateScribbixSoftware"))
+                                        .value_or(true);
             if (!understood) {
                 shell().openDownloadPage(
                     downloadAddressForLocale(int64_t(VXSystemInfoController::locale())));
@@ -195,9 +197,16 @@ bool SXCloudBoardService::prepareToOpenCloudBoard() {
     if (canOpenInvitedCloudBoardWindow()) return true;
 
     SXCloudBoardShellDelegate& s = shell();
-    if (!AlertController::showConfirmAlert(
-            localized("MLS_Done"), localized("MLS_Cancel"),
-            localized("MLS_StopCurrentControlAndThenOpenEnterExistCloudBoard"))) {
+    const auto stop = AlertController::askConfirmAlert(
+        localized("MLS_Done"), localized("MLS_Cancel"),
+        localized("MLS_StopCurrentControlAndThenOpenEnterExistCloudBoard"));
+    if (!stop) {
+        // Cancel would also give the board in use up, which the program's
+        // end must keep as a note: nothing changes.
+        qInfo("cloud board: the question ended without the user's answer; no room opens");
+        return false;
+    }
+    if (!*stop) {
         qInfo("cloud board: the user kept what was running; no room opens");
         if (!PreferenceController::setNowUseBoardType(0)) {
             qWarning("cloud board: the board in use could not be reset");
@@ -243,14 +252,28 @@ void SXCloudBoardService::mainthreadOpenCloudEntryWindowWithRoomID(const std::st
     s.hideNoteWindows();
     const bool hasToken = !PreferenceController::authenticationAccountToken().value_or("").empty();
     if (!hasToken && PreferenceController::queryAuthencationAccountLogin()) {
-        const bool login = AlertController::showConfirmCheckBoxAlert(
+        const auto login = AlertController::askConfirmCheckBoxAlert(
             localized("MLS_Done"), localized("MLS_Cancel"), localized("SX_MLS_DoULoginAccount"),
             [](bool checked) {
                 if (!PreferenceController::setQueryAuthencationAccountLogin(!checked)) {
                     qWarning("cloud board: the login question's choice was not stored");
                 }
             });
-        if (login) {
+        if (!login) {
+            // Cancel would go on to the start window; nobody's answer opens
+            // nothing: the toolbar and the notes come back as when the start
+            // window closes, and the question comes again next time.
+            qInfo(
+                "cloud board: the login question ended without the user's answer; the start "
+                "window does not open");
+            if (!PreferenceController::setQueryAuthencationAccountLogin(true)) {
+                qWarning("cloud board: the login question could not be switched on");
+            }
+            s.setMainToolbarHidden(false);
+            s.showNoteWindowsButVideo();
+            return;
+        }
+        if (*login) {
             // The start window for the same room follows the account window.
             s.openCloudBoardAccountWindowWithCompletion([this, roomID] {
                 runLater(

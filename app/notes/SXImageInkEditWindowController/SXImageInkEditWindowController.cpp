@@ -608,9 +608,12 @@ void SXImageInkEditWindowController::windowWillClose() {
         std::error_code ec;
         const bool recorded = recordingFileURL_ && std::filesystem::exists(*recordingFileURL_, ec);
         const bool hasMovie = hasMovieInFolder(dragModel_->movieFolderPath);
+        // Exit throws the recording and the ink away, so only the user's own
+        // word does it; a question the program's end cut short saves them.
         if (!(recorded || hasMovie) ||
-            !AlertController::showConfirmAlert(localized("MLS_SaveFile"), localized("MLS_Exit"),
-                                               localized("MLS_DoUSaveVideoAndInking"))) {
+            !AlertController::askConfirmAlert(localized("MLS_SaveFile"), localized("MLS_Exit"),
+                                              localized("MLS_DoUSaveVideoAndInking"))
+                 .value_or(true)) {
             finish(nullptr, false);
             return;
         }

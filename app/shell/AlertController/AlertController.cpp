@@ -1,6 +1,9 @@
 #include "app/shell/AlertController/AlertController.h"
 
+#include <QtGlobal>
+
 #include <any>
+#include <optional>
 
 #include "app/foundation/Extension/Error+Scribbix.h"
 #include "app/foundation/Extension/String+Additions.h"
@@ -14,6 +17,17 @@ AlertDescription alertWithMessage(const std::string& message, std::vector<AlertB
     alert.messageText = message;
     alert.buttons = std::move(buttons);
     return alert;
+}
+
+// An ok/cancel answer: none when nobody answered.
+std::optional<bool> okOrCancel(int64_t response) {
+    if (response == kAlertUnanswered) return std::nullopt;
+    return response == kAlertFirstButtonReturn;
+}
+
+// A raw answer, the cancel button's when nobody answered.
+int64_t orCancel(int64_t response, int64_t cancel) {
+    return response == kAlertUnanswered ? cancel : response;
 }
 
 }  // namespace
@@ -35,7 +49,13 @@ void AlertController::setPresenterForTesting(std::shared_ptr<AlertPresenter> pre
 int64_t AlertController::run(const AlertDescription& alert) {
     // A presenter replaced while this alert is up stays alive until it returns.
     std::shared_ptr<AlertPresenter> presenter = presenter_;
-    return presenter->runModal(alert);
+    const int64_t response = presenter->runModal(alert);
+    if (response == kAlertUnanswered) {
+        const std::string& text =
+            alert.numberingLabel ? alert.numberingLabel->text : alert.messageText;
+        qInfo("alert: \"%s\" ended without the user's answer", text.c_str());
+    }
+    return response;
 }
 
 // --- The plain-alert queue -------------------------------------------------
@@ -85,9 +105,15 @@ bool AlertController::showAlertWithMessage(const std::string& message, const std
 
 bool AlertController::showConfirmAlert(const std::string& okTitle, const std::string& cancelTitle,
                                        const std::string& message) {
+    return askConfirmAlert(okTitle, cancelTitle, message).value_or(false);
+}
+
+std::optional<bool> AlertController::askConfirmAlert(const std::string& okTitle,
+                                                     const std::string& cancelTitle,
+                                                     const std::string& message) {
     const AlertDescription alert =
         alertWithMessage(message, {{okTitle, AlertKey::Return}, {cancelTitle, AlertKey::Escape}});
-    return sharedController().run(alert) == kAlertFirstButtonReturn;
+    return okOrCancel(sharedController().run(alert));
 }
 
 int64_t AlertController::showConfirmAlert(const std::string& okTitle,
@@ -97,18 +123,25 @@ int64_t AlertController::showConfirmAlert(const std::string& okTitle,
     const AlertDescription alert = alertWithMessage(message, {{okTitle, AlertKey::Return},
                                                               {cancelTitle, AlertKey::Escape},
                                                               {otherTitle, AlertKey::None}});
-    return sharedController().run(alert);
+    return orCancel(sharedController().run(alert), kAlertSecondButtonReturn);
 }
 
 bool AlertController::showConfirmCheckBoxAlert(const std::string& okTitle,
                                                const std::string& cancelTitle,
                                                const std::string& message,
                                                std::function<void(bool checked)> onCheckBoxClick) {
+    return askConfirmCheckBoxAlert(okTitle, cancelTitle, message, std::move(onCheckBoxClick))
+        .value_or(false);
+}
+
+std::optional<bool> AlertController::askConfirmCheckBoxAlert(
+    const std::string& okTitle, const std::string& cancelTitle, const std::string& message,
+    std::function<void(bool checked)> onCheckBoxClick) {
     AlertDescription alert =
         alertWithMessage(message, {{okTitle, AlertKey::Return}, {cancelTitle, AlertKey::Escape}});
     alert.checkBox =
         AlertCheckBox{localized("MLS_NoQueryAgain"), false, std::move(onCheckBoxClick)};
-    return sharedController().run(alert) == kAlertFirstButtonReturn;
+    return okOrCancel(sharedController().run(alert));
 }
 
 int64_t AlertController::showTextFieldAlert(const std::string& okTitle,
@@ -122,7 +155,7 @@ int64_t AlertController::showTextFieldAlert(const std::string& okTitle,
                                                         {otherTitle, AlertKey::None},
                                                         {cancelTitle, AlertKey::Escape}});
     alert.textField = AlertTextField{textFieldString, textFieldDelegate};
-    return sharedController().run(alert);
+    return orCancel(sharedController().run(alert), kAlertThirdButtonReturn);
 }
 
 void AlertController::showAlertWithNumberingMessage(const std::string& message) {

@@ -4,6 +4,13 @@
 // of alert runs modally at once and returns the user's answer. Every alert has
 // an empty informative text. Main thread only, except that a plain message
 // queued from another thread is handed to the main thread.
+//
+// A question that ends without the user's choice (the program quitting while
+// it is up, or before it came up; its window closed by the window manager)
+// is logged and answers as its cancel button; an alert of one button answers
+// "not pressed". A caller whose cancel would itself throw work away asks
+// with askConfirmAlert, which tells an unanswered question apart, and
+// chooses the safe answer itself.
 
 #include <cstdint>
 #include <deque>
@@ -35,6 +42,10 @@ public:
     // ok (Return), cancel (Escape); true for ok.
     static bool showConfirmAlert(const std::string& okTitle, const std::string& cancelTitle,
                                  const std::string& message);
+    // The same alert; none when it ended without the user's choice.
+    static std::optional<bool> askConfirmAlert(const std::string& okTitle,
+                                               const std::string& cancelTitle,
+                                               const std::string& message);
 
     // ok (Return), cancel (Escape), other: 1000 ok, 1001 cancel, 1002 other.
     static int64_t showConfirmAlert(const std::string& okTitle, const std::string& cancelTitle,
@@ -46,6 +57,10 @@ public:
     static bool showConfirmCheckBoxAlert(const std::string& okTitle, const std::string& cancelTitle,
                                          const std::string& message,
                                          std::function<void(bool checked)> onCheckBoxClick);
+    // The same alert; none when it ended without the user's choice.
+    static std::optional<bool> askConfirmCheckBoxAlert(
+        const std::string& okTitle, const std::string& cancelTitle, const std::string& message,
+        std::function<void(bool checked)> onCheckBoxClick);
 
     // ok (Return), other, cancel (Escape), with a text field holding
     // textFieldString that reports its edits to the delegate: 1000 ok,

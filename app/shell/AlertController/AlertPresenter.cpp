@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCheckBox>
-#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QHBoxLayout>
@@ -66,7 +65,8 @@ public:
         addButtons(column);
     }
 
-    int64_t response() const { return response_; }
+    // None until a button or its key answered.
+    std::optional<int64_t> response() const { return response_; }
 
 protected:
     void keyPressEvent(QKeyEvent* event) override {
@@ -81,13 +81,6 @@ protected:
         // default-button and reject handling would answer for any alert.
         event->accept();
         if (auto response = alert_.responseForKey(key)) finish(*response);
-    }
-
-    void closeEvent(QCloseEvent* event) override {
-        if (!finished_) {
-            finish(alert_.responseForKey(AlertKey::Escape).value_or(kAlertFirstButtonReturn));
-        }
-        event->accept();
     }
 
 private:
@@ -139,14 +132,12 @@ private:
     }
 
     void finish(int64_t response) {
-        finished_ = true;
         response_ = response;
         done(QDialog::Accepted);
     }
 
     const AlertDescription& alert_;
-    int64_t response_ = kAlertFirstButtonReturn;
-    bool finished_ = false;
+    std::optional<int64_t> response_;
 };
 
 // Centres the dialog on the screen the user is working on: the one holding
@@ -173,7 +164,7 @@ int64_t DialogAlertPresenter::runModal(const AlertDescription& alert) {
     dialog.adjustSize();
     centreOnWorkingScreen(dialog);
     dialog.exec();
-    return dialog.response();
+    return dialog.response().value_or(kAlertUnanswered);
 }
 
 }  // namespace sx

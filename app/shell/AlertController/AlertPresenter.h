@@ -21,6 +21,11 @@ namespace sx {
 inline constexpr int64_t kAlertFirstButtonReturn = 1000;
 inline constexpr int64_t kAlertSecondButtonReturn = 1001;
 inline constexpr int64_t kAlertThirdButtonReturn = 1002;
+// The answer of an alert that ended without a button pressed: its loop ended
+// by the program quitting (a termination signal, the program's own Exit), or
+// its window closed by the window manager. No button answers it, so callers
+// never take it for the user's choice.
+inline constexpr int64_t kAlertUnanswered = 0;
 
 // The key that presses a button besides a click.
 enum class AlertKey { None, Return, Escape };
@@ -87,15 +92,17 @@ class AlertPresenter {
 public:
     virtual ~AlertPresenter() = default;
     // Shows the alert modally on the main thread and returns the answer of
-    // the button that ended it (kAlertFirstButtonReturn + its index).
+    // the button that ended it (kAlertFirstButtonReturn + its index), or
+    // kAlertUnanswered when nothing pressed one.
     virtual int64_t runModal(const AlertDescription& alert) = 0;
 };
 
 // The real presenter: a modal dialog, centred in the visible frame of the
 // screen holding the middle of the active window (the main screen when no
 // window is active or it lies off every screen). Return and Escape press the
-// buttons that carry them; closing the dialog's window counts as Escape when
-// a button has that key, else as the first button.
+// buttons that carry them. Anything else that ends the dialog (the program
+// quitting while it is up or before it came up, the window manager closing
+// its window) answers kAlertUnanswered.
 class DialogAlertPresenter final : public AlertPresenter {
 public:
     int64_t runModal(const AlertDescription& alert) override;

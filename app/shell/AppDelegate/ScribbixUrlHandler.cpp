@@ -24,10 +24,19 @@ bool ScribbixUrlHandler::handleURL(const std::string& text) {
     assert(isMainThread());
     const auto roomId = ScribbixUrl::roomIdFromUrl(text);
     if (!roomId) return false;
-    const bool join = AlertController::showConfirmAlert(
+    const auto join = AlertController::askConfirmAlert(
         localized("MLS_JoinCloudBoardRoom"), localized("MLS_Cancel"),
         withRoom(localized("MLS_AskJoinCloudBoardRoom"), *roomId));
     if (!join) {
+        // The program is ending, or the question's window was closed: only
+        // the user's yes puts them in a room.
+        qInfo(
+            "ScribbixUrlHandler: the question to join ended without the user's answer; room %s "
+            "is not joined",
+            roomId->c_str());
+        return false;
+    }
+    if (!*join) {
         qInfo("ScribbixUrlHandler: the user did not join room %s", roomId->c_str());
         return false;
     }

@@ -5,8 +5,9 @@
 // mistake, or planted in a page, must not put the user in someone's room.
 //
 // Every URL that opens nothing leaves a log line: one without a room
-// (ScribbixUrl), one the user declined, and one that came while no cloud
-// board was there to open it. Main thread only.
+// (ScribbixUrl), one the user declined, one whose question ended without an
+// answer (the program quitting), and one that came while no cloud board was
+// there to open it. Main thread only.
 
 #include <string>
 #include <vector>

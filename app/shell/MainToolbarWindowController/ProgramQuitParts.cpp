@@ -47,9 +47,10 @@ void ProgramBusyWindow::hideBusyWindow() {
     MainWindowCoordinator::hideBusyWindow();
 }
 
-bool ProgramQuitAlerts::showConfirmAlert(const std::string& okTitle, const std::string& cancelTitle,
-                                         const std::string& message) {
-    return AlertController::showConfirmAlert(okTitle, cancelTitle, message);
+std::optional<bool> ProgramQuitAlerts::askConfirmAlert(const std::string& okTitle,
+                                                       const std::string& cancelTitle,
+                                                       const std::string& message) {
+    return AlertController::askConfirmAlert(okTitle, cancelTitle, message);
 }
 
 void ProgramQuitAlerts::showMessage(const std::string& message) {

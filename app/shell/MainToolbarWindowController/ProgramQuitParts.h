@@ -44,8 +44,8 @@ public:
 
 class ProgramQuitAlerts final : public QuitAlerts {
 public:
-    bool showConfirmAlert(const std::string& okTitle, const std::string& cancelTitle,
-                          const std::string& message) override;
+    std::optional<bool> askConfirmAlert(const std::string& okTitle, const std::string& cancelTitle,
+                                        const std::string& message) override;
     void showMessage(const std::string& message) override;
 };
 

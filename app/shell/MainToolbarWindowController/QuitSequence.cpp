@@ -57,10 +57,12 @@ void QuitSequence::run(bool askAboutRecording, const std::function<void()>& inst
     if (!recording) {
         saveBoardAsNote();
     } else {
-        const bool keep =
-            !askAboutRecording ||
-            parts_.alerts.showConfirmAlert(localized("MLS_SaveFile"), localized("MLS_Leave"),
-                                           localized("MLS_AreYouExitInRecording"));
+        // Leaving deletes the recording, so only the user's own word does it.
+        const bool keep = !askAboutRecording ||
+                          parts_.alerts
+                              .askConfirmAlert(localized("MLS_SaveFile"), localized("MLS_Leave"),
+                                               localized("MLS_AreYouExitInRecording"))
+                              .value_or(true);
         if (keep) {
             // The board note goes first: the video note that follows would
             // otherwise take the last free place.
@@ -179,9 +181,13 @@ void QuitSequence::waitForBoardNote(const std::optional<bool>& outcome) {
         qWarning("quitting: the board's note was not reported stored within %.1f s", timeout);
         parts_.busy.hideBusyWindow();
         busyShown_ = false;
-        const bool keepWaiting = parts_.alerts.showConfirmAlert(
-            localized("MLS_KeepWaiting"), localized("MLS_QuitWithoutNote"),
-            localized("MLS_BoardNoteNotSavedYet"));
+        // Quitting without the note gives the board up, so only the user's
+        // own word does it.
+        const bool keepWaiting =
+            parts_.alerts
+                .askConfirmAlert(localized("MLS_KeepWaiting"), localized("MLS_QuitWithoutNote"),
+                                 localized("MLS_BoardNoteNotSavedYet"))
+                .value_or(true);
         if (saved()) break;
         if (!keepWaiting) {
             qWarning("quitting: the user quits without the board's note");

@@ -33,6 +33,8 @@
 //   not finish in time is logged and the program quits anyway.
 // - A program ended meanwhile (a termination signal ends the loops) skips the
 //   remaining waits and questions, logged, and still runs the end.
+// - A question that ends without the user's choice keeps the work: the
+//   recording is saved, and the board's note is waited for.
 // - A second request while the sequence runs is logged and ignored.
 //
 // A termination signal (the session ends) ends the main loop without these
@@ -91,9 +93,10 @@ public:
 class QuitAlerts {
 public:
     virtual ~QuitAlerts() = default;
-    // Modal; true for ok.
-    virtual bool showConfirmAlert(const std::string& okTitle, const std::string& cancelTitle,
-                                  const std::string& message) = 0;
+    // Modal; true for ok, none when it ended without the user's choice.
+    virtual std::optional<bool> askConfirmAlert(const std::string& okTitle,
+                                                const std::string& cancelTitle,
+                                                const std::string& message) = 0;
     // Modal, so the user reads it before the program is gone.
     virtual void showMessage(const std::string& message) = 0;
 };

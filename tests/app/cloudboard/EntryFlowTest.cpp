@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include <atomic>
+#include <optional>
 
 #include "app/cloudboard/SXCloudBoardEntryWindowController/SXCloudBoardEntryWindowController.h"
 #include "app/foundation/Extension/Error+Scribbix.h"
@@ -78,6 +79,19 @@ TEST_F(Gate, NewerServerAsksToUpdateAndOffersTheDownload) {
     EXPECT_FALSE(shell.did("entry:"));
 }
 
+// Escape presses "MLS_Download" here, so a question the program's end cut
+// short must not count as it.
+TEST_F(Gate, AnUpdateQuestionNobodyAnsweredOpensNoDownloadPage) {
+    requests->answerOnWorker = true;
+    requests->versionReplies.push_back(CloudBoardResult<std::string>::success("10.0.0"));
+    presenter->scriptResponse(kAlertUnanswered);
+
+    EXPECT_FALSE(service.prepareToOpenCloudBoard());
+
+    EXPECT_EQ(presenter->shown().size(), 1u);
+    EXPECT_TRUE(shell.actions.empty()) << "the shell was asked to act";
+}
+
 TEST_F(Gate, RefusalNamesTheSupportedLiteralWhateverThePreferenceHolds) {
     ASSERT_TRUE(PreferenceController::setCloudBoardMinimumAPIVersion("5.0.0"));
     requests->versionReplies.push_back(CloudBoardResult<std::string>::success("6.1"));
@@ -105,12 +119,13 @@ TEST_F(Gate, ServerThatNeverAnswersEndsInOperationFailed) {
     EXPECT_TRUE(warnings.contains("did not tell its API version"));
 }
 
-// What stands in the room's way, the answer, and what must follow.
+// What stands in the room's way, the answer (none: the question ended
+// without the user's choice), and what must follow.
 struct ConflictCase {
     const char* name;
     bool recording, paused, settingsOpen, cameraRunning;
     uint64_t board, tool;
-    bool done;
+    std::optional<bool> done;
     std::vector<std::string> actions;
     uint64_t boardAfter;
 };
@@ -126,9 +141,11 @@ TEST_P(GateConflicts, QuestionAndItsEffects) {
     shell.cameraRunning = c.cameraRunning;
     ASSERT_TRUE(PreferenceController::setNowUseBoardType(c.board));
     ASSERT_TRUE(PreferenceController::setToolState(c.tool));
-    presenter->scriptResponse(c.done ? kAlertFirstButtonReturn : kAlertSecondButtonReturn);
+    presenter->scriptResponse(!c.done   ? kAlertUnanswered
+                              : *c.done ? kAlertFirstButtonReturn
+                                        : kAlertSecondButtonReturn);
 
-    EXPECT_EQ(service.prepareToOpenCloudBoard(), c.done);
+    EXPECT_EQ(service.prepareToOpenCloudBoard(), c.done.value_or(false));
 
     ASSERT_EQ(presenter->shownMessages(),
               std::vector<std::string>{
@@ -166,7 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
             "BoardAndPen", false, false, false, false, 1, 3, true, {"restoreBoard", "cursor"}, 1},
         ConflictCase{"PenOnly", false, false, false, false, 0, 3, true, {"cursor"}, 0},
         ConflictCase{"CancelKeepsBoardButResetsIt", false, false, false, false, 1, 2, false, {}, 0},
-        ConflictCase{"CancelStopsNothing", true, false, false, true, 0, 3, false, {}, 0}),
+        ConflictCase{"CancelStopsNothing", true, false, false, true, 0, 3, false, {}, 0},
+        // The program's end keeps the board in use: it becomes a note.
+        ConflictCase{
+            "UnansweredChangesNothing", true, false, false, true, 2, 3, std::nullopt, {}, 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Gate, NothingInTheWayAsksNothing) {
@@ -216,23 +236,28 @@ TEST_F(OpenEntry, EmptyTokenWithTheQuestionOffSwitchesItOnAndOpens) {
 
 // Without an account token the user is asked to log in first: "MLS_Done"
 // runs the account window, then the start window of the same room; cancel
-// opens the start window at once. Either way the question stays on.
+// opens the start window at once; a question the program's end cut short
+// opens nothing and gives the toolbar and the notes back. Whatever the
+// answer the question stays on.
 TEST_F(OpenEntry, TheLoginQuestionLeadsThroughTheAccountWindowOrStraightOn) {
     struct Case {
-        bool login;
+        std::optional<bool> login;       // none: nobody answered
         std::vector<std::string> after;  // what follows the notes being hidden
     } cases[] = {
         {true, {"account", "entry:room-9"}},
         {false, {"entry:room-9"}},
+        {std::nullopt, {"showToolbar", "showNotes"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.login);
+        SCOPED_TRACE(c.login ? (*c.login ? "login" : "cancel") : "unanswered");
         shell.actions.clear();
         ASSERT_TRUE(PreferenceController::setAuthenticationAccountToken(std::nullopt));
         ASSERT_TRUE(PreferenceController::setQueryAuthencationAccountLogin(true));
-        presenter->scriptResponse(c.login ? kAlertFirstButtonReturn : kAlertSecondButtonReturn);
+        presenter->scriptResponse(!c.login   ? kAlertUnanswered
+                                  : *c.login ? kAlertFirstButtonReturn
+                                             : kAlertSecondButtonReturn);
         service.requestOpenCloudEntryWindowWithRoomID("room-9");
-        ASSERT_TRUE(waitUntil([&] { return shell.did("entry:room-9"); }, 5));
+        ASSERT_TRUE(waitUntil([&] { return shell.did(c.after.back()); }, 5));
         const auto hidden = std::find(shell.actions.begin(), shell.actions.end(), "hideNotes");
         ASSERT_NE(hidden, shell.actions.end());
         EXPECT_EQ(std::vector<std::string>(hidden + 1, shell.actions.end()), c.after);

@@ -369,6 +369,21 @@ TEST_F(NoteInkEditor, ClosingWithoutSavingHandsNothingBackAndAsksOnlyAboutARecor
     EXPECT_FALSE(results[0].saved);
     EXPECT_TRUE(addedNotes.empty());
     EXPECT_TRUE(std::filesystem::exists(*editor->recordingFileURL())) << "Exit keeps the files";
+
+    // A question the program's end cut short saves: Exit would throw the
+    // recording away without the user's word.
+    results.clear();
+    open();
+    startRecording();
+    ASSERT_TRUE(editor->recordingFileURL());
+    std::ofstream(*editor->recordingFileURL()) << "movie";
+    presenter->scriptResponse(kAlertUnanswered);
+    editor->close();
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_TRUE(results[0].saved);
+    ASSERT_EQ(addedNotes.size(), 1u) << "the recording did not become a video note";
+    EXPECT_EQ(addedNotes[0].mp4,
+              std::filesystem::path(*editor->recordingFileURL()).replace_extension("mp4"));
 }
 
 TEST_F(NoteInkEditor, ThePreferencesInForceBeforeAreInForceAfter) {

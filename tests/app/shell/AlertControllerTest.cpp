@@ -7,10 +7,14 @@
 #include <QTest>
 #include <QTimer>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
+#include <tuple>
+#include <variant>
 #include <vector>
 
 #include "app/foundation/Extension/Error+Scribbix.h"
@@ -136,6 +140,16 @@ int64_t checkBoxConfirm() {
 int64_t textField() {
     return AlertController::showTextFieldAlert("Yes", "No", "Later", "m", "x", nullptr);
 }
+// Answers that may be none come back as 1, 0 and -1 for none.
+int64_t yesNoOrNone(std::optional<bool> answer) {
+    return answer ? int64_t(*answer) : -1;
+}
+int64_t askConfirm() {
+    return yesNoOrNone(AlertController::askConfirmAlert("Yes", "No", "m"));
+}
+int64_t askCheckBoxConfirm() {
+    return yesNoOrNone(AlertController::askConfirmCheckBoxAlert("Yes", "No", "m", nullptr));
+}
 
 class AlertResponseTest : public AlertControllerTest,
                           public ::testing::WithParamInterface<ResponseCase> {};
@@ -176,6 +190,9 @@ INSTANTIATE_TEST_SUITE_P(
                      1002,
                      {"Yes", "No", "Later"},
                      {R, E, N}},
+        ResponseCase{"AskReturn", askConfirm, R, 1, {"Yes", "No"}, {R, E}},
+        ResponseCase{"AskEscape", askConfirm, E, 0, {"Yes", "No"}, {R, E}},
+        ResponseCase{"AskCheckBoxEscape", askCheckBoxConfirm, E, 0, {"Yes", "No"}, {R, E}},
         ResponseCase{"CheckBoxReturn", checkBoxConfirm, R, 1, {"Yes", "No"}, {R, E}},
         ResponseCase{"CheckBoxEscape", checkBoxConfirm, E, 0, {"Yes", "No"}, {R, E}},
         ResponseCase{"TextFieldReturn", textField, R, 1000, {"Yes", "Later", "No"}, {R, N, E}},
@@ -311,8 +328,9 @@ TEST(DialogAlertPresenterTest, KeysAndClicksGiveTheirButtonsAnswers) {
     whenDialogUp([](QWidget* dialog) { buttonTitled(dialog, "Later")->click(); });
     EXPECT_EQ(presenter.runModal(alert), 1001);
 
+    // Closed by the window manager, it was not answered, whatever its keys.
     whenDialogUp([](QWidget* dialog) { dialog->close(); });
-    EXPECT_EQ(presenter.runModal(alert), 1002);
+    EXPECT_EQ(presenter.runModal(alert), kAlertUnanswered);
 }
 
 TEST(DialogAlertPresenterTest, EscapeWithoutACancelButtonLeavesTheAlertUp) {
@@ -327,6 +345,80 @@ TEST(DialogAlertPresenterTest, EscapeWithoutACancelButtonLeavesTheAlertUp) {
     });
     EXPECT_EQ(presenter.runModal(alert), 1000);
 }
+
+// --- Questions ended without an answer --------------------------------------------
+
+// Lets loops run again once a quit ended them, as the program's next exec()
+// would.
+void forgetTheQuit() {
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+    QCoreApplication::exec();
+}
+
+// A kind of question and what it answers when nobody answers it: the
+// cancel button, for a single button "not pressed", and none (-1) where the
+// caller asks to be told.
+struct QuestionKind {
+    const char* name;
+    std::function<int64_t()> run;
+    int64_t unanswered;
+};
+void PrintTo(const QuestionKind& kind, std::ostream* out) {
+    *out << kind.name;
+}
+
+// How a question ends without a press: the program quits while it is up (a
+// termination signal, the program's own Exit), it comes up once the program
+// is quitting, or the window manager closes its window.
+struct QuestionEnding {
+    const char* name;
+    bool quitBefore;
+    std::function<void(QWidget* dialog)> whileUp;
+};
+void PrintTo(const QuestionEnding& ending, std::ostream* out) {
+    *out << ending.name;
+}
+
+const QuestionKind kQuestionKinds[] = {
+    {"OkTitle", okTitleAlert, 0},
+    {"Confirm", confirm, 0},
+    {"ThreeButtons", threeButtons, kAlertSecondButtonReturn},
+    {"CheckBox", checkBoxConfirm, 0},
+    {"TextField", textField, kAlertThirdButtonReturn},
+    {"AskConfirm", askConfirm, -1},
+    {"AskCheckBox", askCheckBoxConfirm, -1},
+};
+
+const QuestionEnding kQuestionEndings[] = {
+    {"TheProgramQuits", false, [](QWidget*) { QCoreApplication::exit(0); }},
+    {"TheProgramIsQuitting", true, nullptr},
+    {"TheWindowIsClosed", false, [](QWidget* dialog) { dialog->close(); }},
+};
+
+class UnansweredQuestionTest
+    : public ::testing::TestWithParam<std::tuple<QuestionKind, QuestionEnding>> {
+protected:
+    void SetUp() override { AlertController::setPresenterForTesting(nullptr); }
+};
+
+TEST_P(UnansweredQuestionTest, AnswersAsItsCancelButton) {
+    const auto& [kind, ending] = GetParam();
+    if (ending.quitBefore) QCoreApplication::exit(0);
+    if (ending.whileUp) whenDialogUp(ending.whileUp);
+    const int64_t answer = kind.run();
+    forgetTheQuit();
+    EXPECT_EQ(answer, kind.unanswered);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "the question stays up";
+}
+
+INSTANTIATE_TEST_SUITE_P(KindsAndEndings, UnansweredQuestionTest,
+                         ::testing::Combine(::testing::ValuesIn(kQuestionKinds),
+                                            ::testing::ValuesIn(kQuestionEndings)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    std::get<1>(info.param).name;
+                         });
 
 TEST(DialogAlertPresenterTest, TheAlertIsCentredOnTheScreenOfTheActiveWindow) {
     // Beside the main screen, a second one to its right; their visible

@@ -59,8 +59,10 @@ struct Fakes final : QuitPictureCache,
     bool objects = true;
     bool room = true;
     Save save = Save::Reported;
-    bool keepRecording = true;           // the answer to the recording question
-    std::vector<bool> keepWaiting;       // answers to the note question, in turn
+    // The answers to the recording question and, in turn, to the note
+    // question; none: the question ended without the user's choice.
+    std::optional<bool> keepRecording = true;
+    std::vector<std::optional<bool>> keepWaiting;
     std::function<void()> whileWaiting;  // run once, at the first busy window
 
     void clearLocalImage() override { log.push_back("cache.clear"); }
@@ -120,8 +122,8 @@ struct Fakes final : QuitPictureCache,
     }
     void hideBusyWindow() override { log.push_back("busy:hide"); }
 
-    bool showConfirmAlert(const std::string& ok, const std::string& cancel,
-                          const std::string& message) override {
+    std::optional<bool> askConfirmAlert(const std::string& ok, const std::string& cancel,
+                                        const std::string& message) override {
         if (message == localized("MLS_AreYouExitInRecording")) {
             EXPECT_EQ(ok, localized("MLS_SaveFile"));
             EXPECT_EQ(cancel, localized("MLS_Leave"));
@@ -134,7 +136,7 @@ struct Fakes final : QuitPictureCache,
         log.push_back("ask:note");
         if (save == Save::Late) QTimer::singleShot(0, &timers, [this] { reportSave(true); });
         if (keepWaiting.empty()) return false;
-        const bool answer = keepWaiting.front();
+        const std::optional<bool> answer = keepWaiting.front();
         keepWaiting.erase(keepWaiting.begin());
         return answer;
     }
@@ -233,7 +235,7 @@ TEST(QuitSequence, RunsItsStepsInTheirOrder) {
 // Every combination keeps the rules that protect the user's work.
 struct Combination {
     Rec rec;
-    bool keep;  // the answer to the recording question
+    std::optional<bool> keep;  // the answer to the recording question
     uint64_t kind;
     bool objects;
     bool room;
@@ -244,8 +246,9 @@ struct Combination {
 std::vector<Combination> everyCombination() {
     std::vector<Combination> all;
     for (const Rec rec : {Rec::None, Rec::Running, Rec::Paused}) {
-        for (const bool keep : {true, false}) {
-            if (rec == Rec::None && !keep) continue;  // nothing is asked
+        for (const std::optional<bool> keep :
+             {std::optional(true), std::optional(false), std::optional<bool>()}) {
+            if (rec == Rec::None && keep != true) continue;  // nothing is asked
             for (const uint64_t kind : {0u, 1u, 2u}) {
                 for (const bool objects : {false, true}) {
                     for (const bool room : {false, true}) {
@@ -266,7 +269,8 @@ std::vector<Combination> everyCombination() {
 TEST(QuitSequence, EveryCombinationKeepsTheRules) {
     for (const Combination& c : everyCombination()) {
         SCOPED_TRACE(testing::Message()
-                     << "recording " << int(c.rec) << " keep " << c.keep << " kind " << c.kind
+                     << "recording " << int(c.rec) << " keep "
+                     << (c.keep ? (*c.keep ? "yes" : "no") : "unanswered") << " kind " << c.kind
                      << " objects " << c.objects << " room " << c.room << " save " << int(c.save)
                      << " update " << c.update);
         Fakes f;
@@ -294,7 +298,8 @@ TEST(QuitSequence, EveryCombinationKeepsTheRules) {
         EXPECT_EQ(has("install"), c.update);
 
         const bool recording = c.rec != Rec::None;
-        const bool kept = recording && (c.keep || c.update);
+        // A question nobody answered keeps the recording.
+        const bool kept = recording && (c.keep.value_or(true) || c.update);
         EXPECT_EQ(has("ask:recording"), recording && !c.update);
         EXPECT_EQ(has("stop"), kept) << "a kept recording stops as at the bar";
         EXPECT_EQ(has("discard"), recording && !kept) << "a recording left makes no note";
@@ -362,11 +367,12 @@ TEST(QuitSequence, ANoteThatNeverReportsIsAskedAboutAgainAndLogged) {
     test::WarningCapture warnings;
     Fakes f;
     f.save = Save::Never;
-    f.keepWaiting = {true, true, false};
+    // A question nobody answered waits on, as a yes does.
+    f.keepWaiting = {true, std::nullopt, true, false};
     f.exit();
-    EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "ask:note"), 3);
+    EXPECT_EQ(std::count(f.log.begin(), f.log.end(), "ask:note"), 4);
     EXPECT_EQ(f.log.back(), "terminate");
-    EXPECT_EQ(warnings.count("the board's note was not reported stored"), 3u);
+    EXPECT_EQ(warnings.count("the board's note was not reported stored"), 4u);
     EXPECT_TRUE(warnings.contains("quits without the board's note"));
 }
 

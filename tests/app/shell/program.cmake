@@ -36,3 +36,11 @@ sx_x11_test(test_shell_lesson
     SOURCES LessonProgramTest.cpp
     LIBS sx_program_testing
     TIMEOUT 240)
+
+# Questions of the real program that its end leaves unanswered (a
+# termination signal, Exit on the toolbar): a note's delete question keeps the
+# note, a link's question to join a room joins nothing.
+sx_x11_test(test_shell_unanswered_questions
+    SOURCES UnansweredQuestionProgramTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/LocalHttpServer.cpp
+    LIBS sx_program_testing Qt6::Network
+    TIMEOUT 300)
