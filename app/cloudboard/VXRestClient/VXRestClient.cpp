@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 
 #include "app/foundation/Extension/Error+Network.h"
 #include "app/foundation/Extension/Error+Scribbix.h"
@@ -113,6 +114,21 @@ std::unique_ptr<VXRestClient> VXRestClient::make(const std::string& baseURL,
     return std::make_unique<VXRestClient>(baseURL, std::move(transport));
 }
 
+namespace {
+
+// A request's block may hold the last reference to its client, which then
+// ends on that request's thread, after the block: that thread cannot wait
+// for itself, and has nothing left to do but return.
+void joinWorkerThread(std::thread& thread) {
+    if (!thread.joinable()) return;
+    if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();
+    else
+        thread.join();
+}
+
+}  // namespace
+
 VXRestClient::VXRestClient(const std::string& baseURL, std::shared_ptr<HttpTransport> transport)
     : baseURL_(baseURL),
       transport_(transport ? std::move(transport) : httpTransport()),
@@ -133,8 +149,7 @@ VXRestClient::~VXRestClient() {
         });
         workers.swap(workers_);
     }
-    for (auto& w : workers)
-        if (w->thread.joinable()) w->thread.join();
+    for (auto& w : workers) joinWorkerThread(w->thread);
 }
 
 VXObjectManager* VXRestClient::objectManagerForType(int type) {
@@ -235,7 +250,7 @@ VXRestOperationPtr VXRestClient::start(
 void VXRestClient::reap() {
     for (auto it = workers_.begin(); it != workers_.end();) {
         if ((*it)->done) {
-            if ((*it)->thread.joinable()) (*it)->thread.join();
+            joinWorkerThread((*it)->thread);
             it = workers_.erase(it);
         } else {
             ++it;

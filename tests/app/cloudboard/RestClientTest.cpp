@@ -10,6 +10,7 @@
 
 #include "app/cloudboard/SXRestClient/SXRestClient.h"
 #include "app/foundation/Extension/Error+Scribbix.h"
+#include "platform/MainLoop.h"
 #include "tests/app/cloudboard/CloudBoardTestSupport.h"
 #include "tests/support/LocalHttpServer.h"
 
@@ -391,6 +392,23 @@ TEST_F(RestClient, ATransportFailureIsANetworkError) {
     ASSERT_TRUE(outcome.has_value());
     EXPECT_FALSE(outcome->ok);
     EXPECT_NE(findNetworkError(outcome->error), nullptr) << alertMessage(outcome->error);
+}
+
+// A client may end with its last request: the one holding it lets go in the
+// request's own block, which runs on the request's thread.
+TEST_F(RestClient, AClientLetGoInItsLastRequestsBlockEndsCleanly) {
+    std::shared_ptr<SXRestClient> owned = SXRestClient::make(server.baseURL());
+    ASSERT_NE(owned, nullptr);
+    std::weak_ptr<SXRestClient> watch = owned;
+    Handoff<Outcome> h;
+    SXRestClient& raw = *owned;
+    raw.versionWithSuccess(
+        [&h, keep = std::move(owned)](const std::string& t) {
+            h.set({true, {}, t});
+        },
+        failTo(h));
+    ASSERT_TRUE(h.wait().has_value());
+    EXPECT_TRUE(waitUntil([&] { return watch.expired(); }, 5)) << "the client was never freed";
 }
 
 TEST_F(RestClient, CancellingStopsObjectRequestsButNotLeavesOrPictures) {
