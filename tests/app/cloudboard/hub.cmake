@@ -7,6 +7,8 @@ sx_test(test_cloudboard_hub
         ${CMAKE_CURRENT_LIST_DIR}/HubProtocolTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/SignalRWrapperTest.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/AllLogLines.h
+        ${PROJECT_SOURCE_DIR}/tests/support/TestHubSocket.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/TestHubSocket.h
         ${PROJECT_SOURCE_DIR}/tests/support/TestSignalRHub.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/TestSignalRHub.h
     LIBS sx_cloudboard Qt6::WebSockets

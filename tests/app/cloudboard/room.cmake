@@ -8,6 +8,8 @@ sx_test(test_cloudboard_room
         ${CMAKE_CURRENT_LIST_DIR}/RoomWindowTest.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/FakeRoomRequests.h
         ${PROJECT_SOURCE_DIR}/tests/support/AllLogLines.h
+        ${PROJECT_SOURCE_DIR}/tests/support/TestHubSocket.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/TestHubSocket.h
         ${PROJECT_SOURCE_DIR}/tests/support/TestSignalRHub.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/TestSignalRHub.h
     LIBS sx_cloudboard sx_shell_testing Qt6::WebSockets
@@ -26,6 +28,8 @@ sx_x11_test(test_cloudboard_room_x11
         ${CMAKE_CURRENT_LIST_DIR}/RoomWindowX11Test.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/FakeRoomRequests.h
         ${PROJECT_SOURCE_DIR}/tests/support/AllLogLines.h
+        ${PROJECT_SOURCE_DIR}/tests/support/TestHubSocket.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/TestHubSocket.h
         ${PROJECT_SOURCE_DIR}/tests/support/TestSignalRHub.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/TestSignalRHub.h
     LIBS sx_cloudboard sx_shell_testing Qt6::WebSockets
