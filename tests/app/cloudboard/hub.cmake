@@ -11,5 +11,5 @@ sx_test(test_cloudboard_hub
         ${PROJECT_SOURCE_DIR}/tests/support/TestHubSocket.h
         ${PROJECT_SOURCE_DIR}/tests/support/TestSignalRHub.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/TestSignalRHub.h
-    LIBS sx_cloudboard Qt6::WebSockets
+    LIBS sx_cloudboard
     TIMEOUT 120)

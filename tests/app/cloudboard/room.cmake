@@ -12,7 +12,7 @@ sx_test(test_cloudboard_room
         ${PROJECT_SOURCE_DIR}/tests/support/TestHubSocket.h
         ${PROJECT_SOURCE_DIR}/tests/support/TestSignalRHub.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/TestSignalRHub.h
-    LIBS sx_cloudboard sx_shell_testing Qt6::WebSockets
+    LIBS sx_cloudboard sx_shell_testing
     TIMEOUT 180)
 set_property(TEST test_cloudboard_room APPEND PROPERTY ENVIRONMENT
     "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu" "QTWEBENGINE_DISABLE_SANDBOX=1"
@@ -32,7 +32,7 @@ sx_x11_test(test_cloudboard_room_x11
         ${PROJECT_SOURCE_DIR}/tests/support/TestHubSocket.h
         ${PROJECT_SOURCE_DIR}/tests/support/TestSignalRHub.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/TestSignalRHub.h
-    LIBS sx_cloudboard sx_shell_testing Qt6::WebSockets
+    LIBS sx_cloudboard sx_shell_testing
     TIMEOUT 300)
 set_property(TEST test_cloudboard_room_x11 APPEND PROPERTY ENVIRONMENT
     "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu" "QTWEBENGINE_DISABLE_SANDBOX=1"
