@@ -29,6 +29,8 @@ bool hasToken(const QByteArray& list, const QByteArray& token) {
 WebSocketClient::WebSocketClient(size_t maxMessageBytes, QObject* parent)
     : QObject(parent), reader_(maxMessageBytes) {
     closeTimer_.setSingleShot(true);
+    // A coarse timer may end the wait up to 5 % early.
+    closeTimer_.setTimerType(Qt::PreciseTimer);
     connect(&closeTimer_, &QTimer::timeout, this, &WebSocketClient::closeWaitOver);
 }
 
@@ -94,6 +96,8 @@ void WebSocketClient::close(uint16_t code) {
         return;
     }
     writeFrame(WebSocketOpcode::Close, encodeClosePayload(code));
+    // Out now rather than on a later turn: the program may be quitting.
+    tcp_->flush();
     closeSent_ = true;
     state_ = State::Closing;
     closeTimer_.start(kCloseWait);

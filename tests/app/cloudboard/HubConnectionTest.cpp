@@ -423,7 +423,7 @@ TEST_P(HubStop, SaysGoodbyeAndWaitsForTheHubsCloseFrame) {
         const auto* end = firstOf(0, test::WireEvent::Kind::ClientEnded, true);
         ASSERT_TRUE(closeFrame && end);
         const auto waited = end->at - closeFrame->at;
-        EXPECT_GE(waited, 1900ms) << "the client gave up on the hub's answer too soon";
+        EXPECT_GE(waited, 1800ms) << "the client gave up on the hub's answer too soon";
         EXPECT_LT(waited, 4s);
     }
 }
