@@ -6,8 +6,6 @@ find_package(Threads REQUIRED)
 find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Widgets DBus Network Test)
 # The cameras the webcam settings offer.
 find_package(Qt6 6.4 REQUIRED COMPONENTS Multimedia)
-# The cloud board's hub connection.
-find_package(Qt6 6.4 REQUIRED COMPONENTS WebSockets)
 # The cloud board's room page and its script bridge.
 find_package(Qt6 6.4 REQUIRED COMPONENTS WebEngineWidgets WebChannel)
 find_package(Qt6Keychain 0.13 REQUIRED)

@@ -1,9 +1,13 @@
-# The hub client: the JSON hub protocol and its connection over WebSockets,
-# negotiated by HTTP.
+# The hub client: the JSON hub protocol and its connection over our own
+# WebSocket client, negotiated by HTTP.
 sx_library(sx_platform_hub
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/hub/HubConnection.cpp
         ${CMAKE_CURRENT_LIST_DIR}/hub/HubConnection.h
         ${CMAKE_CURRENT_LIST_DIR}/hub/HubProtocol.cpp
         ${CMAKE_CURRENT_LIST_DIR}/hub/HubProtocol.h
-    LIBS sx_platform_core Qt6::Network Qt6::WebSockets)
+        ${CMAKE_CURRENT_LIST_DIR}/hub/WebSocketClient.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/hub/WebSocketClient.h
+        ${CMAKE_CURRENT_LIST_DIR}/hub/WebSocketFrames.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/hub/WebSocketFrames.h
+    LIBS sx_platform_core Qt6::Network)

@@ -5,11 +5,13 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrlQuery>
-#include <QWebSocket>
 #include <QtDebug>
 
 namespace sx::hub {
 namespace {
+
+// A frame may carry several records; each record keeps its own bound.
+constexpr size_t kMaxMessageBytes = 4 * kMaxRecordBytes;
 
 bool isLoopbackHost(const QString& host) {
     if (host.compare(QStringLiteral("localhost"), Qt::CaseInsensitive) == 0) return true;
@@ -149,30 +151,28 @@ void HubConnection::negotiated(uint64_t attempt, QNetworkReply* reply) {
     query.addQueryItem(QStringLiteral("id"), QString::fromStdString(connectionToken_));
     url.setQuery(query);
 
-    // Parented to the connection, and let go of by deleteLater so that a
-    // socket is never deleted inside its own signal.
-    auto* socket = new QWebSocket(QString(), QWebSocketProtocol::VersionLatest, this);
+    // Parented to the connection until it is let go of, and then left to
+    // finish its close by itself (see teardown).
+    auto* socket = new WebSocketClient(kMaxMessageBytes, this);
     socket_ = socket;
     reader_ = HubRecordReader();
     handshaken_ = false;
-    connect(socket, &QWebSocket::connected, this, [this, attempt] { socketConnected(attempt); });
-    connect(socket, &QWebSocket::textMessageReceived, this,
-            [this, attempt](const QString& text) { socketText(attempt, text); });
-    connect(socket, &QWebSocket::binaryMessageReceived, this, [this, attempt](const QByteArray&) {
-        if (attempt != attempt_) return;
-        qWarning("hub: a binary frame from %s was dropped; the JSON protocol sends text",
-                 qPrintable(loggableUrl(hubUrl_)));
-    });
-    connect(socket, &QWebSocket::disconnected, this, [this, attempt, socket] {
-        if (socket == socket_) socketGone(attempt, socket->closeReason());
-    });
-    // Qt 6.4 names the signal error(); errorOccurred came later.
-    connect(socket, qOverload<QAbstractSocket::SocketError>(&QWebSocket::error), this,
-            [this, attempt, socket](QAbstractSocket::SocketError) {
-                if (socket == socket_) socketGone(attempt, socket->errorString());
+    connect(socket, &WebSocketClient::connected, this,
+            [this, attempt] { socketConnected(attempt); });
+    connect(socket, &WebSocketClient::textMessageReceived, this,
+            [this, attempt](const QByteArray& text) { socketText(attempt, text); });
+    connect(socket, &WebSocketClient::binaryMessageReceived, this,
+            [this, attempt](const QByteArray&) {
+                if (attempt != attempt_) return;
+                qWarning("hub: a binary frame from %s was dropped; the JSON protocol sends text",
+                         qPrintable(loggableUrl(hubUrl_)));
+            });
+    connect(socket, &WebSocketClient::disconnected, this,
+            [this, attempt, socket](const QString& reason) {
+                if (socket == socket_) socketGone(attempt, reason);
             });
     stepTimer_.start(options_.stepTimeout);
-    socket->open(QNetworkRequest(url));
+    socket->open(url);
 }
 
 void HubConnection::socketConnected(uint64_t attempt) {
@@ -181,10 +181,10 @@ void HubConnection::socketConnected(uint64_t attempt) {
     sendRecord(encodeHandshakeRequest());
 }
 
-void HubConnection::socketText(uint64_t attempt, const QString& text) {
+void HubConnection::socketText(uint64_t attempt, const QByteArray& text) {
     if (attempt != attempt_ || !socket_) return;
     if (handshaken_) serverTimer_.start(options_.serverTimeout);
-    if (!reader_.feed(text.toUtf8())) {
+    if (!reader_.feed(text)) {
         const std::string reason =
             "a record from the hub grew past " + std::to_string(kMaxRecordBytes) + " bytes";
         if (handshaken_)
@@ -220,31 +220,9 @@ void HubConnection::handleRecord(const QByteArray& record) {
         return;
     }
     switch (message->type) {
-        case HubMessageType::Invocation: {
-            const auto route = routes_.find(message->target);
-            if (route == routes_.end()) {
-                qWarning("hub: no handler for the hub method \"%s\"; the invocation was dropped",
-                         message->target.c_str());
-                return;
-            }
-            std::vector<std::string> texts;
-            for (const auto& argument : message->arguments) {
-                if (!argument.isString) break;
-                texts.push_back(argument.text);
-            }
-            if (texts.size() != message->arguments.size() ||
-                texts.size() != route->second.argumentCount) {
-                qWarning(
-                    "hub: \"%s\" came with %zu arguments where %zu texts were expected; dropped",
-                    message->target.c_str(), message->arguments.size(),
-                    route->second.argumentCount);
-                return;
-            }
-            // The handler may remove the route or the connection; it runs on a copy.
-            const Handler handler = route->second.handler;
-            if (handler) handler(texts);
+        case HubMessageType::Invocation:
+            invoke(*message);
             return;
-        }
         case HubMessageType::Close: {
             const std::string reason = message->error.value_or("");
             if (message->allowReconnect) {
@@ -265,6 +243,40 @@ void HubConnection::handleRecord(const QByteArray& record) {
             // Pings only keep the time-out from running out, which receiving did.
             return;
     }
+}
+
+void HubConnection::invoke(const HubMessage& message) {
+    const auto route = routes_.find(message.target);
+    if (route == routes_.end()) {
+        qWarning("hub: no handler for the hub method \"%s\"; the invocation was dropped",
+                 message.target.c_str());
+        complete(message, "the client has no method \"" + message.target + "\"");
+        return;
+    }
+    std::vector<std::string> texts;
+    for (const auto& argument : message.arguments) {
+        if (!argument.isString) break;
+        texts.push_back(argument.text);
+    }
+    const size_t expected = route->second.argumentCount;
+    if (texts.size() != message.arguments.size() || texts.size() != expected) {
+        qWarning("hub: \"%s\" came with %zu arguments where %zu texts were expected; dropped",
+                 message.target.c_str(), message.arguments.size(), expected);
+        complete(message, "the client's method \"" + message.target + "\" takes " +
+                              std::to_string(expected) + " texts");
+        return;
+    }
+    // The handler may remove the route or the connection; it runs on a copy.
+    const Handler handler = route->second.handler;
+    const uint64_t attempt = attempt_;
+    QPointer<HubConnection> self(this);
+    if (handler) handler(texts);
+    // A handler that stopped the connection leaves nobody to answer to.
+    if (self && attempt == attempt_ && socket_) complete(message, std::nullopt);
+}
+
+void HubConnection::complete(const HubMessage& message, const std::optional<std::string>& error) {
+    if (message.invocationId) sendRecord(encodeCompletion(*message.invocationId, error));
 }
 
 void HubConnection::handshakeDone() {
@@ -359,11 +371,12 @@ void HubConnection::teardown() {
         reply->deleteLater();
     }
     if (socket_) {
-        QWebSocket* socket = socket_;
+        // The socket closes as a handshake, in its own time; nothing of it
+        // reaches this connection any more.
+        WebSocketClient* socket = socket_;
         socket_ = nullptr;
         disconnect(socket, nullptr, this, nullptr);
-        socket->abort();
-        socket->deleteLater();
+        socket->closeAndDelete();
     }
     handshaken_ = false;
     connectionId_.clear();
@@ -371,7 +384,7 @@ void HubConnection::teardown() {
 
 void HubConnection::sendRecord(const QByteArray& record) {
     if (!socket_) return;
-    const qint64 sent = socket_->sendTextMessage(QString::fromUtf8(record));
+    const qint64 sent = socket_->sendText(record);
     if (sent != record.size())
         qWarning("hub: a record to %s was not sent in full (%lld of %lld bytes)",
                  qPrintable(loggableUrl(hubUrl_)), static_cast<long long>(sent),

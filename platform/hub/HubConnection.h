@@ -21,7 +21,16 @@
 //   means "closed" at once.
 // - A close message that does not allow reconnection ends the connection:
 //   "closed", with the server's error or without one.
-// - stop() ends everything at once and tells the delegate nothing.
+// - stop() ends the connection at once for its owner and tells the delegate
+//   nothing. On the wire it is a goodbye: an open connection sends the
+//   close message, then the WebSocket's close frame, and the socket waits
+//   for the server's close frame (at most WebSocketClient::kCloseWait) on
+//   its own before TCP ends, so the connection may be destroyed right
+//   after. Every other end of a socket (the server's close, a handshake
+//   that timed out, a reconnect) closes it the same way.
+// - An invocation that carries an invocation id is answered with a
+//   completion once its handler has run, or with a completion holding an
+//   error when no handler takes it; one without an id gets no answer.
 // - The connection token and any query of the hub address never reach a log
 //   or an error text: logged addresses lose their query, and server texts
 //   that echo the token have it masked.
@@ -44,10 +53,10 @@
 
 #include "platform/Error.h"
 #include "platform/hub/HubProtocol.h"
+#include "platform/hub/WebSocketClient.h"
 
 class QNetworkAccessManager;
 class QNetworkReply;
-class QWebSocket;
 
 namespace sx::hub {
 
@@ -140,9 +149,11 @@ private:
     void beginAttempt();
     void negotiated(uint64_t attempt, QNetworkReply* reply);
     void socketConnected(uint64_t attempt);
-    void socketText(uint64_t attempt, const QString& text);
+    void socketText(uint64_t attempt, const QByteArray& text);
     void socketGone(uint64_t attempt, const QString& reason);
     void handleRecord(const QByteArray& record);
+    void invoke(const HubMessage& message);
+    void complete(const HubMessage& message, const std::optional<std::string>& error);
     void handshakeDone();
     void attemptFailed(HubErrorCode code, const std::string& reason);
     void connectionLost(HubErrorCode code, const std::string& reason);
@@ -168,7 +179,7 @@ private:
     HubRecordReader reader_;
     QNetworkAccessManager* network_ = nullptr;  // child
     QPointer<QNetworkReply> reply_;
-    QPointer<QWebSocket> socket_;
+    QPointer<WebSocketClient> socket_;
     QTimer pingTimer_;
     QTimer serverTimer_;
     QTimer stepTimer_;

@@ -142,6 +142,14 @@ std::optional<HubMessage> parseHubMessage(QByteArrayView bytes, std::string* why
                 say(why, "invocation has no argument list");
                 return std::nullopt;
             }
+            const QJsonValue invocationId = object->value(QStringLiteral("invocationId"));
+            if (!invocationId.isUndefined() && !invocationId.isNull()) {
+                if (!invocationId.isString()) {
+                    say(why, "invocationId is not a text");
+                    return std::nullopt;
+                }
+                message.invocationId = invocationId.toString().toStdString();
+            }
             message.target = target.toString().toStdString();
             for (const QJsonValue argument : arguments.toArray()) {
                 if (argument.isString())
@@ -213,6 +221,14 @@ QByteArray encodeInvocation(const std::string& target, const std::vector<std::st
     return record(QJsonObject{{QStringLiteral("type"), 1},
                               {QStringLiteral("target"), QString::fromStdString(target)},
                               {QStringLiteral("arguments"), list}});
+}
+
+QByteArray encodeCompletion(const std::string& invocationId,
+                            const std::optional<std::string>& error) {
+    QJsonObject object{{QStringLiteral("type"), 3},
+                       {QStringLiteral("invocationId"), QString::fromStdString(invocationId)}};
+    if (error) object.insert(QStringLiteral("error"), QString::fromStdString(*error));
+    return record(object);
 }
 
 bool HubRecordReader::feed(QByteArrayView frame) {

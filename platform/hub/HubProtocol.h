@@ -52,8 +52,10 @@ struct HubMessage {
     HubMessageType type = HubMessageType::Ping;
     std::string target;                  // invocations
     std::vector<HubArgument> arguments;  // invocations
-    std::optional<std::string> error;    // close
-    bool allowReconnect = false;         // close
+    // Invocations whose caller waits for a completion carry one.
+    std::optional<std::string> invocationId;
+    std::optional<std::string> error;  // close
+    bool allowReconnect = false;       // close
 };
 
 // The server's answer to POST <hub>/negotiate?negotiateVersion=1.
@@ -82,6 +84,10 @@ QByteArray encodeHandshakeRequest();
 QByteArray encodePing();
 QByteArray encodeClose(const std::optional<std::string>& error, bool allowReconnect);
 QByteArray encodeInvocation(const std::string& target, const std::vector<std::string>& arguments);
+// The answer to an invocation with an id: without a result (the client's
+// methods return nothing), or with the error that kept it from running.
+QByteArray encodeCompletion(const std::string& invocationId,
+                            const std::optional<std::string>& error);
 
 // Splits the text frames of a connection into records. A frame may hold
 // several records, and a record may end in a later frame.

@@ -7,8 +7,6 @@
 #include <QTcpSocket>
 #include <QUrlQuery>
 #include <QUuid>
-#include <QWebSocket>
-#include <QWebSocketServer>
 
 namespace sx::test {
 namespace {
@@ -36,13 +34,8 @@ QByteArray reasonPhrase(int status) {
 
 }  // namespace
 
-TestSignalRHub::TestSignalRHub(QObject* parent)
-    : QObject(parent),
-      tcp_(new QTcpServer(this)),
-      webSockets_(
-          new QWebSocketServer(QStringLiteral("test hub"), QWebSocketServer::NonSecureMode, this)) {
+TestSignalRHub::TestSignalRHub(QObject* parent) : QObject(parent), tcp_(new QTcpServer(this)) {
     connect(tcp_, &QTcpServer::newConnection, this, &TestSignalRHub::accept);
-    connect(webSockets_, &QWebSocketServer::newConnection, this, &TestSignalRHub::webSocketArrived);
     connect(&keepAlive_, &QTimer::timeout, this, &TestSignalRHub::pingAll);
 }
 
@@ -99,7 +92,8 @@ void TestSignalRHub::setKeepAliveInterval(std::chrono::milliseconds interval) {
 
 int TestSignalRHub::openConnections() const {
     int open = 0;
-    for (const auto& [socket, client] : clients_) open += client.handshaken && client.socket;
+    for (const auto& [socket, client] : clients_)
+        open += client.handshaken && client.socket && client.socket->isOpen();
     return open;
 }
 
@@ -131,6 +125,8 @@ void TestSignalRHub::readRequest(QTcpSocket* socket) {
     const QUrl url(QString::fromLatin1(requestLine[1]));
     qsizetype contentLength = 0;
     bool upgrade = false;
+    QByteArray key;
+    QByteArray version;
     for (const QByteArray& raw : lines.mid(1)) {
         const QByteArray line = raw.trimmed();
         const qsizetype colon = line.indexOf(':');
@@ -139,6 +135,8 @@ void TestSignalRHub::readRequest(QTcpSocket* socket) {
         const QByteArray value = line.mid(colon + 1).trimmed();
         if (name == "content-length") contentLength = value.toLongLong();
         if (name == "upgrade" && value.toLower() == "websocket") upgrade = true;
+        if (name == "sec-websocket-key") key = value;
+        if (name == "sec-websocket-version") version = value;
     }
     if (upgrade) {
         requests_.push_back(url.toString());
@@ -148,9 +146,12 @@ void TestSignalRHub::readRequest(QTcpSocket* socket) {
             reply(socket, 404, "text/plain", "No Connection with that ID");
             return;
         }
-        disconnect(socket, nullptr, this, nullptr);
-        std::erase_if(httpSockets_, [socket](const auto& s) { return s == socket; });
-        webSockets_->handleConnection(socket);
+        if (method != "GET" || key.isEmpty() || version != "13") {
+            ++refusedSockets_;
+            reply(socket, 400, "text/plain", "not a WebSocket upgrade of version 13");
+            return;
+        }
+        openWebSocket(socket, headerEnd + 4, key);
         return;
     }
     if (head.size() < headerEnd + 4 + contentLength) return;  // body still coming
@@ -211,29 +212,38 @@ void TestSignalRHub::negotiate(QTcpSocket* socket, const QUrl& url) {
     reply(socket, 200, "application/json", QJsonDocument(body).toJson(QJsonDocument::Compact));
 }
 
-void TestSignalRHub::webSocketArrived() {
-    while (QWebSocket* socket = webSockets_->nextPendingConnection()) {
-        socket->setParent(this);
-        const QString token = QUrlQuery(socket->requestUrl()).queryItemValue(QStringLiteral("id"));
-        Client client;
-        client.socket = socket;
-        client.connectionId = idForToken_[token];
-        clients_[socket] = std::move(client);
-        connect(socket, &QWebSocket::textMessageReceived, this,
-                [this, socket](const QString& message) { text(socket, message); });
-        connect(socket, &QWebSocket::disconnected, this, [this, socket] {
-            clients_.erase(socket);
-            socket->deleteLater();
-        });
-    }
+void TestSignalRHub::openWebSocket(QTcpSocket* socket, qsizetype headerBytes,
+                                   const QByteArray& key) {
+    disconnect(socket, nullptr, this, nullptr);
+    std::erase_if(httpSockets_, [socket](const auto& s) { return s == socket; });
+    socket->read(headerBytes);
+    const QString token = QUrlQuery(QUrl(requests_.back())).queryItemValue(QStringLiteral("id"));
+    auto* webSocket = new TestHubSocket(socket, key, webSocketsOpened_++, wire_, this);
+    webSocket->setCloseReply(closeReply_);
+    Client client;
+    client.socket = webSocket;
+    client.connectionId = idForToken_[token];
+    clients_[webSocket] = std::move(client);
+    connect(webSocket, &TestHubSocket::textReceived, this,
+            [this, webSocket](const QByteArray& message) { text(webSocket, message); });
+    connect(webSocket, &TestHubSocket::ended, this, [this, webSocket] {
+        clients_.erase(webSocket);
+        webSocket->deleteLater();
+    });
 }
 
-void TestSignalRHub::text(QWebSocket* socket, const QString& message) {
+void TestSignalRHub::setCloseReply(std::optional<std::chrono::milliseconds> delay) {
+    closeReply_ = delay;
+    for (auto& [socket, client] : clients_)
+        if (client.socket) client.socket->setCloseReply(delay);
+}
+
+void TestSignalRHub::text(TestHubSocket* socket, const QByteArray& message) {
     const auto found = clients_.find(socket);
     if (found == clients_.end()) return;
     Client& client = found->second;
-    if (!client.reader.feed(message.toUtf8())) {
-        socket->close(QWebSocketProtocol::CloseCodeTooMuchData);
+    if (!client.reader.feed(message)) {
+        socket->close(1009);
         return;
     }
     for (const QByteArray& record : client.reader.takeRecords()) {
@@ -242,30 +252,30 @@ void TestSignalRHub::text(QWebSocket* socket, const QString& message) {
             const bool json =
                 request.value(QStringLiteral("protocol")).toString() == QStringLiteral("json") &&
                 request.value(QStringLiteral("version")).toInt() == 1;
+            if (!answersHandshake_) return;
             if (handshakeError_ || !json) {
                 const QString error =
                     handshakeError_.value_or(QStringLiteral("The protocol is not supported."));
-                socket->sendTextMessage(
-                    QString::fromUtf8(QJsonDocument(QJsonObject{{QStringLiteral("error"), error}})
-                                          .toJson(QJsonDocument::Compact)) +
-                    QChar(hub::kRecordSeparator));
-                socket->close();
+                socket->sendText(QJsonDocument(QJsonObject{{QStringLiteral("error"), error}})
+                                     .toJson(QJsonDocument::Compact) +
+                                 hub::kRecordSeparator);
+                socket->close(1000);
                 return;
             }
             client.handshaken = true;
-            socket->sendTextMessage(QStringLiteral("{}") + QChar(hub::kRecordSeparator));
+            socket->sendText(QByteArray("{}") + hub::kRecordSeparator);
             emit connectionOpened(client.connectionId);
             continue;
         }
         const QJsonObject object = QJsonDocument::fromJson(record).object();
+        received_.push_back(object);
         if (object.value(QStringLiteral("type")).toInt() == 6) ++pingsReceived_;
     }
 }
 
 void TestSignalRHub::sendRaw(const QByteArray& text) {
     for (auto& [socket, client] : clients_)
-        if (client.handshaken && client.socket)
-            client.socket->sendTextMessage(QString::fromUtf8(text));
+        if (client.handshaken && client.socket) client.socket->sendText(text);
 }
 
 void TestSignalRHub::sendInvocation(const QString& target, const QJsonArray& arguments) {
@@ -279,10 +289,14 @@ void TestSignalRHub::closeAll(std::optional<QString> error, bool allowReconnect)
     std::optional<std::string> text;
     if (error) text = error->toStdString();
     sendRaw(hub::encodeClose(text, allowReconnect));
-    std::vector<QPointer<QWebSocket>> sockets;
+    closeWebSockets(1000);
+}
+
+void TestSignalRHub::closeWebSockets(uint16_t code) {
+    std::vector<QPointer<TestHubSocket>> sockets;
     for (auto& [socket, client] : clients_) sockets.push_back(client.socket);
     for (const auto& socket : sockets)
-        if (socket) socket->close();
+        if (socket) socket->close(code);
 }
 
 void TestSignalRHub::pingAll() {

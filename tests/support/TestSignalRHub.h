@@ -7,12 +7,16 @@
 // close messages, and going away and coming back on the same port. It also
 // serves fixed pages for GET, so a window's web page can come from it.
 //
+// Its WebSocket end is its own (TestHubSocket), so that tests can read the
+// client's frames off the wire and choose how the hub answers a close.
+//
 // Everything runs on the thread that made it; tests wait with sx::waitUntil
 // so that both ends keep turning.
 
 #include <QByteArray>
 #include <QHash>
 #include <QJsonArray>
+#include <QJsonObject>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -21,15 +25,15 @@
 
 #include <chrono>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/hub/HubProtocol.h"
+#include "tests/support/TestHubSocket.h"
 
 class QTcpServer;
 class QTcpSocket;
-class QWebSocket;
-class QWebSocketServer;
 
 namespace sx::test {
 
@@ -51,6 +55,11 @@ public:
 
     // Behaviour.
     void setHandshakeError(std::optional<QString> error) { handshakeError_ = std::move(error); }
+    // When false, handshake requests get no answer at all.
+    void setAnswersHandshake(bool answers) { answersHandshake_ = answers; }
+    // How a close frame from a client is answered, for sockets open now and
+    // later: after delay, or never (nullopt).
+    void setCloseReply(std::optional<std::chrono::milliseconds> delay);
     void setNegotiateStatus(int status) { negotiateStatus_ = status; }
     // Pings to every open connection at this interval; zero sends none.
     void setKeepAliveInterval(std::chrono::milliseconds interval);
@@ -61,6 +70,8 @@ public:
     void sendRaw(const QByteArray& text);
     // Sends a close message, then closes the WebSocket.
     void closeAll(std::optional<QString> error, bool allowReconnect);
+    // Closes every WebSocket with a close frame of code and no close message.
+    void closeWebSockets(uint16_t code);
 
     // What happened.
     int negotiateCount() const { return negotiateCount_; }
@@ -75,13 +86,17 @@ public:
     int refusedSockets() const { return refusedSockets_; }
     // Every HTTP request target, query included, in order.
     const std::vector<QString>& requests() const { return requests_; }
+    // Every WebSocket frame either way and every end of TCP, in order.
+    const WireLog& wire() const { return *wire_; }
+    // The hub messages clients sent after their handshake, in order.
+    const std::vector<QJsonObject>& receivedMessages() const { return received_; }
 
 signals:
     void connectionOpened(const QString& connectionId);
 
 private:
     struct Client {
-        QPointer<QWebSocket> socket;
+        QPointer<TestHubSocket> socket;
         QString connectionId;
         bool handshaken = false;
         hub::HubRecordReader reader;
@@ -91,20 +106,24 @@ private:
     void readRequest(QTcpSocket* socket);
     void reply(QTcpSocket* socket, int status, const QByteArray& type, const QByteArray& body);
     void negotiate(QTcpSocket* socket, const QUrl& url);
-    void webSocketArrived();
-    void text(QWebSocket* socket, const QString& text);
+    void openWebSocket(QTcpSocket* socket, qsizetype headerBytes, const QByteArray& key);
+    void text(TestHubSocket* socket, const QByteArray& text);
     void pingAll();
 
-    QTcpServer* tcp_ = nullptr;               // child
-    QWebSocketServer* webSockets_ = nullptr;  // child
+    QTcpServer* tcp_ = nullptr;  // child
     quint16 port_ = 0;
     std::optional<QString> handshakeError_;
+    bool answersHandshake_ = true;
+    std::optional<std::chrono::milliseconds> closeReply_{std::chrono::milliseconds(0)};
     int negotiateStatus_ = 200;
     std::map<QString, QByteArray> pages_;
     QTimer keepAlive_;
     QHash<QTcpSocket*, QByteArray> pending_;
     std::vector<QPointer<QTcpSocket>> httpSockets_;
-    std::map<QWebSocket*, Client> clients_;
+    std::map<TestHubSocket*, Client> clients_;
+    std::shared_ptr<WireLog> wire_ = std::make_shared<WireLog>();
+    std::vector<QJsonObject> received_;
+    int webSocketsOpened_ = 0;
     std::map<QString, QString> idForToken_;
     std::vector<QString> ids_;
     std::vector<QString> tokens_;

@@ -1,15 +1,19 @@
 // The hub client against the local test hub: opening, messages, pings both
 // ways, the server's close, going away and coming back with the reconnect
-// delays, and no token in any log line. Delays are scaled down so the
-// sequences run in well under a second; their order and spacing are what
-// the tests look at.
+// delays, the frames on the wire when either side closes, completions of
+// the server's invocations, and no token in any log line. Delays are scaled
+// down so the sequences run in well under a second; their order and
+// spacing are what the tests look at.
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QtGlobal>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -94,9 +98,44 @@ protected:
         return waitUntil([&] { return recorder.count(kind) >= n; }, seconds);
     }
 
+    // The frames of one WebSocket and its end, as the hub saw them, without
+    // the keep-alive pings either way.
+    std::vector<std::string> wireOf(int connection) const {
+        std::vector<std::string> out;
+        for (const auto& event : hub.wire()) {
+            if (event.connection != connection) continue;
+            const std::string text = event.describe().toStdString();
+            if (text.find(R"({"type":6})") == std::string::npos) out.push_back(text);
+        }
+        return out;
+    }
+    bool waitForTcpEnd(int connection, double seconds = 6) {
+        return waitUntil(
+            [&] {
+                for (const auto& event : hub.wire())
+                    if (event.connection == connection &&
+                        (event.kind == test::WireEvent::Kind::ClientEnded ||
+                         event.kind == test::WireEvent::Kind::HubEnded))
+                        return true;
+                return false;
+            },
+            seconds);
+    }
+    const test::WireEvent* firstOf(int connection, test::WireEvent::Kind kind,
+                                   bool fromClient) const {
+        for (const auto& event : hub.wire())
+            if (event.connection == connection && event.kind == kind &&
+                event.fromClient == fromClient)
+                return &event;
+        return nullptr;
+    }
+
     test::TestSignalRHub hub;
     Recorder recorder;
 };
+
+const std::string kHandshakeIn = R"(in text {"protocol":"json","version":1})";
+const std::string kHandshakeOut = "out text {}";
 
 TEST_F(HubConnectionTest, OpensWithTheNegotiatedIdAndReceivesMessages) {
     auto connection = makeConnection();
@@ -348,6 +387,197 @@ TEST_F(HubConnectionTest, StopEndsQuietlyAndForGood) {
     waitKeepingLoop(0.2);
     EXPECT_EQ(recorder.events.size(), 1u);
     EXPECT_EQ(hub.negotiateCount(), 1);
+}
+
+struct StopCase {
+    const char* name;
+    std::optional<std::chrono::milliseconds> hubReply;  // nullopt: the hub never answers
+    bool destroyAfterStop;
+    std::vector<std::string> tail;  // the wire after the handshake
+};
+
+class HubStop : public HubConnectionTest, public ::testing::WithParamInterface<StopCase> {};
+
+// A leaving room must look like a goodbye to the server, not a dropped
+// connection: the close message, then the close frame, and TCP only ends
+// once the server has answered (or a bound has passed).
+TEST_P(HubStop, SaysGoodbyeAndWaitsForTheHubsCloseFrame) {
+    const StopCase& c = GetParam();
+    hub.setCloseReply(c.hubReply);
+    HubConnectionOptions options = fast();
+    options.keepAliveInterval = 10s;
+    auto connection = makeConnection(options);
+    connection->start();
+    ASSERT_TRUE(waitFor("open"));
+    connection->stop();
+    EXPECT_EQ(connection->state(), HubConnectionState::Disconnected);
+    if (c.destroyAfterStop) connection.reset();
+    ASSERT_TRUE(waitForTcpEnd(0));
+
+    std::vector<std::string> expected{kHandshakeIn, kHandshakeOut};
+    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(wireOf(0), expected);
+    EXPECT_EQ(recorder.events.size(), 1u) << "stop tells the delegate nothing";
+    if (!c.hubReply) {
+        const auto* closeFrame = firstOf(0, test::WireEvent::Kind::Close, true);
+        const auto* end = firstOf(0, test::WireEvent::Kind::ClientEnded, true);
+        ASSERT_TRUE(closeFrame && end);
+        const auto waited = end->at - closeFrame->at;
+        EXPECT_GE(waited, 1800ms) << "the client gave up on the hub's answer too soon";
+        EXPECT_LT(waited, 4s);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HubStop,
+    ::testing::Values(
+        StopCase{"hubAnswersAtOnce",
+                 0ms,
+                 false,
+                 {R"(in text {"type":7})", "in close 1000", "out close 1000", "hub ended"}},
+        StopCase{"hubAnswersLate",
+                 300ms,
+                 false,
+                 {R"(in text {"type":7})", "in close 1000", "out close 1000", "hub ended"}},
+        StopCase{"connectionGoneRightAfterStop",
+                 300ms,
+                 true,
+                 {R"(in text {"type":7})", "in close 1000", "out close 1000", "hub ended"}},
+        StopCase{"hubNeverAnswers",
+                 std::nullopt,
+                 false,
+                 {R"(in text {"type":7})", "in close 1000", "client ended"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct HubCloseCase {
+    const char* name;
+    std::optional<const char*> closeMessage;  // sent before the close frame, when set
+    bool allowReconnect;
+    uint16_t code;
+    const char* delegateHears;
+    std::vector<std::string> tail;  // the first socket's wire after the handshake
+};
+
+class HubClosesTheSocket : public HubConnectionTest,
+                           public ::testing::WithParamInterface<HubCloseCase> {};
+
+TEST_P(HubClosesTheSocket, TheClientAnswersWithItsCloseFrame) {
+    const HubCloseCase& c = GetParam();
+    HubConnectionOptions options = fast();
+    options.keepAliveInterval = 10s;
+    auto connection = makeConnection(options);
+    connection->start();
+    ASSERT_TRUE(waitFor("open"));
+    if (c.closeMessage)
+        hub.closeAll(
+            **c.closeMessage ? std::optional(QString::fromUtf8(*c.closeMessage)) : std::nullopt,
+            c.allowReconnect);
+    else
+        hub.closeWebSockets(c.code);
+    ASSERT_TRUE(waitForTcpEnd(0));
+    ASSERT_TRUE(waitFor(c.delegateHears));
+
+    std::vector<std::string> expected{kHandshakeIn, kHandshakeOut};
+    expected.insert(expected.end(), c.tail.begin(), c.tail.end());
+    EXPECT_EQ(wireOf(0), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HubClosesTheSocket,
+    ::testing::Values(
+        HubCloseCase{"closeMessageForGood",
+                     "",
+                     false,
+                     1000,
+                     "close",
+                     {R"(out text {"type":7})", "out close 1000", "in close 1000", "hub ended"}},
+        HubCloseCase{"closeMessageAllowingReconnect",
+                     "restarting",
+                     true,
+                     1000,
+                     "reconnect",
+                     {R"(out text {"allowReconnect":true,"error":"restarting","type":7})",
+                      "out close 1000", "in close 1000", "hub ended"}},
+        HubCloseCase{"closeFrameAlone",
+                     std::nullopt,
+                     false,
+                     1001,
+                     "reconnect",
+                     {"out close 1001", "in close 1001", "hub ended"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HubConnectionTest, AHandshakeTimeOutClosesTheWebSocketCleanly) {
+    hub.setAnswersHandshake(false);
+    HubConnectionOptions options = fast();
+    options.stepTimeout = 300ms;
+    auto connection = makeConnection(options);
+    connection->start();
+    ASSERT_TRUE(waitFor("fail"));
+    EXPECT_EQ(recorder.last("fail").code, code(HubErrorCode::HandshakeFailed));
+    ASSERT_TRUE(waitForTcpEnd(0));
+    EXPECT_EQ(wireOf(0), (std::vector<std::string>{kHandshakeIn, "in close 1000", "out close 1000",
+                                                   "hub ended"}));
+}
+
+// A server that calls a client method with an invocation id waits for its
+// completion; one without an id waits for nothing.
+TEST_F(HubConnectionTest, CompletesEveryInvocationThatCarriesAnId) {
+    struct Case {
+        const char* record;
+        const char* completes;  // the id of the completion it gets; null: none
+        bool error;
+    } cases[] = {
+        {R"({"type":1,"invocationId":"1","target":"ReceiveMessage","arguments":["a","b"]})", "1",
+         false},
+        {R"({"type":1,"invocationId":"2","target":"NoSuchMethod","arguments":[]})", "2", true},
+        {R"({"type":1,"invocationId":"3","target":"ReceiveMessage","arguments":["only one"]})", "3",
+         true},
+        {R"({"type":1,"invocationId":"4","target":"ReceiveMessage","arguments":[1,"x"]})", "4",
+         true},
+        {R"({"type":1,"target":"ReceiveMessage","arguments":["c","d"]})", nullptr, false},
+        {R"({"type":1,"target":"NoSuchMethod","arguments":[]})", nullptr, false},
+        {R"({"type":1,"invocationId":"last","target":"ReceiveMessage","arguments":["e","f"]})",
+         "last", false},
+    };
+    auto connection = makeConnection();
+    connection->start();
+    ASSERT_TRUE(waitFor("open"));
+    for (const auto& c : cases) hub.sendRaw(QByteArray(c.record) + '');
+
+    auto completions = [&] {
+        std::vector<QJsonObject> out;
+        for (const auto& message : hub.receivedMessages())
+            if (message.value(QStringLiteral("type")).toInt() == 3) out.push_back(message);
+        return out;
+    };
+    // The last invocation is answered after all the others were read.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto all = completions();
+            return !all.empty() &&
+                   all.back().value(QStringLiteral("invocationId")) == QStringLiteral("last");
+        },
+        5));
+    const auto all = completions();
+    size_t next = 0;
+    for (const auto& c : cases) {
+        if (!c.completes) continue;
+        ASSERT_LT(next, all.size()) << "no completion for " << c.record;
+        const QJsonObject& completion = all[next++];
+        EXPECT_EQ(completion.value(QStringLiteral("invocationId")).toString().toStdString(),
+                  c.completes);
+        EXPECT_EQ(completion.contains(QStringLiteral("error")), c.error) << c.record;
+        if (c.error) {
+            EXPECT_FALSE(completion.value(QStringLiteral("error")).toString().isEmpty());
+        }
+        EXPECT_FALSE(completion.contains(QStringLiteral("result")))
+            << "the client's methods return nothing";
+    }
+    EXPECT_EQ(next, all.size()) << "a completion for an invocation without an id";
+    std::vector<std::string> messages;
+    for (const auto& e : recorder.events)
+        if (e.kind == "message") messages.push_back(e.text);
+    EXPECT_EQ(messages, (std::vector<std::string>{"a|b", "c|d", "e|f"}));
 }
 
 TEST_F(HubConnectionTest, NoConnectionTokenReachesALogOrAnError) {

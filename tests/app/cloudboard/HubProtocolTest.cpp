@@ -35,6 +35,9 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"ping", R"({"type":6})", true},
         MessageCase{"invocation", R"({"type":1,"target":"ReceiveMessage","arguments":["a","b"]})",
                     true},
+        MessageCase{"invocationWaitingForCompletion",
+                    R"({"type":1,"invocationId":"7","target":"ReceiveMessage","arguments":[]})",
+                    true},
         MessageCase{"closeWithError", R"({"type":7,"error":"x","allowReconnect":true})", true},
         MessageCase{"closeNullError", R"({"type":7,"error":null})", true},
         MessageCase{"completionIgnoredButRead", R"({"type":3,"invocationId":"1"})", true},
@@ -47,6 +50,8 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"invocationWithoutTarget", R"({"type":1,"arguments":[]})", false},
         MessageCase{"invocationArgumentsNotList",
                     R"({"type":1,"target":"ReceiveMessage","arguments":"secret"})", false},
+        MessageCase{"invocationIdNotText",
+                    R"({"type":1,"invocationId":{"secret":7},"target":"T","arguments":[]})", false},
         MessageCase{"closeErrorNotText", R"({"type":7,"error":{"secret":1}})", false},
         MessageCase{"allowReconnectNotFlag", R"({"type":7,"allowReconnect":"yes"})", false}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -62,6 +67,12 @@ TEST(HubMessageParse, KeepsTextArgumentsAndFlagsOthers) {
     EXPECT_TRUE(message->arguments[0].isString);
     EXPECT_FALSE(message->arguments[1].isString);
     EXPECT_EQ(message->arguments[2].text, R"({"a":1})");
+    EXPECT_FALSE(message->invocationId);
+
+    const auto waiting = parseHubMessage(
+        QByteArray(R"({"type":1,"invocationId":"42","target":"T","arguments":[]})"), nullptr);
+    ASSERT_TRUE(waiting);
+    EXPECT_EQ(waiting->invocationId, "42");
 }
 
 struct NegotiateCase {

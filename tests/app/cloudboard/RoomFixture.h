@@ -2,6 +2,8 @@
 // A room window over the local test hub, with the server requests, the shell,
 // the alerts, the centre message and the browser replaced by recorders.
 
+#include <gtest/gtest.h>
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -16,6 +18,7 @@
 #include "app/foundation/VXMatomoController/VXMatomoController.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
 #include "app/shell/AlertController/AlertController.h"
+#include "platform/MainLoop.h"
 #include "platform/SettingsDomain.h"
 #include "tests/support/FakeRoomRequests.h"
 #include "tests/support/MemorySecretStore.h"
@@ -111,6 +114,29 @@ public:
         controller->setCurRoomID(roomID);
         controller->setCloudBoardURL(pageURL);
         return *controller;
+    }
+
+    // The room's first hub socket ended as a goodbye the server can tell
+    // from a lost connection: the close message, then the close frame, and
+    // TCP held until the hub had answered it.
+    ::testing::AssertionResult hubSaidGoodbye() {
+        const auto ended = [this] {
+            for (const auto& event : hub.wire())
+                if (event.connection == 0 && (event.kind == WireEvent::Kind::ClientEnded ||
+                                              event.kind == WireEvent::Kind::HubEnded))
+                    return true;
+            return false;
+        };
+        if (!waitUntil(ended, 6)) return ::testing::AssertionFailure() << "the socket stays";
+        std::vector<std::string> wire;
+        for (const auto& event : hub.wire())
+            if (event.connection == 0) wire.push_back(event.describe().toStdString());
+        const std::vector<std::string> goodbye{R"(in text {"type":7})", "in close 1000",
+                                               "out close 1000", "hub ended"};
+        if (wire.size() >= goodbye.size() &&
+            std::equal(goodbye.begin(), goodbye.end(), wire.end() - goodbye.size()))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << "the wire ends " << ::testing::PrintToString(wire);
     }
 
     TestSignalRHub hub;

@@ -223,8 +223,9 @@ TEST_P(RoomLeaving, AlwaysClosesAndSaysWhenTheServerDidNotConfirm) {
     } else {
         EXPECT_TRUE(centreMessages.empty());
     }
-    // The hub went with the room.
+    // The hub went with the room, and the server was told so.
     EXPECT_TRUE(waitUntil([&] { return hub.openConnections() == 0; }, 5));
+    EXPECT_TRUE(hubSaidGoodbye());
 }
 
 INSTANTIATE_TEST_SUITE_P(

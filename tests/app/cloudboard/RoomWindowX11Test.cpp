@@ -129,6 +129,7 @@ TEST_F(RoomWindowX11Test, ThePagesButtonsReachTheRoomThroughTheBridge) {
     EXPECT_EQ(presenter->shownMessages(), (std::vector<std::string>{"The host closed the room."}));
     EXPECT_EQ(requests->count("Leave"), 1u);
     EXPECT_FALSE(controller->isVisible());
+    EXPECT_TRUE(hubSaidGoodbye()) << "leaving the room looked like a lost connection";
     EXPECT_FALSE(log.contains(kPageToken)) << "the page address was logged with its query";
 }
 

@@ -8,9 +8,11 @@ sx_test(test_cloudboard_room
         ${CMAKE_CURRENT_LIST_DIR}/RoomWindowTest.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/FakeRoomRequests.h
         ${PROJECT_SOURCE_DIR}/tests/support/AllLogLines.h
+        ${PROJECT_SOURCE_DIR}/tests/support/TestHubSocket.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/TestHubSocket.h
         ${PROJECT_SOURCE_DIR}/tests/support/TestSignalRHub.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/TestSignalRHub.h
-    LIBS sx_cloudboard sx_shell_testing Qt6::WebSockets
+    LIBS sx_cloudboard sx_shell_testing
     TIMEOUT 180)
 set_property(TEST test_cloudboard_room APPEND PROPERTY ENVIRONMENT
     "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu" "QTWEBENGINE_DISABLE_SANDBOX=1"
@@ -26,9 +28,11 @@ sx_x11_test(test_cloudboard_room_x11
         ${CMAKE_CURRENT_LIST_DIR}/RoomWindowX11Test.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/FakeRoomRequests.h
         ${PROJECT_SOURCE_DIR}/tests/support/AllLogLines.h
+        ${PROJECT_SOURCE_DIR}/tests/support/TestHubSocket.cpp
+        ${PROJECT_SOURCE_DIR}/tests/support/TestHubSocket.h
         ${PROJECT_SOURCE_DIR}/tests/support/TestSignalRHub.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/TestSignalRHub.h
-    LIBS sx_cloudboard sx_shell_testing Qt6::WebSockets
+    LIBS sx_cloudboard sx_shell_testing
     TIMEOUT 300)
 set_property(TEST test_cloudboard_room_x11 APPEND PROPERTY ENVIRONMENT
     "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu" "QTWEBENGINE_DISABLE_SANDBOX=1"
