@@ -10,6 +10,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
@@ -20,6 +21,7 @@
 #include "platform/MainLoop.h"
 #include "platform/MessageFrame.h"
 #include "tests/platform/ChildProcess.h"
+#include "tests/support/HostileClient.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningCapture.h"
 
@@ -246,6 +248,136 @@ TEST_F(LocalMessagePort, SenderGivesUpWhenNoAcknowledgementComes) {
     EXPECT_EQ(error.code, ETIMEDOUT);
     EXPECT_TRUE(warnings.contains("no acknowledgement"));
     ::close(fd);
+}
+
+TEST_F(LocalMessagePort, AConnectionCarriesOneMessage) {
+    auto server = LocalMessageServer::listen(path, recorder());
+    ASSERT_TRUE(server);
+    test::WarningCapture warnings;
+    // Two messages in one write: the first is taken and acknowledged, and
+    // the connection ends there.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = addressOf(path);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    Bytes frames = encodeMessageFrame(bytesOf("one"));
+    const Bytes second = encodeMessageFrame(bytesOf("two"));
+    frames.insert(frames.end(), second.begin(), second.end());
+    ASSERT_EQ(::write(fd, frames.data(), frames.size()), ssize_t(frames.size()));
+    EXPECT_TRUE(waitUntil([&] { return server->openConnections() == 0 && !received.empty(); }, 5));
+    EXPECT_EQ(received, std::vector<Bytes>{bytesOf("one")});
+    EXPECT_TRUE(warnings.contains("sent more than one message"));
+    Bytes answer(32);
+    const ssize_t n = ::read(fd, answer.data(), answer.size());
+    EXPECT_EQ(Bytes(answer.begin(), answer.begin() + std::max<ssize_t>(n, 0)),
+              encodeMessageFrame(bytesOf("ack")));
+    ::close(fd);
+}
+
+// Other processes of the user, however many connections they hold or bytes
+// they send, do not keep a sender's message out, and a crowd of them costs a
+// few log lines, not one for each connection.
+struct HostileCase {
+    const char* name;
+    test::HostileClient::Mode mode;
+    size_t connections;
+};
+
+class LocalMessagePortHostile : public LocalMessagePort,
+                                public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(LocalMessagePortHostile, ASenderStillGetsItsMessageTaken) {
+    auto server = LocalMessageServer::listen(path, recorder());
+    ASSERT_TRUE(server);
+    test::WarningCapture warnings;
+    test::HostileClient hostile(path, GetParam().mode, GetParam().connections);
+    ASSERT_TRUE(hostile.atWork());
+    // Let it do its worst for a moment.
+    waitKeepingLoop(0.3);
+    EXPECT_LE(server->openConnections(), LocalMessagePortOptions{}.maxConnectionsPerPeer);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sendWhileServing(path, bytesOf("mine"), {}, 2), LocalMessageResult::Delivered);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_TRUE(std::find(received.begin(), received.end(), bytesOf("mine")) != received.end());
+    EXPECT_LT(warnings.count("LocalMessagePort:"), 40u) << warnings.lines().size() << " lines";
+    EXPECT_TRUE(hostile.running()) << "it should still be at it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crowds, LocalMessagePortHostile,
+    ::testing::Values(HostileCase{"SixteenIdle", test::HostileClient::Mode::Idle, 16},
+                      HostileCase{"FortyIdle", test::HostileClient::Mode::Idle, 40},
+                      HostileCase{"EndlessStream", test::HostileClient::Mode::Stream, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LocalMessagePort, AFullListenerMakesRoomForANewcomer) {
+    LocalMessagePortOptions small;
+    small.maxConnections = 3;
+    // Each connection its own process, as far as the listener can tell.
+    small.credentials = [](int fd) {
+        return std::optional<PeerCredentials>(PeerCredentials{1000 + fd, currentUserId(), 0});
+    };
+    auto server = LocalMessageServer::listen(path, recorder(), small);
+    ASSERT_TRUE(server);
+    std::vector<int> idle;
+    const sockaddr_un address = addressOf(path);
+    for (int i = 0; i < 3; ++i) {
+        idle.push_back(::socket(AF_UNIX, SOCK_STREAM, 0));
+        ASSERT_EQ(
+            ::connect(idle.back(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    ASSERT_TRUE(waitUntil([&] { return server->openConnections() == 3; }, 5));
+    test::WarningCapture warnings;
+    EXPECT_EQ(sendWhileServing(path, bytesOf("late"), small), LocalMessageResult::Delivered);
+    EXPECT_EQ(received, std::vector<Bytes>{bytesOf("late")});
+    EXPECT_TRUE(warnings.contains("dropping the oldest"));
+    // The first idle one made the room.
+    char byte;
+    EXPECT_EQ(::read(idle.front(), &byte, 1), 0);
+    for (int fd : idle) ::close(fd);
+}
+
+TEST_F(LocalMessagePort, APeerThatComesBackAtOnceWaits) {
+    LocalMessagePortOptions paced;
+    paced.secondsBetweenMessagesOfAPeer = 0.5;
+    auto server = LocalMessageServer::listen(path, recorder(), paced);
+    ASSERT_TRUE(server);
+    test::WarningCapture warnings;
+    EXPECT_EQ(sendWhileServing(path, bytesOf("first")), LocalMessageResult::Delivered);
+    EXPECT_EQ(sendWhileServing(path, bytesOf("again")), LocalMessageResult::Failed);
+    EXPECT_TRUE(warnings.contains("came back right after its message"));
+    waitKeepingLoop(0.6);
+    EXPECT_EQ(sendWhileServing(path, bytesOf("later")), LocalMessageResult::Delivered);
+    EXPECT_EQ(received, (std::vector<Bytes>{bytesOf("first"), bytesOf("later")}));
+}
+
+TEST_F(LocalMessagePort, SenderGivesUpWhenTheListenerTakesNoConnections) {
+    // A listener whose queue is full and that takes nothing from it.
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = addressOf(path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 8; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+    test::WarningCapture warnings;
+    auto result =
+        std::async(std::launch::async, [&] { return sendLocalMessage(path, bytesOf("x"), 0.3); });
+    const bool answered = result.wait_for(3s) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the sender still waits for room in the queue";
+    // Closing the listener lets a sender that waits for ever go.
+    ::close(listener);
+    EXPECT_EQ(result.get(), LocalMessageResult::Failed);
+    if (answered) {
+        EXPECT_TRUE(warnings.contains("took no connection"));
+    }
+    for (int fd : queued) ::close(fd);
 }
 
 TEST(LocalMessagePortPlace, NamesAreStrict) {
