@@ -36,3 +36,11 @@ sx_x11_test(test_shell_lesson
     SOURCES LessonProgramTest.cpp
     LIBS sx_program_testing
     TIMEOUT 240)
+
+# A second start of the real program while it runs, with a scribbix link:
+# handed over to the running program, also beside a process that crowds or
+# floods its port, or refused with a message; never a second program.
+sx_x11_test(test_shell_second_start
+    SOURCES SecondStartProgramTest.cpp
+    LIBS sx_program_testing
+    TIMEOUT 240)
