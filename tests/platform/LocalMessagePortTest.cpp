@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -57,6 +59,26 @@ sockaddr_un addressOf(const std::filesystem::path& path) {
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     return address;
+}
+
+// What the peer at `fd` sends until it closes, or until `seconds` pass;
+// `closed` says which.
+Bytes readUntilClosed(int fd, double seconds, bool* closed) {
+    Bytes bytes;
+    *closed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        uint8_t buffer[256];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            *closed = n == 0;
+            break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    return bytes;
 }
 
 // A bound socket whose process "crashed": the file stays, nobody listens.
@@ -266,10 +288,9 @@ TEST_F(LocalMessagePort, AConnectionCarriesOneMessage) {
     EXPECT_TRUE(waitUntil([&] { return server->openConnections() == 0 && !received.empty(); }, 5));
     EXPECT_EQ(received, std::vector<Bytes>{bytesOf("one")});
     EXPECT_TRUE(warnings.contains("sent more than one message"));
-    Bytes answer(32);
-    const ssize_t n = ::read(fd, answer.data(), answer.size());
-    EXPECT_EQ(Bytes(answer.begin(), answer.begin() + std::max<ssize_t>(n, 0)),
-              encodeMessageFrame(bytesOf("ack")));
+    bool closed = false;
+    EXPECT_EQ(readUntilClosed(fd, 5, &closed), encodeMessageFrame(bytesOf("ack")));
+    EXPECT_TRUE(closed);
     ::close(fd);
 }
 
@@ -281,6 +302,10 @@ struct HostileCase {
     test::HostileClient::Mode mode;
     size_t connections;
 };
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LocalMessagePortHostile : public LocalMessagePort,
                                 public ::testing::WithParamInterface<HostileCase> {};
@@ -332,8 +357,9 @@ TEST_F(LocalMessagePort, AFullListenerMakesRoomForANewcomer) {
     EXPECT_EQ(received, std::vector<Bytes>{bytesOf("late")});
     EXPECT_TRUE(warnings.contains("dropping the oldest"));
     // The first idle one made the room.
-    char byte;
-    EXPECT_EQ(::read(idle.front(), &byte, 1), 0);
+    bool closed = false;
+    EXPECT_TRUE(readUntilClosed(idle.front(), 5, &closed).empty());
+    EXPECT_TRUE(closed);
     for (int fd : idle) ::close(fd);
 }
 

@@ -49,8 +49,10 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& name,
     Error error;
     const std::filesystem::path port = localMessagePortPath(name, &error);
     if (port.empty())
-        return refuse(name, "there is no private folder for its lock and port (" +
-                                error.localizedDescription() + ")");
+        return refuse(name,
+                      "cannot tell whether another one runs: there is no private folder "
+                      "for its lock (" +
+                          error.localizedDescription() + ")");
     const Bytes message = encodeArguments(arguments);
     const auto deadline =
         Clock::now() + std::chrono::milliseconds(int64_t(options.handOverTimeoutSeconds * 1000));
@@ -63,27 +65,26 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& name,
         if (attempt.outcome == InstanceLock::Outcome::Taken)
             return becomeFirst(name, port, std::move(attempt.lock), options);
         if (message.size() > options.port.maxMessageBytes)
-            return refuse(name, "its arguments take " + std::to_string(message.size()) +
-                                    " bytes, more than the " +
-                                    std::to_string(options.port.maxMessageBytes) +
-                                    " a running one takes");
+            return refuse(name, "another one runs, and this start's arguments take " +
+                                    std::to_string(message.size()) + " bytes, more than the " +
+                                    std::to_string(options.port.maxMessageBytes) + " it takes");
         Error sendError;
         const auto sent = sendLocalMessage(port, message, std::max(secondsLeft(deadline), 0.1),
                                            options.port, &sendError);
         if (sent == LocalMessageResult::Delivered)
             return std::unique_ptr<SingleInstance>(new SingleInstance(Role::HandedOver));
-        std::string why = "another one runs and did not take this start's arguments: " +
-                          handOverFailure(sent, sendError);
         if (attempt.outcome == InstanceLock::Outcome::Failed) {
             // No lock to wait for: nothing will change by trying again.
-            return refuse(name, "its lock cannot be had (" + lockError.localizedDescription() +
-                                    "), and no running one took this start's arguments: " +
+            return refuse(name, "cannot tell whether another one runs: its lock cannot be had (" +
+                                    lockError.localizedDescription() +
+                                    "), and none took this start's arguments: " +
                                     handOverFailure(sent, sendError));
         }
         if (sent == LocalMessageResult::Untrusted || secondsLeft(deadline) <= 0)
-            return refuse(name, why);
+            return refuse(name, "another one runs and did not take this start's arguments: " +
+                                    handOverFailure(sent, sendError));
         if (!waitKeepingLoop(std::min(pause, secondsLeft(deadline))))
-            return refuse(name, "it was asked to quit while it waited");
+            return refuse(name, "it was asked to quit while another one did not answer");
         pause = std::min(pause * 2, 0.5);
     }
 }
@@ -120,7 +121,7 @@ std::unique_ptr<SingleInstance> SingleInstance::refuse(const std::string& name,
                                                        const std::string& why) {
     qWarning("SingleInstance: not starting \"%s\": %s", name.c_str(), why.c_str());
     // Said once more, plainly, to whoever started us from a terminal.
-    std::fprintf(stderr, "%s: not starting a second time: %s\n", name.c_str(), why.c_str());
+    std::fprintf(stderr, "%s: not starting: %s\n", name.c_str(), why.c_str());
     std::fflush(stderr);
     return std::unique_ptr<SingleInstance>(new SingleInstance(Role::Refused));
 }

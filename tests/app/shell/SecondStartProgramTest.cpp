@@ -13,6 +13,7 @@
 
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "app/shell/MainToolbarViewModel/MainToolbarViewModel.h"
@@ -78,6 +79,10 @@ struct NeighbourCase {
     size_t connections;
 };
 
+void PrintTo(const NeighbourCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class SecondStartBeside : public SecondStart,
                           public ::testing::WithParamInterface<NeighbourCase> {};
 
@@ -131,7 +136,7 @@ TEST_F(SecondStart, ALinkLongerThanThePortTakesLeavesWithAMessage) {
     const auto ending = waitForEnd(*later);
     ASSERT_TRUE(ending);
     EXPECT_EQ(ending->status, 1) << ending->output;
-    EXPECT_NE(ending->output.find("not starting a second time"), std::string::npos)
+    EXPECT_NE(ending->output.find("not starting: another one runs"), std::string::npos)
         << ending->output;
     EXPECT_NE(ending->output.find("bytes"), std::string::npos) << ending->output;
 

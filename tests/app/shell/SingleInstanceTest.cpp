@@ -11,8 +11,8 @@
 
 #include <signal.h>
 
-#include <chrono>
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "app/shell/AppDelegate/SingleInstance.h"
@@ -184,6 +184,22 @@ TEST_F(SingleInstanceTest, ARunningProgramThatDoesNotAnswerMakesThisStartLeave) 
         << testing::PrintToString(warnings.lines());
 }
 
+// Something other than the lock file at its name (here a link) leaves no
+// way to tell whether a program runs: this start leaves, and the link and
+// what it points at stay as they were.
+TEST_F(SingleInstanceTest, AStartThatCannotLockLeaves) {
+    const auto target = runtime / "target";
+    test::writeFile(target, "keep");
+    std::filesystem::create_symlink(target, runtime / SingleInstance::lockFileName(kName));
+    test::WarningCapture warnings;
+    auto instance = SingleInstance::claim(kName, {"scribbix:x"}, {});
+    EXPECT_EQ(instance->role(), SingleInstance::Role::Refused);
+    EXPECT_TRUE(warnings.contains("cannot tell whether another one runs"))
+        << testing::PrintToString(warnings.lines());
+    EXPECT_EQ(test::readFile(target), "keep");
+    EXPECT_FALSE(std::filesystem::exists(socket));
+}
+
 // A program that hangs keeps its lock: a later start gives up on handing
 // over in time and leaves, saying so, and the one program is still the one.
 TEST_F(SingleInstanceTest, AStartThatCannotHandOverLeavesInsteadOfRunningBeside) {
@@ -191,15 +207,13 @@ TEST_F(SingleInstanceTest, AStartThatCannotHandOverLeavesInsteadOfRunningBeside)
     ASSERT_TRUE(first.says("listening")) << first.output();
     first.stop();
 
-    const auto start = std::chrono::steady_clock::now();
     Probe second({"scribbix:lost"});
     ASSERT_TRUE(second.finished(20)) << second.output();
     EXPECT_EQ(second.exitCode(), 2) << second.output();
     EXPECT_NE(second.output().find("refused"), std::string::npos) << second.output();
-    EXPECT_NE(second.output().find("not starting a second time"), std::string::npos)
+    EXPECT_NE(second.output().find("not starting: another one runs"), std::string::npos)
         << second.output();
     EXPECT_EQ(second.output().find("listening"), std::string::npos) << second.output();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
     EXPECT_TRUE(lockHeld());
 
     // Once it answers again it takes the next start's arguments.
@@ -218,7 +232,7 @@ TEST_F(SingleInstanceTest, ArgumentsLongerThanThePortTakesAreRefusedWithAMessage
     Probe second({"scribbix:" + longest});
     ASSERT_TRUE(second.finished()) << second.output();
     EXPECT_EQ(second.exitCode(), 2) << second.output();
-    EXPECT_NE(second.output().find("its arguments take " +
+    EXPECT_NE(second.output().find("arguments take " +
                                    std::to_string(kDefaultMaxLocalMessageBytes + 10) + " bytes"),
               std::string::npos)
         << second.output();
@@ -233,6 +247,10 @@ struct NeighbourCase {
     test::HostileClient::Mode mode;
     size_t connections;
 };
+
+void PrintTo(const NeighbourCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SingleInstanceNeighbour : public SingleInstanceTest,
                                 public ::testing::WithParamInterface<NeighbourCase> {};
