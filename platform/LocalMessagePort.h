@@ -25,19 +25,19 @@
 // ready when it connects, so a server gives each connection little time and
 // room: a connection without its whole message within
 // connectionTimeoutSeconds is dropped, one process holds at most
-// maxConnectionsPerPeer at once (more of it are refused), and when
-// maxConnections are open the one open longest makes room for a newcomer;
-// a process may be kept waiting between messages as well. No other local
-// process, however many connections it opens or bytes it
-// sends, keeps a sender's message from being taken; refusals and cut
-// connections are logged at most about once a second, with their count.
+// maxConnectionsPerPeer at once (more of it are refused), a process may be
+// kept waiting between messages, and when maxConnections are open the one
+// open longest makes room for a newcomer. No other local process, however
+// many connections it opens or bytes it sends, keeps a sender's message
+// from being taken; refusals and cut connections are logged at most about
+// once a second, with their count.
 //
 // Threads: a server is made, used and destroyed on the main thread, and
 // delivers every message there, after acknowledging it; a message whose
 // sender left before it could be acknowledged is dropped (logged), as that
-// sender has reported it not taken. sendLocalMessage
-// blocks its caller up to its time-out and may be called from any thread
-// (not the main thread while this process's own server must answer it).
+// sender has reported it not taken. sendLocalMessage blocks its caller up to
+// its time-out and may be called from any thread (not the main thread while
+// this process's own server must answer it).
 //
 // Nothing fails silently: every refusal and failure is a qWarning line
 // starting "LocalMessagePort:" and, where there is a caller to tell, an
