@@ -10,9 +10,11 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <chrono>
@@ -171,11 +173,24 @@ fs::path localMessagePortPath(std::string_view name, Error* error) {
 struct LocalMessageServer::Connection {
     Descriptor fd;
     MessageFrameDecoder decoder;
+    PeerCredentials peer;
+    // Accepted as the server's n-th connection: the smallest is the oldest.
+    uint64_t serial = 0;
     std::unique_ptr<QSocketNotifier> notifier;
     std::unique_ptr<QTimer> deadline;
 
-    Connection(int f, size_t max) : fd(f), decoder(max) {}
+    Connection(int f, size_t max, PeerCredentials p, uint64_t n)
+        : fd(f), decoder(max), peer(p), serial(n) {}
 };
+
+namespace {
+// Connections taken in one turn of the main loop; the notifier fires again
+// for the rest, so a peer connecting in a loop cannot hold the loop here.
+constexpr int kAcceptsPerTurn = 32;
+// Complaints about peers within this time of the last line about one are
+// counted into the next line.
+constexpr auto kComplaintInterval = std::chrono::seconds(1);
+}  // namespace
 
 int listenAtLocalMessagePath(const fs::path& path, const LocalMessagePortOptions& options,
                              Error* error) {
@@ -249,18 +264,16 @@ std::unique_ptr<LocalMessageServer> LocalMessageServer::listen(const fs::path& p
 
 LocalMessageServer::LocalMessageServer(int fd, fs::path path, Handler handler,
                                        LocalMessagePortOptions options)
-    : fd_(fd),
-      path_(std::move(path)),
-      handler_(std::move(handler)),
-      options_(std::move(options)),
-      alive_(std::make_shared<bool>(true)) {
+    : fd_(fd), path_(std::move(path)), handler_(std::move(handler)), options_(std::move(options)) {
     socketInode_ = boundSocketInode(path_);
     notifier_ = std::make_unique<QSocketNotifier>(fd_, QSocketNotifier::Read);
     QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { acceptPending(); });
 }
 
 LocalMessageServer::~LocalMessageServer() {
-    *alive_ = false;
+    if (complaintsUnlogged_ > 0)
+        qWarning("LocalMessagePort: %zu more connections refused or cut short at \"%s\"",
+                 complaintsUnlogged_, path_.c_str());
     connections_.clear();
     notifier_.reset();
     removeBoundSocket(path_, socketInode_);
@@ -279,7 +292,7 @@ void removeBoundSocket(const std::filesystem::path& path, uint64_t inode) {
 }
 
 void LocalMessageServer::acceptPending() {
-    for (;;) {
+    for (int turn = 0; turn < kAcceptsPerTurn; ++turn) {
         const int client = ::accept4(fd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
         if (client < 0) {
             if (errno == EINTR) continue;
@@ -299,12 +312,9 @@ void LocalMessageServer::acceptPending() {
                          path_.c_str());
             continue;
         }
-        if (connections_.size() >= options_.maxConnections) {
-            qWarning("LocalMessagePort: refused a connection at \"%s\": %zu are open already",
-                     path_.c_str(), connections_.size());
-            continue;
-        }
-        auto connection = std::make_unique<Connection>(guard.release(), options_.maxMessageBytes);
+        if (!admit(*peer)) continue;
+        auto connection = std::make_unique<Connection>(guard.release(), options_.maxMessageBytes,
+                                                       *peer, ++accepted_);
         connection->notifier = std::make_unique<QSocketNotifier>(client, QSocketNotifier::Read);
         QObject::connect(connection->notifier.get(), &QSocketNotifier::activated,
                          [this, client] { readFrom(client); });
@@ -318,13 +328,65 @@ void LocalMessageServer::acceptPending() {
     }
 }
 
+// Whether a connection of `peer` may be added now; makes room for it when
+// the server is full.
+bool LocalMessageServer::admit(const PeerCredentials& peer) {
+    size_t ofPeer = 0;
+    for (const auto& [fd, c] : connections_) ofPeer += c->peer.pid == peer.pid ? 1 : 0;
+    if (ofPeer >= options_.maxConnectionsPerPeer) {
+        complain("refused a connection: process " + std::to_string(peer.pid) + " has " +
+                 std::to_string(ofPeer) + " open already");
+        return false;
+    }
+    if (options_.secondsBetweenMessagesOfAPeer > 0 && !quietLongEnough(peer.pid)) {
+        complain("refused a connection: process " + std::to_string(peer.pid) +
+                 " came back right after its message");
+        return false;
+    }
+    if (connections_.size() < options_.maxConnections || connections_.empty()) return true;
+    // Full of other processes' connections: the one open longest has had
+    // its time, and a sender behind the crowd must get its turn.
+    auto oldest = connections_.begin();
+    for (auto it = connections_.begin(); it != connections_.end(); ++it)
+        if (it->second->serial < oldest->second->serial) oldest = it;
+    complain(std::to_string(connections_.size()) +
+             " connections are open; dropping the oldest, of process " +
+             std::to_string(oldest->second->peer.pid));
+    drop(oldest->first, nullptr);
+    return true;
+}
+
+bool LocalMessageServer::quietLongEnough(int64_t pid) {
+    const auto now = std::chrono::steady_clock::now();
+    const auto interval = std::chrono::duration<double>(options_.secondsBetweenMessagesOfAPeer);
+    // Forgets the peers whose wait is over, so that the table stays small.
+    std::erase_if(lastMessageOf_,
+                  [&](const auto& entry) { return now - entry.second >= interval; });
+    return lastMessageOf_.find(pid) == lastMessageOf_.end();
+}
+
+void LocalMessageServer::complain(const std::string& what) {
+    const auto now = std::chrono::steady_clock::now();
+    if (lastComplaint_ && now - *lastComplaint_ < kComplaintInterval) {
+        ++complaintsUnlogged_;
+        return;
+    }
+    if (complaintsUnlogged_ > 0)
+        qWarning("LocalMessagePort: %s at \"%s\" (and %zu more refused or cut short before)",
+                 what.c_str(), path_.c_str(), complaintsUnlogged_);
+    else
+        qWarning("LocalMessagePort: %s at \"%s\"", what.c_str(), path_.c_str());
+    complaintsUnlogged_ = 0;
+    lastComplaint_ = now;
+}
+
 void LocalMessageServer::drop(int fd, const char* why) {
     auto it = connections_.find(fd);
     if (it == connections_.end()) return;
     if (why) {
-        const size_t pending = it->second->decoder.pendingBytes();
-        qWarning("LocalMessagePort: dropped a connection at \"%s\": %s (%zu bytes unread)",
-                 path_.c_str(), why, pending);
+        complain("dropped a connection of process " + std::to_string(it->second->peer.pid) + ": " +
+                 why + " (" + std::to_string(it->second->decoder.pendingBytes()) +
+                 " bytes unread)");
     }
     connections_.erase(it);
 }
@@ -349,25 +411,36 @@ void LocalMessageServer::readFrom(int fd) {
             return;
         }
         if (!c.decoder.feed(std::span(buffer, size_t(n)))) {
-            qWarning("LocalMessagePort: refused a message of %llu bytes at \"%s\" (at most %zu)",
-                     static_cast<unsigned long long>(c.decoder.refusedLength()), path_.c_str(),
-                     options_.maxMessageBytes);
+            complain("refused a message of " + std::to_string(c.decoder.refusedLength()) +
+                     " bytes (at most " + std::to_string(options_.maxMessageBytes) + ")");
             drop(fd, nullptr);
             return;
         }
-        while (c.decoder.hasMessage()) {
-            Bytes message = c.decoder.takeMessage();
-            // The sender waits for this before it leaves; a message is taken
-            // once acknowledged, so the handler's turn comes right after.
-            const Bytes ack = encodeMessageFrame(kAcknowledgement);
-            if (::send(fd, ack.data(), ack.size(), MSG_NOSIGNAL) != ssize_t(ack.size()))
-                qWarning("LocalMessagePort: could not acknowledge a message at \"%s\": %s",
-                         path_.c_str(), std::strerror(errno));
-            const auto alive = alive_;
-            if (handler_) handler_(message);
-            if (!*alive) return;
-            if (connections_.find(fd) == connections_.end()) return;
+        if (!c.decoder.hasMessage()) continue;
+        Bytes message = c.decoder.takeMessage();
+        if (options_.secondsBetweenMessagesOfAPeer > 0)
+            lastMessageOf_[c.peer.pid] = std::chrono::steady_clock::now();
+        // The sender waits for this before it leaves; a message is taken
+        // once acknowledged, so the handler's turn comes right after. A
+        // sender that gave up waiting has told its user the message was not
+        // taken, so it is not.
+        const Bytes ack = encodeMessageFrame(kAcknowledgement);
+        if (::send(fd, ack.data(), ack.size(), MSG_NOSIGNAL) != ssize_t(ack.size())) {
+            complain("could not acknowledge a message of " + std::to_string(message.size()) +
+                     " bytes of process " + std::to_string(c.peer.pid) +
+                     ", so it is dropped: " + std::strerror(errno));
+            drop(fd, nullptr);
+            return;
         }
+        // One message per connection: a sender has said what it came to say,
+        // and a peer that goes on is not given more of our time.
+        if (c.decoder.hasMessage() || c.decoder.pendingBytes() > 0)
+            complain("process " + std::to_string(c.peer.pid) +
+                     " sent more than one message; took the first");
+        drop(fd, nullptr);
+        // A copy: the handler may destroy this server.
+        if (const Handler handler = handler_) handler(message);
+        return;
     }
 }
 
@@ -389,8 +462,22 @@ int connectToLocalMessagePath(const fs::path& path, const LocalMessagePortOption
         report(error, errno, "no socket to reach \"" + path.string() + "\"");
         return give(LocalMessageResult::Failed);
     }
+    // A blocking connect waits for room in the listener's queue, for ever
+    // unless told otherwise.
+    const auto wait = std::chrono::microseconds(int64_t(options.connectTimeoutSeconds * 1e6));
+    const timeval bound{time_t(wait.count() / 1000000), suseconds_t(wait.count() % 1000000)};
+    if (::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound) != 0) {
+        report(error, errno, "cannot bound the wait for \"" + path.string() + "\"");
+        return give(LocalMessageResult::Failed);
+    }
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         const int err = errno;
+        if (err == EAGAIN) {
+            report(error, ETIMEDOUT,
+                   "the listener at \"" + path.string() + "\" took no connection in " +
+                       std::to_string(options.connectTimeoutSeconds) + " s");
+            return give(LocalMessageResult::Failed);
+        }
         if (err == ENOENT || err == ECONNREFUSED) {
             setError(error, Error(kLocalMessagePortErrorDomain, err, std::strerror(err)));
             return give(LocalMessageResult::NoListener);
@@ -425,6 +512,9 @@ LocalMessageResult sendLocalMessage(const fs::path& path, const Bytes& message,
         return LocalMessageResult::Failed;
     }
     LocalMessageResult connected = LocalMessageResult::Failed;
+    // At least a moment: zero would mean no bound at all.
+    options.connectTimeoutSeconds =
+        std::max(std::min(options.connectTimeoutSeconds, timeoutSeconds), 0.001);
     Descriptor fd(connectToLocalMessagePath(path, options, &connected, error));
     if (fd.get() < 0) return connected;
     const Bytes frame = encodeMessageFrame(message);

@@ -20,15 +20,30 @@
 // LocalMessageChannel.h; it binds and connects through the two functions
 // below, under the same rules.
 //
+// A server's connection carries one message: the server acknowledges it,
+// closes the connection and then delivers it. A sender has its message
+// ready when it connects, so a server gives each connection little time and
+// room: a connection without its whole message within
+// connectionTimeoutSeconds is dropped, one process holds at most
+// maxConnectionsPerPeer at once (more of it are refused), a process may be
+// kept waiting between messages, and when maxConnections are open the one
+// open longest makes room for a newcomer. No other local process, however
+// many connections it opens or bytes it sends, keeps a sender's message
+// from being taken; refusals and cut connections are logged at most about
+// once a second, with their count.
+//
 // Threads: a server is made, used and destroyed on the main thread, and
-// delivers every message there, after acknowledging it. sendLocalMessage
-// blocks its caller up to its time-out and may be called from any thread
-// (not the main thread while this process's own server must answer it).
+// delivers every message there, after acknowledging it; a message whose
+// sender left before it could be acknowledged is dropped (logged), as that
+// sender has reported it not taken. sendLocalMessage blocks its caller up to
+// its time-out and may be called from any thread (not the main thread while
+// this process's own server must answer it).
 //
 // Nothing fails silently: every refusal and failure is a qWarning line
 // starting "LocalMessagePort:" and, where there is a caller to tell, an
 // Error with kLocalMessagePortErrorDomain and the errno value as code.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -79,10 +94,21 @@ using PeerCredentialsReader = std::function<std::optional<PeerCredentials>(int f
 struct LocalMessagePortOptions {
     size_t maxMessageBytes = kDefaultMaxLocalMessageBytes;
     PeerCredentialsReader credentials = peerCredentials;
+    // A connect waits at most this long for room in a listener's queue (a
+    // listener that stopped taking connections fills it).
+    double connectTimeoutSeconds = 5;
     // A server drops a connection that has not finished its message by then.
-    double connectionTimeoutSeconds = 5;
-    // A server holds at most this many connections; more are refused.
+    double connectionTimeoutSeconds = 1.5;
+    // A server holds at most this many connections; a newcomer beyond them
+    // takes the place of the one open longest.
     size_t maxConnections = 16;
+    // ... and at most this many of one process; more of it are refused.
+    size_t maxConnectionsPerPeer = 2;
+    // A process whose message a server took is refused for this long after
+    // (0: never), so that one peer cannot keep the server handling its
+    // messages. Where each sender is a process that sends one message and
+    // leaves, a peer that comes back at once is not such a sender.
+    double secondsBetweenMessagesOfAPeer = 0;
 };
 
 // Whether `name` may name a port.
@@ -123,6 +149,9 @@ private:
     LocalMessageServer(int fd, std::filesystem::path path, Handler handler,
                        LocalMessagePortOptions options);
     void acceptPending();
+    bool admit(const PeerCredentials& peer);
+    bool quietLongEnough(int64_t pid);
+    void complain(const std::string& what);
     void readFrom(int fd);
     void drop(int fd, const char* why);
 
@@ -133,9 +162,13 @@ private:
     LocalMessagePortOptions options_;
     std::unique_ptr<QSocketNotifier> notifier_;
     std::map<int, std::unique_ptr<Connection>> connections_;
-    // Cleared when the server goes, so that a handler that destroys the
-    // server stops the delivery loop.
-    std::shared_ptr<bool> alive_;
+    uint64_t accepted_ = 0;
+    // When each peer process last had a message taken, while that matters.
+    std::map<int64_t, std::chrono::steady_clock::time_point> lastMessageOf_;
+    // Refused or cut connections not logged yet, and when the last line
+    // about one went out.
+    size_t complaintsUnlogged_ = 0;
+    std::optional<std::chrono::steady_clock::time_point> lastComplaint_;
 };
 
 // A non-blocking socket listening at `path`, under the take-over rules of
@@ -157,7 +190,7 @@ int connectToLocalMessagePath(const std::filesystem::path& path,
                               Error* error = nullptr);
 
 // Connects to the port at `path`, sends `message` and waits up to
-// timeoutSeconds in all for the acknowledgement.
+// timeoutSeconds in all, the connect included, for the acknowledgement.
 LocalMessageResult sendLocalMessage(const std::filesystem::path& path, const Bytes& message,
                                     double timeoutSeconds, LocalMessagePortOptions options = {},
                                     Error* error = nullptr);

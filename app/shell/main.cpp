@@ -67,9 +67,11 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     sx::quitOnTerminationSignals();
     // One program per user: a later start (a scribbix link opened) hands its
-    // arguments to the running one and leaves.
+    // arguments to the running one and leaves; one that cannot leaves all
+    // the same, having said why, rather than run beside it.
     auto instance = sx::SingleInstance::claim("scribbix");
     if (instance->role() == sx::SingleInstance::Role::HandedOver) return 0;
+    if (instance->role() == sx::SingleInstance::Role::Refused) return 1;
     sx::ScribbixUrlHandler urls;
     instance->setArgumentsHandler(
         [&urls](const std::vector<std::string>& arguments) { urls.handleArguments(arguments); });

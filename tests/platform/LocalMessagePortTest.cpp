@@ -5,14 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <future>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -20,6 +23,7 @@
 #include "platform/MainLoop.h"
 #include "platform/MessageFrame.h"
 #include "tests/platform/ChildProcess.h"
+#include "tests/support/HostileClient.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningCapture.h"
 
@@ -55,6 +59,26 @@ sockaddr_un addressOf(const std::filesystem::path& path) {
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
     return address;
+}
+
+// What the peer at `fd` sends until it closes, or until `seconds` pass;
+// `closed` says which.
+Bytes readUntilClosed(int fd, double seconds, bool* closed) {
+    Bytes bytes;
+    *closed = false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        uint8_t buffer[256];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n <= 0) {
+            *closed = n == 0;
+            break;
+        }
+        bytes.insert(bytes.end(), buffer, buffer + n);
+    }
+    return bytes;
 }
 
 // A bound socket whose process "crashed": the file stays, nobody listens.
@@ -246,6 +270,140 @@ TEST_F(LocalMessagePort, SenderGivesUpWhenNoAcknowledgementComes) {
     EXPECT_EQ(error.code, ETIMEDOUT);
     EXPECT_TRUE(warnings.contains("no acknowledgement"));
     ::close(fd);
+}
+
+TEST_F(LocalMessagePort, AConnectionCarriesOneMessage) {
+    auto server = LocalMessageServer::listen(path, recorder());
+    ASSERT_TRUE(server);
+    test::WarningCapture warnings;
+    // Two messages in one write: the first is taken and acknowledged, and
+    // the connection ends there.
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = addressOf(path);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    Bytes frames = encodeMessageFrame(bytesOf("one"));
+    const Bytes second = encodeMessageFrame(bytesOf("two"));
+    frames.insert(frames.end(), second.begin(), second.end());
+    ASSERT_EQ(::write(fd, frames.data(), frames.size()), ssize_t(frames.size()));
+    EXPECT_TRUE(waitUntil([&] { return server->openConnections() == 0 && !received.empty(); }, 5));
+    EXPECT_EQ(received, std::vector<Bytes>{bytesOf("one")});
+    EXPECT_TRUE(warnings.contains("sent more than one message"));
+    bool closed = false;
+    EXPECT_EQ(readUntilClosed(fd, 5, &closed), encodeMessageFrame(bytesOf("ack")));
+    EXPECT_TRUE(closed);
+    ::close(fd);
+}
+
+// Other processes of the user, however many connections they hold or bytes
+// they send, do not keep a sender's message out, and a crowd of them costs a
+// few log lines, not one for each connection.
+struct HostileCase {
+    const char* name;
+    test::HostileClient::Mode mode;
+    size_t connections;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class LocalMessagePortHostile : public LocalMessagePort,
+                                public ::testing::WithParamInterface<HostileCase> {};
+
+TEST_P(LocalMessagePortHostile, ASenderStillGetsItsMessageTaken) {
+    auto server = LocalMessageServer::listen(path, recorder());
+    ASSERT_TRUE(server);
+    test::WarningCapture warnings;
+    test::HostileClient hostile(path, GetParam().mode, GetParam().connections);
+    ASSERT_TRUE(hostile.atWork());
+    // Let it do its worst for a moment.
+    waitKeepingLoop(0.3);
+    EXPECT_LE(server->openConnections(), LocalMessagePortOptions{}.maxConnectionsPerPeer);
+
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(sendWhileServing(path, bytesOf("mine"), {}, 2), LocalMessageResult::Delivered);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 1s);
+    EXPECT_TRUE(std::find(received.begin(), received.end(), bytesOf("mine")) != received.end());
+    EXPECT_LT(warnings.count("LocalMessagePort:"), 40u) << warnings.lines().size() << " lines";
+    EXPECT_TRUE(hostile.running()) << "it should still be at it";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Crowds, LocalMessagePortHostile,
+    ::testing::Values(HostileCase{"SixteenIdle", test::HostileClient::Mode::Idle, 16},
+                      HostileCase{"FortyIdle", test::HostileClient::Mode::Idle, 40},
+                      HostileCase{"EndlessStream", test::HostileClient::Mode::Stream, 1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(LocalMessagePort, AFullListenerMakesRoomForANewcomer) {
+    LocalMessagePortOptions small;
+    small.maxConnections = 3;
+    // Each connection its own process, as far as the listener can tell.
+    small.credentials = [](int fd) {
+        return std::optional<PeerCredentials>(PeerCredentials{1000 + fd, currentUserId(), 0});
+    };
+    auto server = LocalMessageServer::listen(path, recorder(), small);
+    ASSERT_TRUE(server);
+    std::vector<int> idle;
+    const sockaddr_un address = addressOf(path);
+    for (int i = 0; i < 3; ++i) {
+        idle.push_back(::socket(AF_UNIX, SOCK_STREAM, 0));
+        ASSERT_EQ(
+            ::connect(idle.back(), reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    }
+    ASSERT_TRUE(waitUntil([&] { return server->openConnections() == 3; }, 5));
+    test::WarningCapture warnings;
+    EXPECT_EQ(sendWhileServing(path, bytesOf("late"), small), LocalMessageResult::Delivered);
+    EXPECT_EQ(received, std::vector<Bytes>{bytesOf("late")});
+    EXPECT_TRUE(warnings.contains("dropping the oldest"));
+    // The first idle one made the room.
+    bool closed = false;
+    EXPECT_TRUE(readUntilClosed(idle.front(), 5, &closed).empty());
+    EXPECT_TRUE(closed);
+    for (int fd : idle) ::close(fd);
+}
+
+TEST_F(LocalMessagePort, APeerThatComesBackAtOnceWaits) {
+    LocalMessagePortOptions paced;
+    paced.secondsBetweenMessagesOfAPeer = 0.5;
+    auto server = LocalMessageServer::listen(path, recorder(), paced);
+    ASSERT_TRUE(server);
+    test::WarningCapture warnings;
+    EXPECT_EQ(sendWhileServing(path, bytesOf("first")), LocalMessageResult::Delivered);
+    EXPECT_EQ(sendWhileServing(path, bytesOf("again")), LocalMessageResult::Failed);
+    EXPECT_TRUE(warnings.contains("came back right after its message"));
+    waitKeepingLoop(0.6);
+    EXPECT_EQ(sendWhileServing(path, bytesOf("later")), LocalMessageResult::Delivered);
+    EXPECT_EQ(received, (std::vector<Bytes>{bytesOf("first"), bytesOf("later")}));
+}
+
+TEST_F(LocalMessagePort, SenderGivesUpWhenTheListenerTakesNoConnections) {
+    // A listener whose queue is full and that takes nothing from it.
+    const int listener = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const sockaddr_un address = addressOf(path);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    std::vector<int> queued;
+    for (int i = 0; i < 8; ++i) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+            ::close(fd);
+            break;
+        }
+        queued.push_back(fd);
+    }
+    test::WarningCapture warnings;
+    auto result =
+        std::async(std::launch::async, [&] { return sendLocalMessage(path, bytesOf("x"), 0.3); });
+    const bool answered = result.wait_for(3s) == std::future_status::ready;
+    EXPECT_TRUE(answered) << "the sender still waits for room in the queue";
+    // Closing the listener lets a sender that waits for ever go.
+    ::close(listener);
+    EXPECT_EQ(result.get(), LocalMessageResult::Failed);
+    if (answered) {
+        EXPECT_TRUE(warnings.contains("took no connection"));
+    }
+    for (int fd : queued) ::close(fd);
 }
 
 TEST(LocalMessagePortPlace, NamesAreStrict) {

@@ -79,6 +79,20 @@ bool ScribbixProgram::start(const QStringList& arguments) {
     return false;
 }
 
+std::unique_ptr<QProcess> ScribbixProgram::startAgain(const QStringList& arguments) {
+    auto later = std::make_unique<QProcess>();
+    later->setProcessEnvironment(folders_.environment);
+    later->setProcessChannelMode(QProcess::MergedChannels);
+    later->start(SX_SCRIBBIX_PROGRAM, arguments);
+    if (later->waitForStarted(10000)) return later;
+    ADD_FAILURE() << "the later start did not start: " << later->errorString().toStdString();
+    return nullptr;
+}
+
+fs::path ScribbixProgram::handOverPort() const {
+    return folders_.environment.value("XDG_RUNTIME_DIR").toStdString() + "/scribbix.sock";
+}
+
 void ScribbixProgram::readLog() {
     const QByteArray text = process_->readAll();
     log_.append(text.constData(), size_t(text.size()));

@@ -72,6 +72,14 @@ public:
     bool exitFromToolbar(double timeoutSeconds = 30);
     QProcess& process() { return *process_; }
 
+    // Another start of the program on the same folders while it runs, with
+    // `arguments`, as opening a scribbix link starts it; what it prints is
+    // read from the returned process (standard output and error together).
+    // Null and a test failure when it does not start.
+    std::unique_ptr<QProcess> startAgain(const QStringList& arguments);
+    // The socket a later start hands its arguments over at.
+    std::filesystem::path handOverPort() const;
+
     const std::filesystem::path& settingsFile() const { return folders_.settingsFile; }
     // The working folder the program keeps its notes in (whether or not it
     // is there yet).

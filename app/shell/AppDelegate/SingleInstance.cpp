@@ -3,12 +3,37 @@
 #include <QCoreApplication>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cassert>
-#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <system_error>
 
 #include "platform/MainLoop.h"
 
 namespace sx {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsLeft(Clock::time_point deadline) {
+    return std::chrono::duration<double>(deadline - Clock::now()).count();
+}
+
+// Why a hand-over did not happen, in words for the message.
+std::string handOverFailure(LocalMessageResult sent, const Error& error) {
+    switch (sent) {
+        case LocalMessageResult::NoListener:
+            return "it does not listen on its port";
+        case LocalMessageResult::Untrusted:
+            return "its port is not this user's";
+        default:
+            return error.localizedDescription();
+    }
+}
+
+}  // namespace
 
 std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& name) {
     std::vector<std::string> arguments;
@@ -21,38 +46,84 @@ std::unique_ptr<SingleInstance> SingleInstance::claim(const std::string& name,
                                                       const std::vector<std::string>& arguments,
                                                       Options options) {
     assert(isMainThread());
-    const auto alone = [] {
-        return std::unique_ptr<SingleInstance>(new SingleInstance(Role::Alone));
-    };
-    const std::filesystem::path path = localMessagePortPath(name);
-    if (path.empty()) {
-        qWarning("SingleInstance: no port for \"%s\"; running on our own", name.c_str());
-        return alone();
-    }
-    // Two rounds: a program starting at the same moment may win the port
-    // between our look and our listen, and then it is the one to hand to.
-    for (int round = 0; round < 2; ++round) {
-        Error error;
-        const auto sent = sendLocalMessage(path, encodeArguments(arguments),
-                                           options.handOverTimeoutSeconds, options.port, &error);
+    Error error;
+    const std::filesystem::path port = localMessagePortPath(name, &error);
+    if (port.empty())
+        return refuse(name,
+                      "cannot tell whether another one runs: there is no private folder "
+                      "for its lock (" +
+                          error.localizedDescription() + ")");
+    const Bytes message = encodeArguments(arguments);
+    const auto deadline =
+        Clock::now() + std::chrono::milliseconds(int64_t(options.handOverTimeoutSeconds * 1000));
+    // The running program may be starting (not listening yet) or quitting
+    // (about to let the lock go): tried again, less and less often.
+    double pause = 0.02;
+    for (;;) {
+        Error lockError;
+        auto attempt = InstanceLock::tryTake(port.parent_path(), lockFileName(name), &lockError);
+        if (attempt.outcome == InstanceLock::Outcome::Taken)
+            return becomeFirst(name, port, std::move(attempt.lock), options);
+        if (message.size() > options.port.maxMessageBytes)
+            return refuse(name, "another one runs, and this start's arguments take " +
+                                    std::to_string(message.size()) + " bytes, more than the " +
+                                    std::to_string(options.port.maxMessageBytes) + " it takes");
+        Error sendError;
+        const auto sent = sendLocalMessage(port, message, std::max(secondsLeft(deadline), 0.1),
+                                           options.port, &sendError);
         if (sent == LocalMessageResult::Delivered)
             return std::unique_ptr<SingleInstance>(new SingleInstance(Role::HandedOver));
-        if (sent == LocalMessageResult::Failed) {
-            qWarning(
-                "SingleInstance: the running \"%s\" did not take our arguments; running on "
-                "our own",
-                name.c_str());
-            return alone();
+        if (attempt.outcome == InstanceLock::Outcome::Failed) {
+            // No lock to wait for: nothing will change by trying again.
+            return refuse(name, "cannot tell whether another one runs: its lock cannot be had (" +
+                                    lockError.localizedDescription() +
+                                    "), and none took this start's arguments: " +
+                                    handOverFailure(sent, sendError));
         }
-        std::unique_ptr<SingleInstance> instance(new SingleInstance(Role::First));
-        SingleInstance* self = instance.get();
-        instance->server_ = LocalMessageServer::listen(
-            path, [self](const Bytes& message) { self->received(message); }, options.port, &error);
-        if (instance->server_) return instance;
-        if (error.code != EADDRINUSE) break;
+        if (sent == LocalMessageResult::Untrusted || secondsLeft(deadline) <= 0)
+            return refuse(name, "another one runs and did not take this start's arguments: " +
+                                    handOverFailure(sent, sendError));
+        if (!waitKeepingLoop(std::min(pause, secondsLeft(deadline))))
+            return refuse(name, "it was asked to quit while another one did not answer");
+        pause = std::min(pause * 2, 0.5);
     }
-    qWarning("SingleInstance: could not listen as \"%s\"; running on our own", name.c_str());
-    return alone();
+}
+
+std::unique_ptr<SingleInstance> SingleInstance::becomeFirst(const std::string& name,
+                                                            const std::filesystem::path& port,
+                                                            std::unique_ptr<InstanceLock> lock,
+                                                            const Options& options) {
+    std::unique_ptr<SingleInstance> instance(new SingleInstance(Role::First));
+    instance->lock_ = std::move(lock);
+    // With the lock ours no program of ours runs: a socket at the port was
+    // left by one that is gone, or is some other process's, not ours to keep.
+    std::error_code ec;
+    if (std::filesystem::is_socket(std::filesystem::symlink_status(port, ec))) {
+        qWarning("SingleInstance: taking over the port \"%s\" of no running \"%s\"", port.c_str(),
+                 name.c_str());
+        if (!std::filesystem::remove(port, ec) && ec)
+            qWarning("SingleInstance: could not remove \"%s\": %s", port.c_str(),
+                     ec.message().c_str());
+    }
+    SingleInstance* self = instance.get();
+    Error error;
+    instance->server_ = LocalMessageServer::listen(
+        port, [self](const Bytes& message) { self->received(message); }, options.port, &error);
+    if (!instance->server_)
+        qWarning(
+            "SingleInstance: not listening as \"%s\" (%s); later starts will leave without "
+            "handing their arguments over",
+            name.c_str(), error.localizedDescription().c_str());
+    return instance;
+}
+
+std::unique_ptr<SingleInstance> SingleInstance::refuse(const std::string& name,
+                                                       const std::string& why) {
+    qWarning("SingleInstance: not starting \"%s\": %s", name.c_str(), why.c_str());
+    // Said once more, plainly, to whoever started us from a terminal.
+    std::fprintf(stderr, "%s: not starting: %s\n", name.c_str(), why.c_str());
+    std::fflush(stderr);
+    return std::unique_ptr<SingleInstance>(new SingleInstance(Role::Refused));
 }
 
 void SingleInstance::setArgumentsHandler(ArgumentsHandler handler) {

@@ -1,28 +1,37 @@
 #pragma once
-// One running program per user. The first start listens on the local
-// message port named after the program; a later start hands its command-line
+// One running program per user. The first start takes the instance's lock
+// (a file beside the port, held for the program's whole life; see
+// platform/InstanceLock.h) and listens on the local message port named after
+// the program. A later start finds the lock held, hands its command-line
 // arguments (the scribbix URL it was opened with) to the running one and
 // then leaves with status 0, so that the user sees one toolbar, never two.
 //
-// - claim() decides, before any window exists. A port left behind by a
-//   program that crashed is taken over; a port whose listener is another
-//   user's is never handed anything (see LocalMessagePort.h) and is taken
-//   over as well.
-// - A running program that does not acknowledge in time, or a port that
-//   cannot be made, leaves this start running on its own (Role::Alone), with
-//   a log line saying why: the user still gets a program, and its own
-//   arguments are not lost.
-// - Arguments handed over arrive on the main thread, one list per later
-//   start, in arrival order. Lists that arrive before a handler is set are
-//   kept and handed to it when it is set.
+// - claim() decides, before any window exists. The lock, not the port, says
+//   whether a program runs: the kernel drops it with the process, so a port
+//   left behind by a program that crashed is taken over, and so is one some
+//   other process listens on while nobody holds the lock.
+// - A start that cannot hand over and cannot prove that no program runs
+//   (the running one does not acknowledge within handOverTimeoutSeconds, its
+//   port is not trusted, the arguments are longer than a port message may
+//   be, or the lock cannot be had at all) leaves without running
+//   (Role::Refused): a second program on the same settings and notes would
+//   undo the other's work. It says why in a log line and on standard error.
+//   While time is left it tries again, as the running one may be starting
+//   (not listening yet) or quitting (about to drop the lock).
+// - The port carries nothing but argument lists; what is no list is refused
+//   with a log line. Arguments handed over arrive on the main thread, one
+//   list per later start, in arrival order. Lists that arrive before a
+//   handler is set are kept and handed to it when it is set.
 //
 // Main thread only.
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/InstanceLock.h"
 #include "platform/LocalMessagePort.h"
 
 namespace sx {
@@ -30,17 +39,23 @@ namespace sx {
 class SingleInstance {
 public:
     enum class Role {
-        First,       // this program listens; later starts hand over to it
+        First,       // this program holds the lock; later starts hand over to it
         HandedOver,  // the running program took our arguments: exit with 0
-        Alone,       // neither: run without a port (logged)
+        Refused,     // neither: leave without running (said why)
     };
     using ArgumentsHandler = std::function<void(const std::vector<std::string>& arguments)>;
 
     struct Options {
-        // How long a later start waits for the running one to take its
-        // arguments.
+        // How long a later start tries to hand its arguments to the running
+        // one.
         double handOverTimeoutSeconds = 5;
-        LocalMessagePortOptions port;
+        // Each later start is a process that hands one list over and leaves:
+        // one that comes back at once is kept waiting.
+        LocalMessagePortOptions port = [] {
+            LocalMessagePortOptions o;
+            o.secondsBetweenMessagesOfAPeer = 1;
+            return o;
+        }();
     };
 
     // Claims the instance `name` with this process's command-line arguments
@@ -49,6 +64,9 @@ public:
     static std::unique_ptr<SingleInstance> claim(const std::string& name,
                                                  const std::vector<std::string>& arguments,
                                                  Options options);
+
+    // The file in the port's folder whose lock the running program holds.
+    static std::string lockFileName(const std::string& name) { return name + ".lock"; }
 
     Role role() const { return role_; }
 
@@ -65,9 +83,15 @@ public:
 
 private:
     explicit SingleInstance(Role role) : role_(role) {}
+    static std::unique_ptr<SingleInstance> becomeFirst(const std::string& name,
+                                                       const std::filesystem::path& port,
+                                                       std::unique_ptr<InstanceLock> lock,
+                                                       const Options& options);
+    static std::unique_ptr<SingleInstance> refuse(const std::string& name, const std::string& why);
     void received(const Bytes& message);
 
     Role role_;
+    std::unique_ptr<InstanceLock> lock_;
     std::unique_ptr<LocalMessageServer> server_;
     ArgumentsHandler handler_;
     std::vector<std::vector<std::string>> waiting_;

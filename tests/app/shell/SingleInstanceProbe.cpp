@@ -23,8 +23,8 @@ int main(int argc, char** argv) {
         case sx::SingleInstance::Role::HandedOver:
             std::printf("handed over\n");
             return 0;
-        case sx::SingleInstance::Role::Alone:
-            std::printf("alone\n");
+        case sx::SingleInstance::Role::Refused:
+            std::printf("refused\n");
             return 2;
         case sx::SingleInstance::Role::First:
             break;

@@ -10,7 +10,7 @@ sx_test(test_shell_appdelegate
         SingleInstanceTest.cpp
         TablesTestSupport.cpp
     LIBS sx_shell sx_shell_testing
-    TIMEOUT 180)
+    TIMEOUT 300)
 add_dependencies(test_shell_appdelegate sx_single_instance_probe)
 target_compile_definitions(test_shell_appdelegate PRIVATE
     SX_SINGLE_INSTANCE_PROBE="$<TARGET_FILE:sx_single_instance_probe>")

@@ -44,3 +44,11 @@ sx_x11_test(test_shell_unanswered_questions
     SOURCES UnansweredQuestionProgramTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/LocalHttpServer.cpp
     LIBS sx_program_testing Qt6::Network
     TIMEOUT 300)
+
+# A second start of the real program while it runs, with a scribbix link:
+# handed over to the running program, also beside a process that crowds or
+# floods its port, or refused with a message; never a second program.
+sx_x11_test(test_shell_second_start
+    SOURCES SecondStartProgramTest.cpp
+    LIBS sx_program_testing
+    TIMEOUT 240)
