@@ -4,6 +4,8 @@ target_sources(sx_notes PRIVATE
     SXDragItemService/SXCoverImageWindowController.h
     SXDragItemService/SXDragItemService.cpp
     SXDragItemService/SXDragItemService.h
+    SXDragItemWindowController/MovieCover.cpp
+    SXDragItemWindowController/MovieCover.h
     SXDragItemWindowController/SXDragItemWindowController.cpp
     SXDragItemWindowController/SXDragItemWindowController.h
     SXDragItemWindowController/SXDragItemWindowControllerDelegate.h

@@ -60,6 +60,10 @@ ScribbixProgram::~ScribbixProgram() {
     }
 }
 
+void ScribbixProgram::setEnvironment(const std::string& name, const std::string& value) {
+    folders_.environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+}
+
 bool ScribbixProgram::start(const QStringList& arguments) {
     if (running()) {
         ADD_FAILURE() << "the program is already running";

@@ -61,6 +61,10 @@ public:
     // Whether the program printed `text` since keepLog(), over all starts.
     bool logged(const std::string& text) const;
 
+    // From the next start on, the program finds `value` under `name` in its
+    // environment (a private sound server, say).
+    void setEnvironment(const std::string& name, const std::string& value);
+
     // Starts the program (again) on the same folders, with `arguments` as
     // its command line (a scribbix link, as a browser hands it over).
     bool start(const QStringList& arguments = {});

@@ -283,6 +283,8 @@ void SXScreenRecordController::startScreenRecord(const fs::path& movPath, StartH
         auto hold = holdFinishing();
         auto error = recorder->start(options);
         if (!error) {
+            // The microphones have settled and the first picture follows now.
+            qInfo("recording: %s started", options.filePath.c_str());
             std::lock_guard lock(delegateMutex());
             target->hold = std::move(hold);
         } else {

@@ -125,6 +125,8 @@ SXDragItemWindowController* SXDragItemService::addWindow(
         // Reopened from its archive: nothing to write, only its pictures
         // leave memory until the board takes them back.
         added->imageToCache();
+        // A video note stored before its picture was made shows it now.
+        added->updateCoverImageFromMovieWhenMissing();
     } else {
         if (moveMovieFilePath && !moveMovieFilePath->empty())
             moviesAsGiven_[added] = *moveMovieFilePath;
@@ -335,6 +337,9 @@ bool SXDragItemService::dragItemWindowControllerUpadteRealFile(
                            (given->second == movPath || given->second == mp4Path));
         if (!mine) continue;
         (*it)->addAttachedFile();
+        // A recording's note is made before its movie is finished: now the
+        // movie can give it its picture.
+        (*it)->updateCoverImageFromMovieWhenMissing();
         return true;
     }
     qWarning("notes: no note has the movie %s; its copy %s is not attached",

@@ -34,6 +34,7 @@
 
 #include "app/canvas/VXCustomDragModel.h"
 #include "app/capture/SXScreenRecordController/RecordingFiles.h"
+#include "app/capture/SXScreenRecordController/SXScreenRecordController.h"
 #include "app/capture/VXCameraView/VXCameraView.h"
 #include "app/capture/VXSnapshotWindowController/SXSavePanelAccessoryView.h"
 #include "app/foundation/Extension/Date+Format.h"
@@ -43,6 +44,7 @@
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/SXMatomoController.h"
 #include "app/notes/SXDragItemService/SXDragItemService.h"
+#include "app/notes/SXDragItemWindowController/MovieCover.h"
 #include "app/notes/SXDragItemWindowModel/NoteSaveKeeper.h"
 #include "app/shell/AlertController/AlertController.h"
 #include "app/shell/BusyWindowController/View+Busy.h"
@@ -225,6 +227,8 @@ struct SXDragItemWindowController::Parts {
     std::optional<fs::path> movieToRemove;
     // Taking the board note back waits for its save under way.
     bool takingBack = false;
+    // The movie the cover was last made from, or is being made from.
+    std::optional<fs::path> coverMovie;
 };
 
 SXDragItemWindowController::SXDragItemWindowController(
@@ -975,21 +979,48 @@ void SXDragItemWindowController::addAttachedFile() {
 }
 
 void SXDragItemWindowController::updateCoverImageFromMovie() {
+    QPointer<SXDragItemWindowController> self(this);
+    parts_->keeper->whenSettled([self](bool, const std::string&) {
+        if (self) self->makeCoverFromMovie();
+    });
+}
+
+void SXDragItemWindowController::updateCoverImageFromMovieWhenMissing() {
+    if (!isVideo() || dragItemWindowModel()->hasCoverOfItsOwn()) return;
+    updateCoverImageFromMovie();
+}
+
+void SXDragItemWindowController::makeCoverFromMovie() {
     if (dataFilePath().empty()) return;
     const auto movie = validMoviePath();
     if (!movie) return;
-    Error error;
-    const QImage frame = thumbnailImageFromUrl(*movie, &error);
-    if (frame.isNull()) {
-        qWarning("note window: no cover from %s: %s", movie->c_str(),
-                 error.localizedDescription().c_str());
+    // A QuickTime file may be a recording still being written, which gives
+    // no frame yet; its MPEG-4 copy, attached once made, gives the picture.
+    if (movie->extension() == ".mov" && recordingsBeingFinished() > 0) return;
+    // Asked again for the same movie (the end of the busy look, then the
+    // movie's copy attached), it is decoded once, and a failure logged once.
+    if (parts_->coverMovie == *movie) return;
+    parts_->coverMovie = *movie;
+    const QSize size(parts_->window->width(), parts_->window->height() - kTitleBarHeight);
+    QPointer<SXDragItemWindowController> self(this);
+    makeMovieCover(*movie, size, [self, movie = *movie](const MovieCover& cover) {
+        if (!self) return;
+        if (cover.image.isNull()) {
+            qWarning("note window: no cover from %s: %s", movie.c_str(), cover.failure.c_str());
+            return;
+        }
+        self->takeCoverFromMovie(movie, cover.png);
+    });
+}
+
+void SXDragItemWindowController::takeCoverFromMovie(const fs::path& movie, const Bytes& png) {
+    // The note's folder went meanwhile (closed, or an abandoned edit).
+    if (dataFilePath().empty() || !validMoviePath()) {
+        qInfo("note window: the cover from %s came after the note left it", movie.c_str());
         return;
     }
-    const QImage cover =
-        frame.scaled(parts_->window->width(), parts_->window->height() - kTitleBarHeight,
-                     Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    dragItemWindowModel()->coverImageData = pngRepresentation(cover);
-    parts_->thumbnail->setImageData(dragItemWindowModel()->coverImageData);
+    dragItemWindowModel()->coverImageData = png;
+    parts_->thumbnail->setImageData(png);
     // The storage puts parked pictures back before archiving, so the
     // rewritten archive keeps them.
     saveDataAndMoveFileToLocal(std::nullopt);

@@ -174,7 +174,17 @@ public:
     // ---- Movie ----------------------------------------------------------------------------
     void checkTransformFileWithCompletion(std::function<void(bool ok)> completion);
     void addAttachedFile();
+    // The movie's first frame becomes the cover, shown and stored, once the
+    // saves under way have ended (a new recording's note asks before its
+    // first save is done). The frame is decoded off the main thread; the
+    // window and the record change on it when it comes. One movie is tried
+    // once: a movie that gives no frame leaves the cover as it was and is
+    // logged once.
     void updateCoverImageFromMovie();
+    // The same for a video note that has no picture of its own (a
+    // recording's note, or one stored without a cover); a cover that ink or
+    // an edit gave is kept.
+    void updateCoverImageFromMovieWhenMissing();
 
     // ---- Dragging ---------------------------------------------------------------------------
     // The note's payload for a drag or the ink editor: the grab point as
@@ -198,6 +208,8 @@ private:
     void showImageFromData(const Bytes& data);
     std::optional<std::filesystem::path> validMoviePath() const;
     void removeConvertedMovie(const std::filesystem::path& movPath);
+    void makeCoverFromMovie();
+    void takeCoverFromMovie(const std::filesystem::path& movie, const Bytes& png);
     void closeAfterDeleting();
     void writeUserFile(const std::filesystem::path& path, const Bytes& bytes);
 

@@ -92,6 +92,10 @@ std::shared_ptr<SXDragItemWindowModel> SXDragItemWindowModel::dragItemWindowMode
     return record;
 }
 
+bool SXDragItemWindowModel::hasCoverOfItsOwn() const {
+    return !coverImageData.empty() && coverImageData != missingCoverData();
+}
+
 std::shared_ptr<SXDragItemWindowModel> SXDragItemWindowModel::copy() const {
     auto other = std::make_shared<SXDragItemWindowModel>(*this);
     for (auto& stroke : other->strokeModels)

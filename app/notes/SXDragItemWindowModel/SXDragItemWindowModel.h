@@ -97,6 +97,9 @@ public:
     Bytes archivedData() const;
 
     bool isBoardNote() const { return !drawingModels.empty(); }
+    // The cover is a picture of the note's own, not none or the stand-in a
+    // record stored without one was given.
+    bool hasCoverOfItsOwn() const;
     bool isVideoNote() const { return postItNoteType == kPostItNoteTypeVideo; }
 
     // Fits the board objects laid out on screenWidth x screenHeight to the

@@ -516,7 +516,11 @@ TEST_F(NoteWindowTest, AMovieOutsideTheWorkingFolderIsNotUsed) {
 TEST_F(NoteWindowTest, TheMoviesFrameBecomesTheCoverAndTheArchiveKeepsParkedPictures) {
     auto note = makeNote(4, "Video", true, true);
     note->imageToCache();  // as a hidden note has them
+    const Bytes before = note->dragItemWindowModel()->coverImageData;
     note->updateCoverImageFromMovie();
+    // The frame is decoded off the main thread and comes back on it.
+    ASSERT_TRUE(
+        waitUntil([&] { return note->dragItemWindowModel()->coverImageData != before; }, kTimeout));
     ASSERT_TRUE(note->storage().waitUntilIdle(kTimeout));
     const QImage cover = imageWithData(note->dragItemWindowModel()->coverImageData);
     ASSERT_FALSE(cover.isNull());
@@ -528,6 +532,68 @@ TEST_F(NoteWindowTest, TheMoviesFrameBecomesTheCoverAndTheArchiveKeepsParkedPict
     EXPECT_EQ(stored->coverImageData, note->dragItemWindowModel()->coverImageData);
     ASSERT_EQ(stored->drawingModels.size(), 1u);
     EXPECT_FALSE(stored->drawingModels.front()->contentImage.isNull());
+}
+
+// Which notes take their movie's frame by themselves: a video note without
+// a picture of its own (none, or the stand-in of an archive stored without
+// one); ink or an edit's picture is kept, and so is every other kind's.
+struct MissingCoverCase {
+    const char* name;
+    PostItNoteType type;
+    enum Cover { kNone, kStandIn, kOwn } cover;
+    bool takesFrame;
+};
+
+TEST_F(NoteWindowTest, AVideoNoteWithoutAPictureOfItsOwnTakesItsMoviesFrame) {
+    const Bytes standIn =
+        SXDragItemWindowModel::dragItemWindowModelWithData(SXDragItemWindowModel().archivedData())
+            ->coverImageData;
+    ASSERT_FALSE(standIn.empty());
+    const MissingCoverCase cases[] = {
+        {"video note without a picture", kPostItNoteTypeVideo, MissingCoverCase::kNone, true},
+        {"video note with the stand-in", kPostItNoteTypeVideo, MissingCoverCase::kStandIn, true},
+        {"video note with its ink", kPostItNoteTypeVideo, MissingCoverCase::kOwn, false},
+        {"post-it note without a picture", kPostItNoteTypePostIt, MissingCoverCase::kNone, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto note = makeNote(c.type, "Video", true);
+        auto& cover = note->dragItemWindowModel()->coverImageData;
+        if (c.cover == MissingCoverCase::kNone) cover.clear();
+        if (c.cover == MissingCoverCase::kStandIn) cover = standIn;
+        const Bytes before = cover;
+        note->updateCoverImageFromMovieWhenMissing();
+        if (!c.takesFrame) {
+            waitKeepingLoop(0.5);  // a frame would have come by now
+            EXPECT_EQ(cover, before);
+            continue;
+        }
+        ASSERT_TRUE(waitUntil([&] { return cover != before; }, kTimeout));
+        const QImage frame = imageWithData(cover);
+        ASSERT_FALSE(frame.isNull());
+        // The movie's grey, not the note's pale blue or the stand-in.
+        EXPECT_LT(frame.pixelColor(frame.width() / 2, frame.height() / 2).blue(), 100);
+        EXPECT_EQ(note->draggingImageView()->image().size(), frame.size());
+        ASSERT_TRUE(note->storage().waitUntilIdle(kTimeout));
+        const Bytes stored = readBytes(*pathForFileURLText(note->dataFilePath()));
+        EXPECT_EQ(SXDragItemWindowModel::dragItemWindowModelWithData(stored)->coverImageData,
+                  cover);
+    }
+}
+
+TEST_F(NoteWindowTest, AMovieWithoutAFrameKeepsTheLookAndIsLoggedOnce) {
+    auto note = makeNote(kPostItNoteTypeVideo, "Video", true);
+    note->dragItemWindowModel()->coverImageData.clear();
+    const auto mov = *pathForFileURLText(*note->storage().movieFileURL());
+    std::ofstream(mov, std::ios::trunc) << "not a movie at all";
+    WarningCapture warnings;
+    note->updateCoverImageFromMovieWhenMissing();
+    ASSERT_TRUE(waitUntil([&] { return warnings.contains("no cover from"); }, kTimeout));
+    note->updateCoverImageFromMovieWhenMissing();
+    note->updateCoverImageFromMovie();
+    waitKeepingLoop(0.5);
+    EXPECT_EQ(warnings.count("no cover from"), 1u);
+    EXPECT_TRUE(note->dragItemWindowModel()->coverImageData.empty());
 }
 
 // ---- Save as ----------------------------------------------------------------------------

@@ -1,0 +1,344 @@
+// Screen recordings through the real program under the private X display,
+// with a private sound server for its microphone, driven as a person would:
+// the toolbar's record button opens the settings bar, the recording keys
+// start, pause, resume and stop. What the program made is read back: the
+// video note on the screen and in its archive, before and after a restart,
+// and the movie's sound against its picture, flashes and tones played at
+// the same instants.
+
+#include <gtest/gtest.h>
+
+#include <QImage>
+#include <QUrl>
+
+#include <X11/keysym.h>
+
+#include <chrono>
+
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/foundation/Extension/Image+Exif.h"
+#include "app/foundation/Extension/String+Additions.h"
+#include "app/foundation/PreferenceKeys.h"
+#include "app/notes/SXDragItemWindowController/SXDragItemWindowController.h"
+#include "app/notes/SXDragItemWindowModel/NoteFiles.h"
+#include "app/shell/MainToolbarViewModel/MainToolbarViewModel.h"
+#include "platform/AtomicFile.h"
+#include "platform/MainLoop.h"
+#include "platform/Screens.h"
+#include "platform/SettingsDomain.h"
+#include "tests/platform/recording/FlashToneStimulus.h"
+#include "tests/platform/recording/MovieOnsets.h"
+#include "tests/support/ForeignX11Window.h"
+#include "tests/support/PrivatePulseServer.h"
+#include "tests/support/ScribbixProgramTest.h"
+
+namespace sx {
+namespace {
+
+namespace fs = std::filesystem;
+using Server = test::PrivatePulseServer;
+
+// What is on the screen while the program records: one colour, far from the
+// pale blue of an empty video note and from every note's title colours.
+constexpr uint32_t kRecordedRgb = 0xC83C78;
+const QColor kRecordedColour(0xC8, 0x3C, 0x78);
+// Coding the picture shifts its colours a little.
+constexpr int kCodingTolerance = 24;
+constexpr uint64_t kFullScreen = 2;
+constexpr uint64_t kNoCursor = 2;
+constexpr uint64_t kMicrophone = 1;
+
+class RecordingProgram : public test::ScribbixProgramTest {
+protected:
+    void SetUp() override {
+        test::ScribbixProgramTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!server.start())
+            GTEST_SKIP() << "needs a private PulseAudio server: " << server.failure();
+        // The program's microphone, and the test's tones, on the private
+        // server.
+        program->setEnvironment("PULSE_SERVER", server.address());
+        setenv("PULSE_SERVER", server.address().c_str(), 1);
+        program->keepLog();
+        // The whole screen, at once, with the private microphone and no
+        // pointer drawn in.
+        SettingsDomain stored(program->settingsFile());
+        ASSERT_TRUE(stored.set(preference_keys::kPrepareCountDown, PropertyValue(false)));
+        ASSERT_TRUE(
+            stored.set(preference_keys::kVideoRecordSize, PropertyValue(int64_t(kFullScreen))));
+        ASSERT_TRUE(
+            stored.set(preference_keys::kRecordAudioChoice, PropertyValue(int64_t(kMicrophone))));
+        ASSERT_TRUE(stored.set(preference_keys::kAudioInputUniqueID,
+                               PropertyValue(std::string(Server::kMicrophone))));
+        ASSERT_TRUE(stored.set(preference_keys::kMovieMouse, PropertyValue(int64_t(kNoCursor))));
+        // Leaving the screen annotation keeps no note of it.
+        ASSERT_TRUE(stored.set(preference_keys::kScreenAnnotationBoardChoice, PropertyValue(1)));
+    }
+
+    void TearDown() override {
+        unsetenv("PULSE_SERVER");
+        test::ScribbixProgramTest::TearDown();
+    }
+
+    // The recording keys as a hand plays them: "⌥⇧R" starts and stops, "⌥⇧P"
+    // pauses and resumes.
+    void recordingKey(unsigned long key) {
+        driver.pressKey(XK_Alt_L);
+        driver.pressKey(XK_Shift_L);
+        driver.pressKey(key);
+        driver.releaseKey(key);
+        driver.releaseKey(XK_Shift_L);
+        driver.releaseKey(XK_Alt_L);
+    }
+
+    // The settings bar opened from the record button of the screen
+    // annotation's bar, where the toolbar offers it.
+    bool openRecordingSettings() {
+        const auto main = program->waitForToolbar(ToolbarTypeMain);
+        if (!main ||
+            !program->clickButton(ToolbarTypeMain, ToolbarButtonTagScreenAnnotation, *main))
+            return false;
+        const auto bar = program->waitForToolbar(ToolbarTypeScreenAnnotation);
+        if (!bar || !program->clickButton(ToolbarTypeScreenAnnotation,
+                                          ToolbarButtonTagScreenRecording, *bar))
+            return false;
+        if (program->waitForWindow(localized("MLS_Region"))) return true;
+        ADD_FAILURE() << "the recording settings bar did not open";
+        return false;
+    }
+
+    // Back to the main bar, where video notes show again.
+    bool leaveScreenAnnotation() {
+        const auto bar = program->waitForToolbar(ToolbarTypeScreenAnnotation);
+        return bar &&
+               program->clickButton(ToolbarTypeScreenAnnotation, ToolbarButtonTagBackToMainToolbar,
+                                    *bar) &&
+               program->waitForToolbar(ToolbarTypeMain).has_value();
+    }
+
+    // The record bar shows at once, while the microphones still settle; the
+    // recording's first picture is taken once the program says it started.
+    bool waitForRecordingStarted() {
+        if (!program->waitForWindow(localized("MLS_Stop"))) {
+            ADD_FAILURE() << "the record bar did not come";
+            return false;
+        }
+        if (waitUntil([&] { return program->logged(".mov started"); }, 20)) return true;
+        ADD_FAILURE() << "the recording did not start";
+        return false;
+    }
+
+    // Starts from the open settings bar, records `seconds` with a pause of
+    // `pausedSeconds` in the middle when that is not 0, and stops; true
+    // once the record bar has gone.
+    bool record(double seconds, double pausedSeconds = 0) {
+        recordingKey(XK_r);
+        if (!waitForRecordingStarted()) return false;
+        if (pausedSeconds > 0) {
+            waitKeepingLoop(seconds / 2);
+            recordingKey(XK_p);
+            waitKeepingLoop(pausedSeconds);
+            recordingKey(XK_p);
+            waitKeepingLoop(seconds / 2);
+        } else {
+            waitKeepingLoop(seconds);
+        }
+        recordingKey(XK_r);
+        if (waitUntil([&] { return !program->window(localized("MLS_Stop")); }, 20)) return true;
+        ADD_FAILURE() << "the record bar did not go at the stop";
+        return false;
+    }
+
+    // The middle of the picture area of the note window at `note`.
+    static Point pictureMiddle(const Rect& note) {
+        return {note.midX(),
+                note.minY() + (note.height() - SXDragItemWindowController::kTitleBarHeight) / 2};
+    }
+
+    // Whether the note window titled `title` shows the recorded colour in its
+    // picture area, within the time.
+    bool noteShowsRecordedPicture(const std::string& title, double timeoutSeconds) {
+        QColor seen;
+        const bool shown = waitUntil(
+            [&] {
+                const auto note = program->window(title);
+                if (!note) return false;
+                seen = test::X11Driver::colorAt(driver.grabRootWindow(), pictureMiddle(*note));
+                return test::nearColour(seen, kRecordedColour, kCodingTolerance);
+            },
+            timeoutSeconds);
+        if (!shown) {
+            program->shoot("recording-note-not-shown.png");
+            ADD_FAILURE() << "the note " << title << " shows " << seen.name().toStdString()
+                          << " where its recording's picture, near "
+                          << kRecordedColour.name().toStdString() << ", belongs";
+        }
+        return shown;
+    }
+
+    // The movie of the one video note stored, once its MPEG-4 copy is made
+    // and the QuickTime file has gone.
+    std::optional<fs::path> waitForNoteMovie(double timeoutSeconds) {
+        std::optional<fs::path> movie;
+        const bool made = waitUntil(
+            [&] {
+                const auto notes = program->storedNotes();
+                if (notes.size() != 1) return false;
+                const auto archive = pathForFileURLText(notes.front().dataFilePath);
+                if (!archive) return false;
+                fs::path mp4 = *archive;
+                mp4.replace_extension("mp4");
+                fs::path mov = *archive;
+                mov.replace_extension("mov");
+                if (!fs::exists(mp4) || fs::exists(mov)) return false;
+                movie = mp4;
+                return true;
+            },
+            timeoutSeconds);
+        if (!made) ADD_FAILURE() << "no video note with a finished MPEG-4 movie was stored";
+        return movie;
+    }
+
+    Server server;
+};
+
+TEST_F(RecordingProgram, ARecordingsNoteShowsItsPictureNewAndReopened) {
+    ASSERT_TRUE(program->start());
+    ASSERT_TRUE(openRecordingSettings());
+    const Rect screen = Screens::shared().mainScreen().frame;
+    {
+        test::ForeignX11Window colour(screen, kRecordedRgb, "recorded", 1);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return test::nearColour(test::X11Driver::colorAt(driver.grabRootWindow(),
+                                                                 {screen.midX(), screen.midY()}),
+                                        kRecordedColour, 4);
+            },
+            10));
+        ASSERT_TRUE(record(2.0));
+    }
+    ASSERT_TRUE(leaveScreenAnnotation());
+
+    // The note shows its recording's picture, not an empty body, once the
+    // movie is finished.
+    const std::string title = test::ScribbixProgram::noteTitle("MLS_MultipleVideo", 1);
+    ASSERT_TRUE(program->waitForSettledWindow(title, 30)) << "no video note came";
+    ASSERT_TRUE(noteShowsRecordedPicture(title, 60));
+    program->shoot("recording-note-new.png");
+
+    // And keeps it: the picture is stored with the note.
+    std::shared_ptr<SXDragItemWindowModel> record;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            record = nullptr;
+            const auto notes = program->storedNotes();
+            if (notes.size() == 1) record = notes.front().record;
+            return record && record->hasCoverOfItsOwn();
+        },
+        20))
+        << "the note's picture was not stored";
+    const QImage cover = imageWithData(record->coverImageData);
+    ASSERT_FALSE(cover.isNull());
+    EXPECT_TRUE(test::nearColour(cover.pixelColor(cover.width() / 2, cover.height() / 2),
+                                 kRecordedColour, kCodingTolerance));
+    EXPECT_FALSE(program->logged("no cover from"));
+
+    // Reopened after a restart, it shows the same picture.
+    ASSERT_TRUE(program->exitFromToolbar());
+    ASSERT_TRUE(program->start());
+    ASSERT_TRUE(program->waitForSettledWindow(title, 30)) << "the video note did not reopen";
+    EXPECT_TRUE(noteShowsRecordedPicture(title, 30));
+    program->shoot("recording-note-reopened.png");
+
+    // A note stored without its picture, as earlier versions stored every
+    // recording's note, shows it too when reopened, and stores it.
+    ASSERT_TRUE(program->exitFromToolbar());
+    const auto stored = program->storedNotes();
+    ASSERT_EQ(stored.size(), 1u);
+    stored.front().record->coverImageData.clear();
+    const auto archive = pathForFileURLText(stored.front().dataFilePath);
+    ASSERT_TRUE(archive);
+    ASSERT_TRUE(writeFileAtomically(*archive, stored.front().record->archivedData()));
+    ASSERT_FALSE(program->storedNotes().front().record->hasCoverOfItsOwn());
+    ASSERT_TRUE(program->start());
+    ASSERT_TRUE(program->waitForSettledWindow(title, 30)) << "the video note did not reopen";
+    EXPECT_TRUE(noteShowsRecordedPicture(title, 30));
+    program->shoot("recording-note-reopened-without-picture.png");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            const auto notes = program->storedNotes();
+            return notes.size() == 1 && notes.front().record->hasCoverOfItsOwn();
+        },
+        20))
+        << "the reopened note's picture was not stored";
+}
+
+// Sound from the private microphone against the picture, through the
+// program's own windows and keys: a flash and a tone at the same instant on
+// each side of a pause. The sound is as long as the picture, from its first
+// frame to its last, and the tone after the pause lands with its flash.
+TEST_F(RecordingProgram, ARecordingWithAPauseKeepsItsSoundInStepWithItsPicture) {
+    ASSERT_TRUE(program->start());
+    ASSERT_TRUE(openRecordingSettings());
+    const std::string recordBar = localized("MLS_Stop");
+    using std::chrono::milliseconds;
+    {
+        const QImage screen = driver.grabRootWindow();
+        ASSERT_FALSE(screen.isNull());
+        recordingKey(XK_r);
+        ASSERT_TRUE(waitForRecordingStarted());
+        const auto begin = test::StimulusClock::now();
+        test::FlashToneStimulus stimulus(qEnvironmentVariable("DISPLAY").toStdString(),
+                                         Server::kSpeakers, screen.width(), screen.height(),
+                                         {begin + milliseconds(1000), begin + milliseconds(4000)});
+        ASSERT_TRUE(stimulus.start());
+        const auto at = [&](int ms) {
+            waitKeepingLoop(
+                std::chrono::duration<double>(begin + milliseconds(ms) - test::StimulusClock::now())
+                    .count());
+        };
+        at(2000);
+        recordingKey(XK_p);
+        at(3000);
+        recordingKey(XK_p);
+        at(5200);
+        recordingKey(XK_r);
+        ASSERT_TRUE(waitUntil([&] { return !program->window(recordBar); }, 20))
+            << "the record bar did not go at the stop";
+        stimulus.stop();
+    }
+    ASSERT_TRUE(leaveScreenAnnotation());
+    const auto movie = waitForNoteMovie(60);
+    ASSERT_TRUE(movie);
+
+    const auto onsets = test::findOnsets(movie->string(), test::kFlashRamp);
+    ASSERT_TRUE(onsets);
+    constexpr double kFrameSeconds = 1.0 / 30;
+    EXPECT_NEAR(onsets->audioStart, onsets->videoStart, kFrameSeconds);
+    EXPECT_NEAR(onsets->audioEnd, onsets->videoEnd, kFrameSeconds)
+        << "video " << onsets->videoEnd - onsets->videoStart << " s, audio "
+        << onsets->audioEnd - onsets->audioStart << " s";
+    ASSERT_EQ(onsets->flashes.size(), 2u)
+        << "flashes at " << ::testing::PrintToString(onsets->flashes);
+    const auto pairs = test::pairOnsets(*onsets);
+    for (const auto& pair : pairs)
+        std::cerr << "tone " << pair.offset * 1000 << " ms after the flash at " << pair.flash
+                  << " s\n";
+    // The tone after the pause, within the broadcast tolerance of its flash.
+    ASSERT_FALSE(pairs.empty()) << "tones at " << ::testing::PrintToString(onsets->tones);
+    const test::OnsetPair& afterPause = pairs.back();
+    ASSERT_EQ(afterPause.flash, onsets->flashes.back())
+        << "no tone with the flash after the pause; tones at "
+        << ::testing::PrintToString(onsets->tones);
+    EXPECT_NEAR(afterPause.offset, 0, 0.040)
+        << "the tone of the flash at " << afterPause.flash << " s";
+}
+
+}  // namespace
+}  // namespace sx
