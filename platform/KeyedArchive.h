@@ -8,7 +8,9 @@
 // The unarchiver reads outside bytes (drops, pasteboards, note files). Before
 // it builds anything it checks the whole archive: the layout, every reference
 // and every class against the caller's allow-list. While decoding it bounds
-// object nesting and the amount of data handed out, and refuses cycles. Any
+// object nesting and the amount of data handed out, and refuses cycles; with
+// a budget shared with other decoders (ArchiveLimits::budget) it also holds
+// no more memory than that budget has free. Any
 // failure leaves the result empty and reports one Error. The archive is read
 // where it lies (BinaryPropertyListView), not copied into a tree first;
 // values stored in place nest at most one level (the lists of references

@@ -95,8 +95,9 @@ struct NoteWalkLimits {
     int maxDepth = 4;         // folders below a note folder
     size_t maxFiles = 10000;  // files tried in all
     // What reopening may hold at once: the archives being read and decoded
-    // and the notes made of them. Enough for the largest archive a note can
-    // be, with room to spare for the notes before it.
+    // and the notes made of them. Enough for the largest notes the program
+    // writes, with room for notes before them; an archive that needs more
+    // than is left stays closed.
     size_t memoryBudget = size_t{384} << 20;
 };
 
