@@ -597,7 +597,7 @@ uint64_t KeyedArchiver::pointValueRef(Point p) {
 
 KeyedUnarchiver::KeyedUnarchiver(const std::vector<ArchiveClass>& allowed,
                                  const ArchiveLimits& limits)
-    : limits_(limits) {
+    : limits_(limits), memory_(limits.budget) {
     for (const ArchiveClass& c : allowed) allowed_.emplace(c.name, &c);
 }
 
@@ -816,6 +816,12 @@ bool KeyedUnarchiver::validate() {
                                   std::to_string(limits_.maxObjects));
         return false;
     }
+    // What is kept per entry while decoding: its object read, what it is,
+    // its class, its state and what it decoded to.
+    constexpr size_t kTableBytesPerEntry = sizeof(PlistObject) + 2 * sizeof(Entry) +
+                                           sizeof(const ArchiveClass*) + sizeof(State) +
+                                           sizeof(std::shared_ptr<Archivable>);
+    if (!takeFromBudget(count * kTableBytesPerEntry, "the tables of its objects")) return false;
     entryObjects_.resize(count);
     for (size_t i = 0; i < count; ++i)
         if (!readObject(plist_.ref(*objects, i), entryObjects_[i])) return false;
@@ -931,7 +937,22 @@ bool KeyedUnarchiver::charge(size_t bytes) {
         return false;
     }
     decodedBytes_ += bytes;
-    return true;
+    return takeFromBudget(bytes, "its values");
+}
+
+bool KeyedUnarchiver::takeFromBudget(size_t bytes, std::string_view what) {
+    if (memory_.take(bytes)) return true;
+    const MemoryBudget& budget = *memory_.budget();
+    fail(kOverMemoryBudget,
+         "decoding would take " + std::to_string(bytes) + " bytes more for " + std::string(what) +
+             ", and only " + std::to_string(budget.capacity() - budget.held()) + " of the " +
+             std::to_string(budget.capacity()) + " bytes that decoders share are free");
+    return false;
+}
+
+bool KeyedUnarchiver::takeMemory(size_t bytes, std::string_view what) {
+    if (failed_) return false;
+    return takeFromBudget(bytes, what);
 }
 
 std::optional<KeyedUnarchiver::PlistObject> KeyedUnarchiver::member(std::string_view key) const {

@@ -8,7 +8,9 @@
 // The unarchiver reads outside bytes (drops, pasteboards, note files). Before
 // it builds anything it checks the whole archive: the layout, every reference
 // and every class against the caller's allow-list. While decoding it bounds
-// object nesting and the amount of data handed out, and refuses cycles. Any
+// object nesting and the amount of data handed out, and refuses cycles; with
+// a budget shared with other decoders (ArchiveLimits::budget) it also holds
+// no more memory than that budget has free. Any
 // failure leaves the result empty and reports one Error. The archive is read
 // where it lies (BinaryPropertyListView), not copied into a tree first;
 // values stored in place nest at most one level (the lists of references
@@ -38,6 +40,7 @@
 #include "platform/BinaryPropertyList.h"
 #include "platform/Error.h"
 #include "platform/Geometry.h"
+#include "platform/MemoryBudget.h"
 #include "platform/PropertyValue.h"
 
 namespace sx {
@@ -202,6 +205,12 @@ struct ArchiveLimits {
     // entries are copied each time they are read, so this bounds what a
     // small archive that refers to one large string many times can cost.
     size_t maxDecodedBytes = size_t{512} << 20;
+    // Memory shared with other decodes, or none. Everything this decode
+    // charges against the bounds above, the tables it keeps per object
+    // and what its classes build beyond the values they read is also
+    // taken from it as it is needed, and given back when the decode ends.
+    // When the budget has nothing left for it the decode fails.
+    MemoryBudget* budget = nullptr;
 };
 
 class KeyedUnarchiver {
@@ -210,15 +219,16 @@ public:
     enum ErrorCode : int64_t {
         kArchiveTooLarge = 1,  // over ArchiveLimits::maxBytes
         kMalformed = 2,  // not a keyed archive, bad reference, bad class entry, bad value text
-        kClassNotAllowed = 3,   // a "$classname" outside the allow-list
-        kTooManyObjects = 4,    // over ArchiveLimits::maxObjects
-        kTooDeep = 5,           // over ArchiveLimits::maxDepth
-        kCycle = 6,             // an object refers to one still being decoded
-        kWrongKind = 7,         // a member of another kind or class than asked for
-        kOutOfRange = 8,        // a number that does not fit the type asked for
-        kNoRootObject = 9,      // "$top" lacks the root key
-        kDecodedTooLarge = 10,  // over ArchiveLimits::maxDecodedBytes
-        kObjectRefused = 11,    // a class's make() gave nothing and said nothing
+        kClassNotAllowed = 3,    // a "$classname" outside the allow-list
+        kTooManyObjects = 4,     // over ArchiveLimits::maxObjects
+        kTooDeep = 5,            // over ArchiveLimits::maxDepth
+        kCycle = 6,              // an object refers to one still being decoded
+        kWrongKind = 7,          // a member of another kind or class than asked for
+        kOutOfRange = 8,         // a number that does not fit the type asked for
+        kNoRootObject = 9,       // "$top" lacks the root key
+        kDecodedTooLarge = 10,   // over ArchiveLimits::maxDecodedBytes
+        kObjectRefused = 11,     // a class's make() gave nothing and said nothing
+        kOverMemoryBudget = 12,  // ArchiveLimits::budget had nothing left for it
     };
 
     KeyedUnarchiver(const KeyedUnarchiver&) = delete;
@@ -243,6 +253,11 @@ public:
     template <class T>
     std::optional<std::vector<std::shared_ptr<T>>> decodeArrayOf(std::string_view key);
     bool containsValue(std::string_view key) const;
+
+    // Memory a class is about to build beyond the values it reads (a
+    // picture's pixels), taken from the limits' budget; false, and the
+    // decode failed, when the budget has not that much left.
+    [[nodiscard]] bool takeMemory(size_t bytes, std::string_view what);
 
     // Reports bad content; the first error is the one the entry point gives.
     void failWithError(Error error);
@@ -277,6 +292,7 @@ private:
 
     void fail(ErrorCode code, std::string reason);
     bool charge(size_t bytes);
+    bool takeFromBudget(size_t bytes, std::string_view what);
     // The value of `key` in a dictionary, read; nothing when it has no such key.
     std::optional<PlistObject> find(const PlistObject& dictionary, std::string_view key,
                                     bool escaped = false) const;
@@ -313,6 +329,7 @@ private:
     std::vector<std::shared_ptr<Archivable>> decoded_;
     size_t depth_ = 0;
     size_t decodedBytes_ = 0;
+    MemoryBudget::Share memory_;  // given back with the decoder
     bool failed_ = false;
     Error error_;
 };

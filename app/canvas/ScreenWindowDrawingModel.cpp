@@ -360,6 +360,14 @@ void ScreenWindowDrawingModel::scaleDataByScaleX(double scaleX, double scaleY,
     cache.scaleStrokes(strokeModels, scaleX, scaleY);
 }
 
+size_t ScreenWindowDrawingModel::memoryCost() const {
+    const size_t outlines =
+        initEdgePoints.capacity() + lastEdgePoints.capacity() + edgePoints.capacity();
+    return sizeof(*this) + outlines * sizeof(Point) + guid.capacity() +
+           lastDisplayString.capacity() + displayString.capacity() +
+           static_cast<size_t>(contentImage.sizeInBytes());
+}
+
 void ScreenWindowDrawingModel::dumpData() const {
     for (const auto& stroke : strokeModels) {
         if (!stroke) continue;

@@ -158,6 +158,10 @@ public:
     void scaleDataByScaleX(double scaleX, double scaleY);
     void scaleDataByScaleX(double scaleX, double scaleY, StrokeScaleCache& cache);
     void dumpData() const;
+    // The bytes the object holds in memory besides its lists of strokes
+    // (which other objects and snapshots may share): itself, its outlines,
+    // texts and picture.
+    size_t memoryCost() const;
 
     // ---- Keyed archive -----------------------------------------------------
 

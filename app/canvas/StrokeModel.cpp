@@ -84,6 +84,11 @@ void StrokeModel::encodeWithCoder(KeyedArchiver& coder) const {
     coder.encodeBool(smoothDraw, "smoothDraw");
 }
 
+size_t StrokeModel::memoryCost() const {
+    return sizeof(*this) + guid.capacity() + strokePoints.capacity() * sizeof(Point) +
+           (pressures ? pressures->capacity() * sizeof(double) : 0);
+}
+
 std::shared_ptr<Archivable> StrokeModel::initWithCoder(KeyedUnarchiver& coder) {
     auto stroke = std::make_shared<StrokeModel>(Empty{});
     stroke->guid = decodeGuid(coder, "guid");

@@ -64,6 +64,10 @@ public:
     // The points, one log line each.
     void dumpData() const;
 
+    // The bytes the stroke holds in memory: itself, its points, pressures
+    // and identifier.
+    size_t memoryCost() const;
+
     // Keyed archive: "guid", "strokePoints", "pressures", "isErase",
     // "penColor", "penSize", "penType", "smoothDraw".
     std::string archiveClassName() const override { return kClassName; }

@@ -743,6 +743,57 @@ TEST_F(KeyedArchiveTest, LimitsAreEnforced) {
     }
 }
 
+// A decode under a shared budget takes what it holds from it (its tables,
+// its values, what its classes build) and fails rather than take more than
+// is free, whether the budget is small or other holders have the rest;
+// either way it gives back all it took.
+TEST_F(KeyedArchiveTest, ADecodeHoldsNoMoreThanTheSharedBudgetLetsIt) {
+    Record r;
+    for (int i = 0; i < 100; ++i) r.items.push_back(std::string(1000, char('a' + i % 26)));
+    const Bytes archive = KeyedArchiver::archivedData(r);
+    std::vector<ArchiveClass> building = kAllowed;
+    const auto plain = building[0].make;
+    building[0].make = [plain](KeyedUnarchiver& c) -> std::shared_ptr<Archivable> {
+        if (!c.takeMemory(200'000, "a picture's pixels")) return nullptr;
+        return plain(c);
+    };
+
+    struct Case {
+        const char* name;
+        size_t budget;
+        size_t heldByOthers;
+        bool builds;   // the class takes 200 000 bytes more
+        int64_t code;  // 0: decodes
+    } cases[] = {
+        {"room to spare", 1 << 20, 0, false, 0},
+        {"room for its values and what it builds", 1 << 20, 0, true, 0},
+        {"no room for its tables", 1000, 0, false, KeyedUnarchiver::kOverMemoryBudget},
+        {"no room for its values", 60'000, 0, false, KeyedUnarchiver::kOverMemoryBudget},
+        {"no room for what it builds", 150'000, 0, true, KeyedUnarchiver::kOverMemoryBudget},
+        {"others hold the room it needs", 1 << 20, (1 << 20) - 60'000, false,
+         KeyedUnarchiver::kOverMemoryBudget},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MemoryBudget budget(c.budget);
+        MemoryBudget::Share others(&budget);
+        ASSERT_TRUE(others.take(c.heldByOthers));
+        ArchiveLimits limits;
+        limits.budget = &budget;
+        Error error;
+        auto back = KeyedUnarchiver::unarchive<Record>(archive, c.builds ? building : kAllowed,
+                                                       &error, limits);
+        if (c.code == 0) {
+            ASSERT_TRUE(back) << error.failureReason();
+            EXPECT_EQ(back->decodedItems->size(), 100u);
+        } else {
+            EXPECT_FALSE(back);
+            EXPECT_EQ(error.code, c.code) << error.failureReason();
+        }
+        EXPECT_EQ(budget.held(), c.heldByOthers);
+    }
+}
+
 TEST_F(KeyedArchiveTest, ClassesReportTheirOwnFailures) {
     Label label;
     Record root;

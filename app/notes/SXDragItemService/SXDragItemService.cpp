@@ -16,6 +16,7 @@
 #include "app/notes/SXDragItemService/SXCoverImageWindowController.h"
 #include "app/notes/SXDragItemWindowModel/NoteFiles.h"
 #include "app/notes/SXDragItemWindowModel/PostItNoteType.h"
+#include "app/shell/AlertController/AlertController.h"
 #include "platform/MainLoop.h"
 #include "platform/Screens.h"
 
@@ -167,7 +168,7 @@ void SXDragItemService::loadDataFromLocal() {
     // after it are still being decoded on other threads.
     size_t reopened = 0;
     reopening_ = true;
-    loadSavedNotes(folder, {}, [this, &reopened](SavedNote note) {
+    const auto overBudget = loadSavedNotes(folder, {}, [this, &reopened](SavedNote note) {
         const auto& r = *note.record;
         addWindow(r.coverImageData, r.strokeModels, r.drawingModels,
                   localizedTitleForPostItNoteType(r.postItNoteType), note.dataFilePath,
@@ -177,6 +178,20 @@ void SXDragItemService::loadDataFromLocal() {
     reopening_ = false;
     if (reopened > 0) layoutAllWindow();
     qInfo("notes: %zu saved notes reopened", reopened);
+    if (!overBudget.empty()) tellNotesNotReopened(overBudget);
+}
+
+void SXDragItemService::tellNotesNotReopened(const std::vector<std::filesystem::path>& archives) {
+    // A broken archive is no note, but these are notes the user made and
+    // does not see: they must hear why, and that the files are still there.
+    std::string files;
+    for (const auto& archive : archives) files += (files.empty() ? "" : ", ") + archive.string();
+    const std::string message =
+        stringWithArguments(localized("MLS_PostItNotesNotReopened"), {files});
+    qWarning("notes: the user is told: %s", message.c_str());
+    // On a later turn, so that start-up goes on to show the notes that
+    // did open before the alert holds the main loop.
+    runLater([message] { AlertController::showAlertWithMessage(message); });
 }
 
 bool SXDragItemService::canAddPostItNoteForType(PostItNoteType type) const {

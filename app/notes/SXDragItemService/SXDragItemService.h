@@ -105,7 +105,9 @@ public:
         std::optional<std::filesystem::path> moveMovieFilePath, PostItNoteType type);
     // Reopens every note saved in the working folder, each under the title
     // serial it was stored with (notes stored without one are numbered on),
-    // after tidying what saves cut short left there (NoteFiles.h).
+    // after tidying what saves cut short left there (NoteFiles.h). Notes
+    // that do not fit in reopening's memory stay closed, their files
+    // untouched, and the user is told which.
     void loadDataFromLocal();
 
     bool canAddPostItNoteForType(PostItNoteType type) const;
@@ -182,6 +184,9 @@ private:
     void layoutCurWindow(size_t index);
     double nextWindowFrameOriginX(const Rect& frame, const Rect& basis) const;
     void postChangedMemoCount();
+    // Archives that start-up left closed for want of memory: logged, and
+    // the user is told in an alert.
+    void tellNotesNotReopened(const std::vector<std::filesystem::path>& archives);
     void closeCoverImageWindow();
 
     Hooks hooks_;

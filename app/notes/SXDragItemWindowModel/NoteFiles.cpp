@@ -14,6 +14,8 @@
 #include "app/capture/SXScreenRecordController/RecordingFiles.h"
 #include "app/foundation/Extension/Date+Format.h"
 #include "platform/AtomicFile.h"
+#include "platform/KeyedArchive.h"
+#include "platform/MemoryBudget.h"
 #include "platform/PrivateFolder.h"
 
 namespace sx {
@@ -342,7 +344,11 @@ struct Decoding {
     std::string name;
     fs::path path;
     std::shared_ptr<SXDragItemWindowModel> record;
+    // What the record holds, taken from the budget until reopening ends.
+    MemoryBudget::Share kept;
     Error error;
+    // The budget had nothing left for it.
+    bool overBudget = false;
 };
 
 struct Walk {
@@ -405,10 +411,23 @@ struct Walk {
 // whatever it does with a note (making its window) overlaps the decoding
 // of the next ones. Each decoder only reads its archive's bytes and writes
 // its own slot; the order lives in the slots, not in who finishes first.
+//
+// Every decoder takes what it holds from one budget: the archive's bytes,
+// the decoder's tables and values while it decodes, and the record it made
+// until reopening ends. A decoder that finds the budget spent fails at once
+// rather than wait while holding memory. Such a failure may only mean that
+// other archives held the memory at the time, so when the calling thread
+// comes to that note it decodes it again alone: the decoders stop, the
+// records decoded ahead of it are dropped and decoded again afterwards
+// (the older notes have first claim), and only a note that does not fit
+// beside the notes before it is left closed.
 class Decoders {
 public:
-    Decoders(std::vector<Decoding>& found, size_t maxFileBytes)
-        : found_(found), maxFileBytes_(maxFileBytes), done_(found.size(), false) {}
+    Decoders(std::vector<Decoding>& found, size_t maxFileBytes, MemoryBudget& budget)
+        : found_(found),
+          maxFileBytes_(maxFileBytes),
+          budget_(budget),
+          states_(found.size(), State::Waiting) {}
 
     void start() {
         const size_t threads = std::min<size_t>(
@@ -430,54 +449,134 @@ public:
         }
     }
 
-    // Waits until slot `i` is decoded, decoding others meanwhile.
+    // Waits until slot `i` is decoded, decoding others meanwhile, and
+    // decodes it again alone when the budget had nothing left for it.
     void waitFor(size_t i) {
         for (;;) {
             {
                 std::unique_lock lock(mutex_);
-                if (done_[i]) return;
+                if (states_[i] == State::Done) break;
             }
             if (decodeNext()) continue;
             // Every slot is taken: the one wanted is on another thread.
             std::unique_lock lock(mutex_);
-            decoded_.wait(lock, [&] { return bool(done_[i]); });
-            return;
+            changed_.wait(lock, [&] { return states_[i] == State::Done; });
+            break;
         }
+        if (found_[i].overBudget) decodeAlone(i);
     }
 
 private:
+    enum class State : uint8_t { Waiting, Decoding, Done };
+
     // Takes and decodes the next undecoded slot; false when none is left.
     bool decodeNext() {
-        const size_t i = next_++;
-        if (i >= found_.size()) return false;
-        Decoding& d = found_[i];
-        // The folder is read by name through its descriptor: opening with
-        // it is safe from any thread.
-        if (auto bytes = d.folder->readFile(d.name, maxFileBytes_, &d.error))
-            d.record = SXDragItemWindowModel::dragItemWindowModelWithData(*bytes, &d.error);
-        d.folder.reset();
+        size_t i;
+        {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return !alone_; });
+            while (next_ < states_.size() && states_[next_] != State::Waiting) ++next_;
+            if (next_ == states_.size()) return false;
+            i = next_++;
+            states_[i] = State::Decoding;
+            ++running_;
+        }
+        decode(found_[i]);
         {
             std::lock_guard lock(mutex_);
-            done_[i] = true;
+            states_[i] = State::Done;
+            --running_;
         }
-        decoded_.notify_all();
+        changed_.notify_all();
         return true;
+    }
+
+    void decodeAlone(size_t i) {
+        {
+            std::unique_lock lock(mutex_);
+            alone_ = true;
+            changed_.wait(lock, [&] { return running_ == 0; });
+            for (size_t j = i + 1; j < states_.size(); ++j) {
+                if (states_[j] != State::Done) continue;
+                Decoding& ahead = found_[j];
+                ahead.record.reset();
+                ahead.kept.release();
+                ahead.error = {};
+                ahead.overBudget = false;
+                states_[j] = State::Waiting;
+            }
+            next_ = i + 1;
+        }
+        Decoding& d = found_[i];
+        d.error = {};
+        decode(d);
+        {
+            std::lock_guard lock(mutex_);
+            alone_ = false;
+        }
+        changed_.notify_all();
+    }
+
+    void decode(Decoding& d) {
+        // The size the file has now only sizes what is taken for reading
+        // it: the read itself refuses a file that grew past it meanwhile.
+        std::error_code sizeError;
+        const uintmax_t size = fs::file_size(d.path, sizeError);
+        const size_t readLimit =
+            sizeError ? 0 : static_cast<size_t>(std::min<uintmax_t>(size, maxFileBytes_));
+        MemoryBudget::Share reading(&budget_);
+        if (!reading.take(readLimit + 1)) {
+            overBudget(d, "reading it would take " + std::to_string(readLimit) + " bytes");
+            return;
+        }
+        // The folder is read by name through its descriptor: opening with
+        // it is safe from any thread.
+        if (auto bytes = d.folder->readFile(d.name, readLimit, &d.error))
+            d.record =
+                SXDragItemWindowModel::dragItemWindowModelWithData(*bytes, &d.error, &budget_);
+        reading.release();
+        d.overBudget = !d.record && d.error.domain == KeyedUnarchiver::kErrorDomain &&
+                       d.error.code == KeyedUnarchiver::kOverMemoryBudget;
+        if (!d.record) return;
+        MemoryBudget::Share kept(&budget_);
+        const size_t cost = d.record->memoryCost();
+        if (!kept.take(cost)) {
+            d.record.reset();
+            overBudget(d, "keeping it open would take " + std::to_string(cost) + " bytes");
+            return;
+        }
+        d.kept = std::move(kept);
+    }
+
+    void overBudget(Decoding& d, const std::string& what) {
+        d.error = Error(KeyedUnarchiver::kErrorDomain, KeyedUnarchiver::kOverMemoryBudget,
+                        what + ", and only " + std::to_string(budget_.capacity() - budget_.held()) +
+                            " of the " + std::to_string(budget_.capacity()) +
+                            " bytes that reopening may hold are free");
+        d.overBudget = true;
     }
 
     std::vector<Decoding>& found_;
     const size_t maxFileBytes_;
-    std::vector<bool> done_;  // under mutex_
-    std::atomic<size_t> next_{0};
+    MemoryBudget& budget_;
+    // Under mutex_: each slot's state, the first slot that may still wait,
+    // the decodes under way, and whether one note is being decoded alone.
+    std::vector<State> states_;
+    size_t next_ = 0;
+    size_t running_ = 0;
+    bool alone_ = false;
     std::mutex mutex_;
-    std::condition_variable decoded_;
+    std::condition_variable changed_;
     // Last, so that they are joined before the members they use go.
     std::vector<std::jthread> helpers_;
 };
 
 }  // namespace
 
-void loadSavedNotes(const fs::path& workingFolder, const NoteWalkLimits& limits,
-                    const std::function<void(SavedNote)>& onNote) {
+std::vector<fs::path> loadSavedNotes(const fs::path& workingFolder, const NoteWalkLimits& limits,
+                                     const std::function<void(SavedNote)>& onNote) {
+    // Before the walk, whose slots hold shares of it until the end.
+    MemoryBudget budget(limits.memoryBudget);
     Walk walk{limits, {}, 0};
     for (const std::string& name : sortedFilesFromFolder(workingFolder)) {
         const fs::path path = workingFolder / name;
@@ -491,18 +590,22 @@ void loadSavedNotes(const fs::path& workingFolder, const NoteWalkLimits& limits,
         else if (fs::is_directory(status))
             walk.visit(path, 0);
     }
-    Decoders decoders(walk.found, limits.maxFileBytes);
+    std::vector<fs::path> overBudget;
+    Decoders decoders(walk.found, limits.maxFileBytes, budget);
     decoders.start();
     for (size_t i = 0; i < walk.found.size(); ++i) {
         decoders.waitFor(i);
         Decoding& d = walk.found[i];
+        d.folder.reset();
         if (!d.record) {
             qWarning("notes: %s is not reopened: %s", d.path.c_str(),
                      d.error.failureReason().c_str());
+            if (d.overBudget) overBudget.push_back(d.path);
             continue;
         }
         onNote({std::move(d.record), fileURLTextForPath(d.path)});
     }
+    return overBudget;
 }
 
 void tidyNoteFolders(const fs::path& workingFolder, const NoteWalkLimits& limits) {

@@ -24,7 +24,8 @@
 // files only, up to a size and a depth, and decodes each with the note
 // archive's allow-list and caps; what it skips it logs, except movies and
 // hidden files, which are never notes. The archives are decoded on a few
-// threads at once; the notes still come back in the walk's order.
+// threads at once, within one memory budget; the notes still come back in
+// the walk's order.
 
 #include <cstddef>
 #include <filesystem>
@@ -93,6 +94,11 @@ struct NoteWalkLimits {
     size_t maxFileBytes = SXDragItemWindowModel::kArchiveLimits.maxBytes;
     int maxDepth = 4;         // folders below a note folder
     size_t maxFiles = 10000;  // files tried in all
+    // What reopening may hold at once: the archives being read and decoded
+    // and the notes made of them. Enough for the largest notes the program
+    // writes, with room for notes before them; an archive that needs more
+    // than is left stays closed.
+    size_t memoryBudget = size_t{384} << 20;
 };
 
 struct SavedNote {
@@ -121,7 +127,13 @@ std::vector<SavedNote> loadSavedNotes(const std::filesystem::path& workingFolder
 // above, as soon as that note and every one before it are decoded, while
 // the next ones are still being decoded on other threads. The decoding
 // threads only turn bytes into records; they are done when this returns.
-void loadSavedNotes(const std::filesystem::path& workingFolder, const NoteWalkLimits& limits,
-                    const std::function<void(SavedNote)>& onNote);
+//
+// Everything the walk holds at once, the notes handed on included, comes
+// out of limits.memoryBudget. An archive that does not fit beside the notes
+// before it is not opened: it is logged like any other, stays where it is,
+// untouched, and is returned, in walk order.
+std::vector<std::filesystem::path> loadSavedNotes(const std::filesystem::path& workingFolder,
+                                                  const NoteWalkLimits& limits,
+                                                  const std::function<void(SavedNote)>& onNote);
 
 }  // namespace sx

@@ -4,6 +4,7 @@
 #include <QtGlobal>
 
 #include <cmath>
+#include <unordered_set>
 
 #include "app/foundation/Extension/Image+Exif.h"
 #include "platform/MainLoop.h"
@@ -77,10 +78,12 @@ std::shared_ptr<SXDragItemWindowModel> SXDragItemWindowModel::dragItemWindowMode
 }
 
 std::shared_ptr<SXDragItemWindowModel> SXDragItemWindowModel::dragItemWindowModelWithData(
-    std::span<const uint8_t> bytes, Error* error) {
+    std::span<const uint8_t> bytes, Error* error, MemoryBudget* budget) {
     Error reason;
-    auto record = KeyedUnarchiver::unarchive<SXDragItemWindowModel>(bytes, archiveClasses(),
-                                                                    &reason, kArchiveLimits);
+    ArchiveLimits limits = kArchiveLimits;
+    limits.budget = budget;
+    auto record =
+        KeyedUnarchiver::unarchive<SXDragItemWindowModel>(bytes, archiveClasses(), &reason, limits);
     if (!record) {
         if (reason.domain.empty())
             reason = Error(KeyedUnarchiver::kErrorDomain, KeyedUnarchiver::kNoRootObject,
@@ -103,6 +106,25 @@ std::shared_ptr<SXDragItemWindowModel> SXDragItemWindowModel::copy() const {
     for (auto& model : other->drawingModels)
         if (model) model = model->copyDrawingModel();
     return other;
+}
+
+size_t SXDragItemWindowModel::memoryCost() const {
+    std::unordered_set<const StrokeModel*> counted;
+    size_t bytes = sizeof(*this) + coverImageData.capacity() + displayTitle.capacity();
+    const auto addStrokes = [&](const StrokeModelList& strokes) {
+        bytes += strokes.capacity() * sizeof(StrokeModelList::value_type);
+        for (const auto& stroke : strokes)
+            if (stroke && counted.insert(stroke.get()).second) bytes += stroke->memoryCost();
+    };
+    addStrokes(strokeModels);
+    bytes += drawingModels.capacity() * sizeof(DrawingModelList::value_type);
+    for (const auto& model : drawingModels) {
+        if (!model) continue;
+        bytes += model->memoryCost();
+        addStrokes(model->strokeModels);
+        addStrokes(model->lastStrokeModels);
+    }
+    return bytes;
 }
 
 Bytes SXDragItemWindowModel::archivedData() const {

@@ -84,9 +84,11 @@ public:
 
     // A record read from archive bytes by the rules above; a record without
     // a cover gets the PNG of kMissingCoverImageName. Null on failure, with
-    // the unarchiver's reason in *error.
+    // the unarchiver's reason in *error. With a budget, the decode takes
+    // what it holds from it (ArchiveLimits::budget) and fails when it has
+    // nothing left.
     static std::shared_ptr<SXDragItemWindowModel> dragItemWindowModelWithData(
-        std::span<const uint8_t> bytes, Error* error = nullptr);
+        std::span<const uint8_t> bytes, Error* error = nullptr, MemoryBudget* budget = nullptr);
 
     // An independent copy: every stroke and board object copied, the same
     // title, bytes and numbers.
@@ -95,6 +97,10 @@ public:
     // The archive of this record (pictures must be in their objects, not
     // parked: see restoreImage).
     Bytes archivedData() const;
+
+    // The bytes the record holds in memory: its cover, title, strokes and
+    // board objects, each stroke counted once however many objects share it.
+    size_t memoryCost() const;
 
     bool isBoardNote() const { return !drawingModels.empty(); }
     // The cover is a picture of the note's own, not none or the stand-in a

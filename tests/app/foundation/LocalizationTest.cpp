@@ -127,6 +127,7 @@ TEST(Localized, EnglishTableIsWellFormedAndComplete) {
         {"MLS_NotesNotSavedAtQuit", 1},
         {"MLS_ObjectSuccessToSavePostItNote", 1},
         {"MLS_PostItNoteNotSaved", 1},
+        {"MLS_PostItNotesNotReopened", 1},
         {"MLS_SettingsCannotBeSaved", 1},
         {"MLS_SettingsFileInTheWay", 2},
         {"MLS_SettingsFileSetAside", 2},

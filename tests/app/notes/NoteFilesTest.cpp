@@ -393,6 +393,83 @@ TEST_F(NoteFilesTest, StartUpKeepsTheWalkOrderWhateverDecodesFirst) {
         SXImageCacheController::shareImageCacheController().imageWithGuid("picture-5").isNull());
 }
 
+// An ink note of `strokes` strokes of 50 points.
+Bytes inkNote(const std::string& title, int strokes) {
+    StrokeModelList list;
+    for (int s = 0; s < strokes; ++s) {
+        auto stroke = std::make_shared<StrokeModel>();
+        for (int p = 0; p < 50; ++p) stroke->strokePoints.push_back({double(p), double(s)});
+        list.push_back(std::move(stroke));
+    }
+    return SXDragItemWindowModel::dragItemWindowModelWithStrokeModels(
+               std::move(list), {}, title, {1, 2, 3}, 1440, 900, kPostItNoteTypeWhiteBoard)
+        ->archivedData();
+}
+
+// Reopening holds everything within one budget, the notes handed on
+// included, though it decodes on several threads: a note that does not fit
+// beside the notes before it stays closed and is returned, in walk order,
+// while the older notes open and later, smaller ones still do. The budget is
+// set from what one small note needs alone (found by halving) and what it
+// keeps once open.
+TEST_F(NoteFilesTest, StartUpOpensWhatFitsTheBudgetOldestFirstAndLeavesTheRestUntouched) {
+    const fs::path probe = root / "probe";
+    const fs::path one = probe / "2026-03-040506070890" / "2026-03-04.scribbix";
+    const Bytes small = inkNote("small", 40);
+    writeText(one, std::string(small.begin(), small.end()));
+    const auto opens = [&](size_t budget) {
+        return !loadSavedNotes(probe, {.memoryBudget = budget}).empty();
+    };
+    size_t fails = 0, fits = size_t{64} << 20;
+    ASSERT_TRUE(opens(fits));
+    while (fits - fails > 1) {
+        const size_t mid = fails + (fits - fails) / 2;
+        (opens(mid) ? fits : fails) = mid;
+    }
+    const size_t kept = loadSavedNotes(probe)[0].record->memoryCost();
+    ASSERT_LT(kept, fits);
+
+    struct Case {
+        const char* name;
+        std::string notes;   // s: a small note, L: one that needs more than the whole budget
+        double keptRoom;     // the budget: what one small note needs alone, and this many kept
+        std::string opened;  // the notes that open, by index
+    } cases[] = {
+        {"kept notes fill the budget", "ssssss", 2.5, "012"},
+        {"one note larger than the whole", "sLss", 3.5, "023"},
+        {"everything fits", "ssss", 4.5, "0123"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(work);
+        std::vector<fs::path> archives;
+        for (size_t i = 0; i < c.notes.size(); ++i) {
+            char name[48];
+            std::snprintf(name, sizeof name, "2026-03-04050607%04zu", i);
+            archives.push_back(work / name / "2026-03-04.scribbix");
+            const Bytes bytes = inkNote(std::to_string(i), c.notes[i] == 'L' ? 4000 : 40);
+            writeText(archives.back(), std::string(bytes.begin(), bytes.end()));
+        }
+        std::vector<std::string> before;
+        for (const auto& archive : archives) before.push_back(readText(archive));
+
+        test::WarningCapture warnings;
+        std::string opened;
+        const std::vector<fs::path> refused =
+            loadSavedNotes(work, {.memoryBudget = fits + size_t(c.keptRoom * double(kept))},
+                           [&](SavedNote note) { opened += note.record->displayTitle; });
+
+        EXPECT_EQ(opened, c.opened);
+        std::vector<fs::path> closed;
+        for (size_t i = 0; i < archives.size(); ++i)
+            if (c.opened.find(char('0' + i)) == std::string::npos) closed.push_back(archives[i]);
+        EXPECT_EQ(refused, closed);
+        for (const auto& archive : closed) EXPECT_TRUE(warnings.contains(archive.string()));
+        for (size_t i = 0; i < archives.size(); ++i)
+            EXPECT_EQ(readText(archives[i]), before[i]) << archives[i];
+    }
+}
+
 // What saves cut short leave (the program killed half-way) is tidied at the
 // next start: the only copy of a note becomes the note again, the rest goes,
 // and nothing that is not such a leftover is touched.

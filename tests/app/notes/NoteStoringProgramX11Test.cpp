@@ -11,7 +11,10 @@
 //   folder each;
 // - the leftovers of saves killed part-way (temporary archives, empty note
 //   folders) are tidied at start: a complete temporary archive alone in its
-//   folder becomes that note, the rest goes, and nothing else is touched.
+//   folder becomes that note, the rest goes, and nothing else is touched;
+// - a note whose pictures need more memory than start-up may hold stays
+//   closed and on disk as it was, the other notes open, and the user is
+//   told which file was not opened.
 
 #include <gtest/gtest.h>
 
@@ -28,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "app/canvas/ScreenWindowDrawingModel.h"
 #include "app/foundation/Extension/Image+Exif.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/notes/SXDragItemWindowModel/NoteFiles.h"
@@ -57,6 +61,28 @@ Bytes noteArchive(QColor colour) {
     return SXDragItemWindowModel::dragItemWindowModelWithStrokeModels(
                {}, {}, localized("MLS_PostItNotes"), pngRepresentation(cover), 0, 0,
                kPostItNoteTypePostIt)
+        ->archivedData();
+}
+
+// A discussion-board note holding `count` plain pictures of `side` by
+// `side` pixels, and a small cover.
+Bytes boardOfPictures(int count, int side) {
+    QImage picture(side, side, QImage::Format_ARGB32);
+    picture.fill(QColor(40, 120, 200));
+    DrawingModelList board;
+    for (int i = 0; i < count; ++i) {
+        auto model = std::make_shared<ScreenWindowDrawingModel>();
+        model->drawingObjectType = DrawingObjectType::Image;
+        model->guid = "5a1f0c2e-0000-4000-8000-00000000000" + std::to_string(i);
+        model->edgePoints = {{10, 10}, {210, 10}, {210, 210}, {10, 210}};
+        model->contentImage = picture;
+        board.push_back(std::move(model));
+    }
+    QImage cover(160, 120, QImage::Format_ARGB32);
+    cover.fill(QColor(40, 120, 200));
+    return SXDragItemWindowModel::dragItemWindowModelWithStrokeModels(
+               {}, std::move(board), localized("MLS_WhiteBoardForDiscuss"),
+               pngRepresentation(cover), 1920, 1080, kPostItNoteTypeDiscuss)
         ->archivedData();
 }
 
@@ -305,6 +331,34 @@ TEST_F(NoteStoringProgram, LeftoversOfKilledSavesAreTidiedAtStartAndNothingElseI
     EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(kept), {}), archive);
     EXPECT_TRUE(program->logged("recovered")) << "the recovered note was not logged";
     EXPECT_TRUE(program->logged("removed")) << "the removed leftovers were not logged";
+}
+
+// Five pictures of 5000 by 5000 pixels (each within what the picture
+// decoder takes) need more than start-up may hold while the notes reopen:
+// that note stays closed and its file as it was, the note beside it opens,
+// and an alert names the file that was not opened.
+TEST_F(NoteStoringProgram, ANoteTooLargeToReopenStaysOnDiskAndTheUserIsTold) {
+    const fs::path small = work / "2024-01-020930000000" / "2024-01-02.scribbix";
+    const fs::path large = work / "2024-01-020931000000" / "2024-01-02.scribbix";
+    fs::create_directories(small.parent_path());
+    fs::create_directories(large.parent_path());
+    writeBytes(small, noteArchive(QColor(250, 220, 90)));
+    const Bytes board = boardOfPictures(5, 5000);
+    writeBytes(large, board);
+
+    ASSERT_TRUE(program->start());
+    ASSERT_TRUE(program->waitForToolbar(ToolbarTypeMain));
+    EXPECT_TRUE(waitUntil([&] { return alertShown(); }, 60)) << "no alert told of the note";
+    EXPECT_TRUE(waitUntil([&] { return !noteTitles().empty(); }, 20));
+    program->shoot("notes-storing-too-large.png");
+    const auto titles = noteTitles();
+    ASSERT_EQ(titles.size(), 1u) << ::testing::PrintToString(titles);
+    EXPECT_EQ(titles[0].rfind(localized("MLS_PostItNotes") + " ", 0), 0u) << titles[0];
+    EXPECT_TRUE(program->logged("the user is told")) << "the alert was not logged";
+    EXPECT_TRUE(program->logged(large.string() + " is not reopened"));
+    std::ifstream kept(large, std::ios::binary);
+    EXPECT_EQ(Bytes(std::istreambuf_iterator<char>(kept), {}), board);
+    EXPECT_TRUE(dismissAlert());
 }
 
 }  // namespace
