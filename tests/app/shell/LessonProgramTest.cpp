@@ -13,6 +13,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <memory>
 #include <optional>
@@ -120,6 +121,24 @@ protected:
         EXPECT_TRUE(waitUntil(
             [&] { return (read = pages.shownPage(driver.grabRootWindow(), 3)) == label; }, 10))
             << "the page bar shows " << read.value_or("nothing readable") << ", not " << label;
+    }
+
+    // Takes the board back from its note's edit button and walks its three
+    // pages with the page bar, expecting `want` in the order they show.
+    void takeBackAndWalk(const std::string& title, test::ProgramPageBar& pages,
+                         const std::array<PageContent, 3>& want, const std::string& when) {
+        const auto note = program->waitForSettledWindow(title);
+        ASSERT_TRUE(note) << when << ": no note " << title;
+        ASSERT_TRUE(driver.click(program->noteEditButton(*note)));
+        ASSERT_TRUE(program->waitForToolbar(ToolbarTypeBoard))
+            << when << ": the board did not open from its note";
+        expectPageLabel(pages, "1/3");
+        for (size_t i = 0; i < want.size(); ++i) {
+            if (i > 0) {
+                ASSERT_TRUE(driver.click(pages.button("nextPageButton")));
+            }
+            expectShown(want[i], when + ", page " + std::to_string(i + 1));
+        }
     }
 
     // The rows of the strokes: page 1's, the undone one's, page 2's, page 3's
@@ -234,17 +253,10 @@ TEST_F(LessonProgram, NothingMadeIsLostDoubledOrChangedFromTheBoardToANoteAndAft
     // stroke more on the last page and home again.
     bar = program->waitForToolbar(ToolbarTypeMain);
     ASSERT_TRUE(bar);
-    note = program->waitForSettledWindow(title);
-    ASSERT_TRUE(note);
-    ASSERT_TRUE(driver.click(program->noteEditButton(*note)));
+    takeBackAndWalk(title, pages, {page2, page1, page3}, "taken back");
+    if (HasFatalFailure()) return;
     bar = program->waitForToolbar(ToolbarTypeBoard);
-    ASSERT_TRUE(bar) << "the board did not open from its note";
-    expectPageLabel(pages, "1/3");
-    expectShown(page2, "the note's page 1");
-    ASSERT_TRUE(driver.click(pages.button("nextPageButton")));
-    expectShown(page1, "the note's page 2");
-    ASSERT_TRUE(driver.click(pages.button("nextPageButton")));
-    expectShown(page3, "the note's page 3");
+    ASSERT_TRUE(bar);
     expectPageLabel(pages, "3/3");
     strokeAt(kRows[4]);
     const PageContent page3More{{kRows[4], kRows[3]}};
@@ -285,17 +297,8 @@ TEST_F(LessonProgram, NothingMadeIsLostDoubledOrChangedFromTheBoardToANoteAndAft
     waitKeepingLoop(1);
     EXPECT_EQ(program->storedNotes().size(), 1u) << "the note was doubled or lost by the restart";
     // Where the note stands once the notes are laid out beside the toolbar.
-    note = program->waitForSettledWindow(shownTitle);
-    ASSERT_TRUE(note);
-    ASSERT_TRUE(driver.click(program->noteEditButton(*note)));
-    bar = program->waitForToolbar(ToolbarTypeBoard);
-    ASSERT_TRUE(bar) << "the board did not open from its note after the restart";
-    expectPageLabel(pages, "1/3");
-    expectShown(page3More, "after the restart, page 1");
-    ASSERT_TRUE(driver.click(pages.button("nextPageButton")));
-    expectShown(page2, "after the restart, page 2");
-    ASSERT_TRUE(driver.click(pages.button("nextPageButton")));
-    expectShown(page1, "after the restart, page 3");
+    takeBackAndWalk(shownTitle, pages, {page3More, page2, page1}, "after the restart");
+    if (HasFatalFailure()) return;
     program->shoot("lesson-after-restart.png");
 }
 
