@@ -18,6 +18,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 
 namespace sx::test {
 namespace {
@@ -191,6 +192,54 @@ std::optional<Point> X11Driver::pointerPosition() {
     return fromNative(QPoint(rootX, rootY));
 }
 
+namespace {
+
+// A window's 32-bit property `name` of `type`, when it has one.
+std::optional<unsigned long> cardinalProperty(Display* d, Window window, Atom name, Atom type) {
+    Atom actualType = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    std::optional<unsigned long> value;
+    if (XGetWindowProperty(d, window, name, 0, 1, False, type, &actualType, &format, &items, &after,
+                           &data) == Success &&
+        data && actualType == type && format == 32 && items == 1) {
+        value = *reinterpret_cast<unsigned long*>(data);
+    }
+    if (data) XFree(data);
+    return value;
+}
+
+// The client window a top-level window stands for: itself on a bare display;
+// under a window manager, the one in the manager's frame that carries
+// WM_STATE (a frame may nest it a level or two down).
+Window clientOf(Display* d, Window window, Atom wmState, int depth = 0) {
+    Atom type = None;
+    int format = 0;
+    unsigned long items = 0;
+    unsigned long after = 0;
+    unsigned char* data = nullptr;
+    const bool managed = XGetWindowProperty(d, window, wmState, 0, 0, False, AnyPropertyType,
+                                            &type, &format, &items, &after, &data) == Success &&
+                         type != None;
+    if (data) XFree(data);
+    if (managed || depth == 3) return managed ? window : None;
+    Window root = 0;
+    Window parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    Window client = None;
+    if (XQueryTree(d, window, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && client == None; ++i)
+            client = clientOf(d, children[i], wmState, depth + 1);
+    }
+    if (children) XFree(children);
+    return client;
+}
+
+}  // namespace
+
 std::vector<X11Driver::TopLevel> X11Driver::windowsOf(long pid) {
     std::vector<TopLevel> found;
     if (!isOpen()) return found;
@@ -198,49 +247,83 @@ std::vector<X11Driver::TopLevel> X11Driver::windowsOf(long pid) {
     const Atom pidAtom = XInternAtom(d, "_NET_WM_PID", False);
     const Atom typeAtom = XInternAtom(d, "_NET_WM_WINDOW_TYPE", False);
     const Atom dialogAtom = XInternAtom(d, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+    const Atom wmState = XInternAtom(d, "WM_STATE", False);
     Window root = 0;
     Window parent = 0;
     Window* children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) return found;
+    // The root's children come bottom to top, frames of a window manager
+    // included; each stands for the client inside it.
     for (unsigned i = 0; i < count; ++i) {
-        const Window window = children[i];
         XWindowAttributes attributes;
-        if (!XGetWindowAttributes(d, window, &attributes) || attributes.map_state != IsViewable) {
+        if (!XGetWindowAttributes(d, children[i], &attributes) ||
+            attributes.map_state != IsViewable) {
             continue;
         }
-        Atom type = None;
-        int format = 0;
-        unsigned long items = 0;
-        unsigned long after = 0;
-        unsigned char* data = nullptr;
-        const bool hasPid = XGetWindowProperty(d, window, pidAtom, 0, 1, False, XA_CARDINAL, &type,
-                                               &format, &items, &after, &data) == Success &&
-                            data && type == XA_CARDINAL && format == 32 && items == 1 &&
-                            long(*reinterpret_cast<unsigned long*>(data)) == pid;
-        if (data) XFree(data);
-        if (!hasPid) continue;
+        Window window = children[i];
+        std::optional<unsigned long> windowPid = cardinalProperty(d, window, pidAtom, XA_CARDINAL);
+        if (!windowPid) {
+            const Window client = clientOf(d, window, wmState);
+            if (client == None) continue;
+            window = client;
+            windowPid = cardinalProperty(d, window, pidAtom, XA_CARDINAL);
+            if (!XGetWindowAttributes(d, window, &attributes)) continue;
+        }
+        if (!windowPid || long(*windowPid) != pid) continue;
         TopLevel top;
+        top.id = window;
         char* windowName = nullptr;
         if (XFetchName(d, window, &windowName) && windowName) top.name = windowName;
         if (windowName) XFree(windowName);
-        data = nullptr;
-        if (XGetWindowProperty(d, window, typeAtom, 0, 1, False, XA_ATOM, &type, &format, &items,
-                               &after, &data) == Success &&
-            data && type == XA_ATOM && format == 32 && items >= 1) {
-            top.dialog = *reinterpret_cast<Atom*>(data) == dialogAtom;
-        }
-        if (data) XFree(data);
+        if (const auto type = cardinalProperty(d, window, typeAtom, XA_ATOM))
+            top.dialog = Atom(*type) == dialogAtom;
+        // Where the client is on the screen, inside a frame or not.
+        int x = attributes.x;
+        int y = attributes.y;
+        Window child = 0;
+        XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
         // Screen space is y up: the frame's origin is its bottom-left corner.
-        const Point topLeft = fromNative(QPoint(attributes.x, attributes.y));
-        const Point bottomRight =
-            fromNative(QPoint(attributes.x + attributes.width, attributes.y + attributes.height));
+        const Point topLeft = fromNative(QPoint(x, y));
+        const Point bottomRight = fromNative(QPoint(x + attributes.width, y + attributes.height));
         top.frame = Rect{{topLeft.x, bottomRight.y},
                          {bottomRight.x - topLeft.x, topLeft.y - bottomRight.y}};
         found.push_back(std::move(top));
     }
     if (children) XFree(children);
     return found;
+}
+
+bool X11Driver::takesInputAt(unsigned long client, Point p) {
+    if (!isOpen()) return false;
+    Display* d = x_->display;
+    // The root's child that holds the client: a frame or the client itself.
+    Window top = Window(client);
+    for (;;) {
+        Window root = 0;
+        Window parent = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, top, &root, &parent, &children, &count)) return false;
+        if (children) XFree(children);
+        if (parent == root || parent == None) break;
+        top = parent;
+    }
+    int x = 0;
+    int y = 0;
+    Window child = 0;
+    const QPoint native = toNative(p);
+    XTranslateCoordinates(d, DefaultRootWindow(d), top, native.x(), native.y(), &x, &y, &child);
+    int count = 0;
+    int ordering = 0;
+    XRectangle* rectangles = XShapeGetRectangles(d, top, ShapeInput, &count, &ordering);
+    bool inside = false;
+    for (int i = 0; i < count && !inside; ++i) {
+        const XRectangle& r = rectangles[i];
+        inside = x >= r.x && y >= r.y && x < r.x + r.width && y < r.y + r.height;
+    }
+    if (rectangles) XFree(rectangles);
+    return inside;
 }
 
 std::optional<Rect> X11Driver::findWindow(long pid, const std::string& name) {

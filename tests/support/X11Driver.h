@@ -72,11 +72,18 @@ public:
     // process `pid` (its _NET_WM_PID) named `name`; none while there is none.
     std::optional<Rect> findWindow(long pid, const std::string& name);
 
+    // Whether a click at `p` would be taken by the client window `client`'s
+    // place on the screen: by its own input area on a bare display, by its
+    // frame's under a window manager, which copies the client's input area
+    // to the frame when it gets round to it. For waiting on that.
+    bool takesInputAt(unsigned long client, Point p);
+
     // Every mapped top-level window of the process `pid`, bottom to top.
     struct TopLevel {
         std::string name;
         Rect frame;
         bool dialog = false;  // its window type is _NET_WM_WINDOW_TYPE_DIALOG
+        unsigned long id = 0;  // the client window, inside a window manager's frame or not
     };
     std::vector<TopLevel> windowsOf(long pid);
 

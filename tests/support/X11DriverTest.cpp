@@ -144,6 +144,8 @@ TEST_F(X11DriverTest, ClickGoesThroughAnInputTransparentOverlayAndBack) {
     const Point p = kFrame.center();
 
     setTransparentForInput(over.get(), true);
+    ASSERT_TRUE(waitUntil([&] { return !driver.takesInputAt(over->winId(), p); }, kWait))
+        << "the overlay's place still takes input";
     ASSERT_TRUE(driver.click(p));
     ASSERT_TRUE(waitUntil([&] { return !beneath->presses().empty(); }, kWait))
         << "the click did not reach the window beneath";
@@ -152,6 +154,8 @@ TEST_F(X11DriverTest, ClickGoesThroughAnInputTransparentOverlayAndBack) {
 
     beneath->clear();
     setTransparentForInput(over.get(), false);
+    ASSERT_TRUE(waitUntil([&] { return driver.takesInputAt(over->winId(), p); }, kWait))
+        << "the overlay's place does not take input again";
     ASSERT_TRUE(driver.click(p));
     ASSERT_TRUE(waitUntil([&] { return !over->presses().empty(); }, kWait))
         << "the overlay did not take the click back";
