@@ -10,6 +10,7 @@ endforeach()
 sx_library(sx_platform_recording
     SOURCES
         ${CMAKE_CURRENT_LIST_DIR}/recording/AudioCapture.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/recording/CaptureClock.cpp
         ${CMAKE_CURRENT_LIST_DIR}/recording/MovieConversion.cpp
         ${CMAKE_CURRENT_LIST_DIR}/recording/MovieWriter.cpp
         ${CMAKE_CURRENT_LIST_DIR}/recording/ScreenRecorder.cpp

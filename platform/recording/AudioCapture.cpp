@@ -1,5 +1,6 @@
 #include "platform/recording/AudioCapture.h"
 
+#include "platform/recording/CaptureClock.h"
 #include "platform/recording/MovieWriter.h"
 
 #include <QtGlobal>
@@ -57,21 +58,22 @@ struct AudioCapture::State {
         if (!failure) failure = Error(kDomain, code, reason);
     }
 
-    // A time stamp within an hour of the wall clock is on it; others (a
-    // generated source counts from 0) give way to the time of reading.
-    int64_t heardMicros(int64_t pts) const {
-        const int64_t now = av_gettime();
-        if (pts == AV_NOPTS_VALUE) return now;
+    // The source's stamp of a block, when it is on the wall clock: one
+    // within an hour of it is; a generated source counts from 0.
+    std::optional<int64_t> wallClockStamp(int64_t pts, int64_t now) const {
+        if (pts == AV_NOPTS_VALUE) return std::nullopt;
         const int64_t stamp =
             av_rescale_q(pts, ic->streams[streamIndex]->time_base, AV_TIME_BASE_Q);
         constexpr int64_t kHour = int64_t(3600) * 1000000;
-        return std::llabs(stamp - now) < kHour ? stamp : now;
+        if (std::llabs(stamp - now) >= kHour) return std::nullopt;
+        return stamp;
     }
 
     void run(const Deliver& deliver) {
         AVPacket* pkt = av_packet_alloc();
         AVFrame* frame = av_frame_alloc();
         std::vector<float> left, right;
+        CaptureClock clock(std::max(dec->sample_rate, 1));
         const auto started = std::chrono::steady_clock::now();
         int64_t samplesIn = 0;
         while (!stopping) {
@@ -92,7 +94,9 @@ struct AudioCapture::State {
                 break;
             }
             while (avcodec_receive_frame(dec, frame) >= 0) {
-                const int64_t heard = heardMicros(frame->pts);
+                const int64_t now = av_gettime();
+                const int64_t heard =
+                    clock.place(now, frame->nb_samples, wallClockStamp(frame->pts, now));
                 samplesIn += frame->nb_samples;
                 const int room = swr_get_out_samples(swr, frame->nb_samples);
                 left.resize(size_t(std::max(room, 0)));

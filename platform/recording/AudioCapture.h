@@ -5,10 +5,9 @@
 //
 // The samples go to `deliver` on the capture thread, each block with the
 // time its first sample was heard, in microseconds of av_gettime()'s wall
-// clock: the source's own time stamp where it gives one on that clock (the
-// PulseAudio input does, net of its latency), else the time the block was
-// read. A sound server may hand over sound late and in bursts, so a caller
-// that cuts the sound at given moments goes by that time, not by arrival.
+// clock, as CaptureClock.h places it: a sound server hands sound over late
+// and in bursts, so a caller that cuts the sound at given moments goes by
+// that time, not by arrival.
 // stop() returns once that thread has ended; no delivery follows it. A source that fails while
 // running is logged, its thread ends and failure() tells why.
 

@@ -2,6 +2,7 @@
 # and the refusals, and the double the windows above it use.
 sx_test(test_platform_recording
     SOURCES
+        ${CMAKE_CURRENT_LIST_DIR}/recording/CaptureClockTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/recording/MovieProbe.cpp
         ${CMAKE_CURRENT_LIST_DIR}/recording/ScreenRecorderTest.cpp
         ${CMAKE_CURRENT_LIST_DIR}/recording/MovieConversionTest.cpp

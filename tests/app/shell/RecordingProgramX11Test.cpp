@@ -282,7 +282,7 @@ TEST_F(RecordingProgram, ARecordingsNoteShowsItsPictureNewAndReopened) {
 // Sound from the private microphone against the picture, through the
 // program's own windows and keys: a flash and a tone at the same instant on
 // each side of a pause. The sound is as long as the picture, from its first
-// frame to its last, and the tone after the pause lands with its flash.
+// frame to its last, and each tone lands with its flash.
 TEST_F(RecordingProgram, ARecordingWithAPauseKeepsItsSoundInStepWithItsPicture) {
     ASSERT_TRUE(program->start());
     ASSERT_TRUE(openRecordingSettings());
@@ -330,14 +330,12 @@ TEST_F(RecordingProgram, ARecordingWithAPauseKeepsItsSoundInStepWithItsPicture) 
     for (const auto& pair : pairs)
         std::cerr << "tone " << pair.offset * 1000 << " ms after the flash at " << pair.flash
                   << " s\n";
-    // The tone after the pause, within the broadcast tolerance of its flash.
-    ASSERT_FALSE(pairs.empty()) << "tones at " << ::testing::PrintToString(onsets->tones);
-    const test::OnsetPair& afterPause = pairs.back();
-    ASSERT_EQ(afterPause.flash, onsets->flashes.back())
-        << "no tone with the flash after the pause; tones at "
-        << ::testing::PrintToString(onsets->tones);
-    EXPECT_NEAR(afterPause.offset, 0, 0.040)
-        << "the tone of the flash at " << afterPause.flash << " s";
+    // Each tone, before the pause and after it, within the broadcast
+    // tolerance of its flash.
+    ASSERT_EQ(pairs.size(), onsets->flashes.size())
+        << "a flash without its tone; tones at " << ::testing::PrintToString(onsets->tones);
+    for (const auto& pair : pairs)
+        EXPECT_NEAR(pair.offset, 0, 0.040) << "the tone of the flash at " << pair.flash << " s";
 }
 
 }  // namespace

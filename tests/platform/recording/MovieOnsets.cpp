@@ -65,8 +65,12 @@ std::vector<double> flashOnsets(const std::vector<Picture>& pictures, double ram
             sum = 0;
             count = 0;
             dark = false;
-        } else if (!dark && p.level < 0.05) {
+        } else if (p.level < 0.05) {
+            // Dark again before white: what was caught part-way was not a
+            // ramp (the desktop before the stimulus's black window showed).
             dark = true;
+            sum = 0;
+            count = 0;
         }
     }
     return onsets;
