@@ -42,7 +42,10 @@ bool hasExtension(const fs::path& path, std::string_view extension) {
                             Qt::CaseInsensitive) == 0;
 }
 
+// A recording, or the copy of one still being made (or cut short), which the
+// conversion writes beside it under a ".partial" name.
 bool isMovie(const fs::path& path) {
+    if (hasExtension(path, "partial")) return isMovie(path.stem());
     return hasExtension(path, "mov") || hasExtension(path, "mp4");
 }
 

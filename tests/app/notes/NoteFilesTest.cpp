@@ -285,6 +285,8 @@ TEST_F(NoteFilesTest, StartUpReopensNotesAndSkipsWhatIsNoNote) {
     put(two / "2026-03-04.mov", noteArchive("a movie is never tried"));
     put(two / ".hidden.scribbix", noteArchive("hidden"));
     writeText(work / "2026-03-040506070891" / "2026-03-04.mp4", "movie only");
+    // The copy of a movie being made, or left by a copy cut short.
+    writeText(work / "2026-03-040506070891" / "2026-03-05.mp4.partial", "half a movie");
     put(work / "2026-03-040506070892" / "sub" / "x.scribbix", noteArchive("below"));
     put(work / "2026-03-040506070893" / "1" / "2" / "3" / "x.scribbix", noteArchive("too deep"));
     put(work / "2026-03-040506070894" / "big.scribbix", noteArchive(std::string(5000, 'b')));
