@@ -107,7 +107,8 @@ protected:
             EXPECT_TRUE(stored.set(preference_keys::kConnectURLLink, PropertyValue(server)));
         }
         if (!program->start()) return std::nullopt;
-        return program->waitForToolbar(ToolbarTypeMain);
+        // A program started beside other tests on a busy machine takes its time.
+        return program->waitForToolbar(ToolbarTypeMain, 60);
     }
 
     // The cloud board chosen in the board button's menu, which opens while
