@@ -146,10 +146,13 @@ TEST(CloudBoardErrorTexts, FailuresOnTheWayToTheServerAreSaidInTheProgramsWords)
         const char* sentence;
         // What the transfer library said, which belongs in the log only.
         const char* detail;
+        // The transfer's time limit: short only where the server keeps
+        // silent, so that a slow handshake on a busy machine is no time-out.
+        double timeoutSeconds = 30;
     };
     const Case cases[] = {
         {"unknown host", "https://nohost.invalid", "MLS_CloudBoardServerNotFound", "resolve host"},
-        {"no answer", silent.baseURL(), "MLS_CloudBoardServerNoAnswer", "timed out"},
+        {"no answer", silent.baseURL(), "MLS_CloudBoardServerNoAnswer", "timed out", 2},
         {"refused", closed, "MLS_CloudBoardServerRefused", "Failed to connect"},
         {"self-signed certificate", selfSigned.baseURL(), "MLS_CloudBoardServerNotTrusted",
          "SSL certificate problem"},
@@ -157,7 +160,8 @@ TEST(CloudBoardErrorTexts, FailuresOnTheWayToTheServerAreSaidInTheProgramsWords)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         test::WarningCapture log;
-        SXRestClientController controller(c.address, std::make_shared<ShortTimeoutTransport>(2));
+        SXRestClientController controller(
+            c.address, std::make_shared<ShortTimeoutTransport>(c.timeoutSeconds));
         Error error;
         ASSERT_FALSE(controller.versionWithError(&error).has_value());
         const std::string shown = errorMessage(error);
