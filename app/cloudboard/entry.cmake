@@ -5,6 +5,8 @@
 target_sources(sx_cloudboard PRIVATE
     SXCloudBoardService/CloudBoardRequests.cpp
     SXCloudBoardService/CloudBoardRequests.h
+    SXCloudBoardService/CloudBoardWaiting.cpp
+    SXCloudBoardService/CloudBoardWaiting.h
     SXCloudBoardService/RestCloudBoardRequests.cpp
     SXCloudBoardService/RestCloudBoardRequests.h
     SXCloudBoardService/SXCloudBoardService.cpp

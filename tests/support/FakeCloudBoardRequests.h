@@ -39,7 +39,14 @@ public:
                 running.swap(workers_);
             }
             if (running.empty()) break;
-            for (std::thread& t : running) t.join();
+            // The last holder may be an answer's own thread, which ends
+            // right after this and cannot wait for itself.
+            for (std::thread& t : running) {
+                if (t.get_id() == std::this_thread::get_id())
+                    t.detach();
+                else
+                    t.join();
+            }
         }
     }
 

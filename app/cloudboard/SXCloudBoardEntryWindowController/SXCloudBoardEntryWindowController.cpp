@@ -9,6 +9,7 @@
 #include <atomic>
 
 #include "app/cloudboard/SXCloudBoardEntryWindowController/SXCloudBoardEntryWindowViewModel.h"
+#include "app/cloudboard/SXCloudBoardService/CloudBoardWaiting.h"
 #include "app/cloudboard/SXCloudBoardService/SXCloudBoardService.h"
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/SXMatomoController.h"
@@ -207,7 +208,20 @@ void SXCloudBoardEntryWindowController::showWindow() {
     });
 }
 
+void SXCloudBoardEntryWindowController::startWaiting() {
+    std::weak_ptr<bool> alive = aliveToken();
+    waiting_ = std::make_unique<CloudBoardWaiting>(window(), [this, alive] {
+        if (alive.expired()) return;
+        qInfo("cloud board: the user stopped waiting for the own room");
+        service_.requests()->stopRequests();
+    });
+}
+
 void SXCloudBoardEntryWindowController::showError(const Error& error) {
+    if (service_.requests()->wasStopped(error)) {
+        qInfo("cloud board: the own room was not prepared: the user stopped waiting");
+        return;
+    }
     const std::string message = service_.requests()->errorMessage(error);
     qWarning("cloud board: %s", message.c_str());
     (void)AlertController::showAlertWithMessage(message);
@@ -215,10 +229,12 @@ void SXCloudBoardEntryWindowController::showError(const Error& error) {
 
 void SXCloudBoardEntryWindowController::onClickOpenBoardButton() {
     std::weak_ptr<bool> alive = aliveToken();
+    startWaiting();
     requestPrepareRoomWithCompleteHandler(
         service_.requests(), [this, alive](bool success, std::optional<Error> error) {
             runOnMain([this, alive, success, error] {
                 if (alive.expired()) return;
+                waiting_.reset();
                 if (!success) return showError(*error);
                 SXMatomoController::sendLogWithFeature(SXMatomoFeatureCloudBoardCreatePage);
                 service_.shell().openCloudBoardEnterWindow();
@@ -233,10 +249,12 @@ void SXCloudBoardEntryWindowController::onClickInviteButton() {
         return;
     }
     std::weak_ptr<bool> alive = aliveToken();
+    startWaiting();
     requestPrepareRoomWithCompleteHandler(
         service_.requests(), [this, alive](bool success, std::optional<Error> error) {
             runOnMain([this, alive, success, error] {
                 if (alive.expired()) return;
+                waiting_.reset();
                 if (!success) return showError(*error);
                 SXMatomoController::sendLogWithFeature(SXMatomoFeatureCloudBoardInvitePage);
                 service_.shell().openCloudBoardInvitedWindowWithNotChangePassword(false);

@@ -7,7 +7,9 @@
 // Rules:
 // - Main thread only, except the owner chain's completion (see there).
 // - Every request failure is shown as a plain alert with the error's user
-//   text; nothing fails silently.
+//   text; nothing fails silently. While the owner chain runs, the window's
+//   busy cover says that the server is awaited and its Cancel stops the
+//   requests (no alert follows the user's own cancel).
 // - A room link's room (assignRoomID) opens the owner's start window when
 //   it is the own room, else the enter-existing window prefilled with it,
 //   on the main loop's next turn after the start window shows.
@@ -28,6 +30,7 @@ class QToolButton;
 
 namespace sx {
 
+class CloudBoardWaiting;
 class SXCloudBoardService;
 
 class SXCloudBoardEntryWindowController final : public CloudBoardWindow<CloudBoardEntryWindow> {
@@ -65,6 +68,8 @@ protected:
     void windowWillClose() override;
 
 private:
+    // The busy cover with its Cancel while the owner chain runs.
+    void startWaiting();
     void showError(const Error& error);
 
     SXCloudBoardService& service_;
@@ -74,6 +79,7 @@ private:
     QToolButton* openBoardButton_ = nullptr;
     QToolButton* inviteButton_ = nullptr;
     QToolButton* enterExistedButton_ = nullptr;
+    std::unique_ptr<CloudBoardWaiting> waiting_;
 };
 
 }  // namespace sx

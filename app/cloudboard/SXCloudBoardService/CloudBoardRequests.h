@@ -96,6 +96,11 @@ public:
     virtual void insertPhoto(const std::string& accountID, const std::string& roomID,
                              const std::string& imageBase64, CloudBoardCompletion<bool> completion);
 
+    // The user's Cancel: every request of the flow, waiting or running, ends
+    // at once, its completion with an error that wasStopped() knows.
+    virtual void stopRequests() {}
+    virtual bool wasStopped(const Error&) const { return false; }
+
     // The client holds an access token obtained during this run.
     virtual bool hasOwnerToken() const { return false; }
     // The server's "ErrorStatus" of a failure; 0 when it gave none.

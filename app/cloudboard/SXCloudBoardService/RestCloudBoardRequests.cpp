@@ -133,6 +133,14 @@ void RestCloudBoardRequests::insertPhoto(const std::string& accountID, const std
     queue_.insertPhotoWithInsertPhotoVo(vo, boolAnswer(std::move(completion)));
 }
 
+void RestCloudBoardRequests::stopRequests() {
+    queue_.stopRequests();
+}
+
+bool RestCloudBoardRequests::wasStopped(const Error& error) const {
+    return SXRestClientController::isStoppedError(error);
+}
+
 bool RestCloudBoardRequests::hasOwnerToken() const {
     return queue_.hasOwnerToken();
 }

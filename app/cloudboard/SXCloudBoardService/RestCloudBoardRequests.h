@@ -40,6 +40,8 @@ public:
                      const std::string& imageBase64,
                      CloudBoardCompletion<bool> completion) override;
 
+    void stopRequests() override;
+    bool wasStopped(const Error& error) const override;
     bool hasOwnerToken() const override;
     int64_t statusCode(const Error& error) const override;
     std::string errorMessage(const Error& error) const override;

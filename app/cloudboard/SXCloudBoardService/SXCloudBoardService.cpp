@@ -5,6 +5,7 @@
 #include <atomic>
 #include <mutex>
 
+#include "app/cloudboard/SXCloudBoardService/CloudBoardWaiting.h"
 #include "app/foundation/Extension/Error+Scribbix.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceController.h"
@@ -149,11 +150,24 @@ bool SXCloudBoardService::supportOpenCloudBoardVersionWithError(Error* error,
         }
         outcome->done = true;
     });
-    if (!waitUntil([&] { return outcome->done.load(); }, timeoutSeconds, 0.1)) {
-        qWarning("cloud board: the server did not tell its API version within %.0f s",
-                 timeoutSeconds);
-        setError(error, operationFailedError(kDomain, __LINE__));
-        return false;
+    {
+        // The user sees the wait, and may end it: the request stops on the
+        // wire and its completion ends the wait below.
+        CloudBoardWaiting waiting(nullptr, [this] {
+            qInfo("cloud board: the user stopped waiting for the server's API version");
+            requests_->stopRequests();
+        });
+        if (!waitUntil([&] { return outcome->done.load(); }, timeoutSeconds, 0.1)) {
+            qWarning("cloud board: the server did not tell its API version within %.0f s",
+                     timeoutSeconds);
+            requests_->stopRequests();
+            // Said as what it is: the server did not answer in time.
+            setError(error, errorWithDomain(kDomain, kCloudBoardOperationFailed, __LINE__,
+                                            "Operation Failed",
+                                            Error(kURLErrorDomain, kURLErrorTimedOut,
+                                                  "no API version within the gate's time limit")));
+            return false;
+        }
     }
     std::lock_guard guard(outcome->lock);
     if (!outcome->error) return true;
@@ -176,6 +190,10 @@ bool SXCloudBoardService::prepareToOpenCloudBoard() {
     Q_ASSERT(isMainThread());
     Error error;
     if (!supportOpenCloudBoardVersionWithError(&error)) {
+        if (requests_->wasStopped(error)) {
+            qInfo("cloud board: the gate stays closed: the user stopped waiting");
+            return false;
+        }
         const std::string message = requests_->errorMessage(error);
         qWarning("cloud board: the gate stays closed: %s", message.c_str());
         const std::string notSupported = localized("MLS_NotSupportCloudBoardAPIVersion");

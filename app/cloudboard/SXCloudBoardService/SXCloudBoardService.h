@@ -14,8 +14,10 @@
 // Rules:
 // - Main thread only. The version check waits for the server while the
 //   main loop keeps turning (the version's answer is delivered there); the
-//   wait is bounded by kVersionTimeout and a wait that runs out is error 1,
-//   never a hang.
+//   wait is bounded by kVersionTimeout and a wait that runs out is error 1
+//   whose nested error says the server did not answer in time, never a
+//   hang. While it waits the user sees so and may cancel, which stops the
+//   request and closes the gate without an alert.
 // - Versions compare numerically: "10.0.0" is newer than "2.0.0". A reply
 //   with no leading number is refused like a newer server.
 // - The cloud board as the board in use (the toolbar marks it so before it

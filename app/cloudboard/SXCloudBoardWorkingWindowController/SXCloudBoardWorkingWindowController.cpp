@@ -158,6 +158,62 @@ std::string SXCloudBoardWorkingWindowController::roomPageAddress(const std::stri
     return appendQuery(address, "lang=" + apiLanguage(language));
 }
 
+std::string SXCloudBoardWorkingWindowController::roomPageLoadFailureMessage(
+    QWebEngineLoadingInfo::ErrorDomain domain, int code) {
+    // The web engine's network error numbers.
+    enum : int {
+        kTimedOut = -7,
+        kConnectionClosed = -100,
+        kConnectionReset = -101,
+        kConnectionRefused = -102,
+        kConnectionAborted = -103,
+        kNameNotResolved = -105,
+        kInternetDisconnected = -106,
+        kSslProtocolError = -107,
+        kConnectionTimedOut = -118,
+        kNameResolutionFailed = -137,
+        kEmptyResponse = -324,
+    };
+    using Info = QWebEngineLoadingInfo;
+    const char* key = nullptr;
+    if (domain == Info::CertificateErrorDomain) {
+        key = "MLS_CloudBoardServerNotTrusted";
+    } else if (domain == Info::DnsErrorDomain) {
+        key = "MLS_CloudBoardServerNotFound";
+    } else if (domain == Info::ConnectionErrorDomain || domain == Info::InternalErrorDomain ||
+               domain == Info::HttpErrorDomain) {
+        switch (code) {
+            case kNameNotResolved:
+            case kNameResolutionFailed:
+                key = "MLS_CloudBoardServerNotFound";
+                break;
+            case kTimedOut:
+            case kConnectionTimedOut:
+                key = "MLS_CloudBoardServerNoAnswer";
+                break;
+            case kConnectionRefused:
+                key = "MLS_CloudBoardServerRefused";
+                break;
+            case kInternetDisconnected:
+                key = "MLS_FailedToConnectInternet";
+                break;
+            case kSslProtocolError:
+                key = "MLS_CloudBoardServerNotSecure";
+                break;
+            case kConnectionClosed:
+            case kConnectionReset:
+            case kConnectionAborted:
+            case kEmptyResponse:
+                key = "MLS_CloudBoardServerConnectionLost";
+                break;
+            default:
+                break;
+        }
+    }
+    if (key) return localized(key);
+    return stringWithArguments(localized("MLS_CloudBoardPageNotLoaded"), {std::to_string(code)});
+}
+
 void SXCloudBoardWorkingWindowController::ensureLoaded() {
     if (loaded_) return;
     loaded_ = true;
@@ -238,6 +294,8 @@ void SXCloudBoardWorkingWindowController::buildBar() {
     setColors(showHidePostItNoteButton_, QColor(Qt::transparent), hex("#D4F1EA"), hex("#F4FCFA"),
               QColor(Qt::transparent));
     setTint(showHidePostItNoteButton_, "#3C675D");
+    // The entry flow put the notes away: the button offers to show them.
+    setNotesButtonLook("ic_hide-memo", true);
     const int notesFitted = sized(showHidePostItNoteButton_);
     showHidePostItNoteButton_->setCount(shell().postItNoteWindowVisibleCount());
 
@@ -296,6 +354,16 @@ void SXCloudBoardWorkingWindowController::buildWebView() {
         },
         webView_);
     webView_->setPage(page_);
+    QObject::connect(page_, &QWebEnginePage::loadingChanged, webView_,
+                     [weak](const QWebEngineLoadingInfo& info) {
+                         const auto alive = weak.lock();
+                         if (!alive || info.status() != QWebEngineLoadingInfo::LoadFailedStatus)
+                             return;
+                         (*alive)->loadErrorDomain_ = info.errorDomain();
+                         (*alive)->loadErrorCode_ = info.errorCode();
+                         qWarning("cloud board: the room page did not load: %s (error %d)",
+                                  qPrintable(info.errorString()), info.errorCode());
+                     });
     QObject::connect(page_, &QWebEnginePage::loadFinished, webView_, [weak](bool ok) {
         runLater([weak, ok] {
             const auto alive = weak.lock();
@@ -306,8 +374,9 @@ void SXCloudBoardWorkingWindowController::buildWebView() {
             // A navigation we refused ends as a failed load too; the page
             // that is up stays and nobody needs an alert for it.
             if (self.page_ && self.page_->takeRefusedNavigation()) return;
-            qWarning("cloud board: the room page did not load");
-            AlertController::showAlertWithMessage(localized("MLS_FailedToConnectInternet"));
+            // Said by its cause: a wrong address is not a lost internet.
+            AlertController::showAlertWithMessage(
+                roomPageLoadFailureMessage(self.loadErrorDomain_, self.loadErrorCode_));
         });
     });
 }
@@ -478,8 +547,16 @@ void SXCloudBoardWorkingWindowController::setNotesButtonLook(const char* image, 
     const std::string name = std::string(image) + (enabled ? "-Normal" : "-Disabled");
     showHidePostItNoteButton_->setProperty("imageName", qs(name));
     const QImage picture = imageWithName(name);
-    showHidePostItNoteButton_->setIcon(picture.isNull() ? QIcon()
-                                                        : QIcon(QPixmap::fromImage(picture)));
+    if (picture.isNull()) qWarning("cloud board: the notes button has no picture %s", name.c_str());
+    // The "-Disabled" picture is drawn in the disabled tint already; the
+    // style must show it as drawn, not grey it a second time.
+    QIcon icon;
+    if (!picture.isNull()) {
+        const QPixmap pixmap = QPixmap::fromImage(picture);
+        icon.addPixmap(pixmap, QIcon::Normal);
+        icon.addPixmap(pixmap, QIcon::Disabled);
+    }
+    showHidePostItNoteButton_->setIcon(icon);
     showHidePostItNoteButton_->setEnabled(enabled);
 }
 

@@ -22,6 +22,7 @@
 // - Room addresses are logged without their query.
 
 #include <QPointer>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
 #include <QWidget>
 
@@ -83,6 +84,11 @@ public:
     // parameter when it lacks one, then "&lang=" and the language code.
     static std::string roomPageAddress(const std::string& cloudBoardURL, int language,
                                        bool continueInsertingPolygon);
+    // What the user is told when the room page did not load, by the web
+    // engine's error: the server not found, no answer in time, refused, an
+    // untrusted certificate, no internet..., else the page's error code.
+    static std::string roomPageLoadFailureMessage(QWebEngineLoadingInfo::ErrorDomain domain,
+                                                  int code);
 
     // CloudBoardWorkingWindow.
     void setCloudBoardURL(const std::string& url) override { cloudBoardURL_ = url; }
@@ -160,6 +166,9 @@ private:
     std::string cloudBoardURL_;
     std::string curRoomID_;
     std::vector<std::string> lastErrorMessages_;
+    // The last failed load's error, as the web engine told it.
+    QWebEngineLoadingInfo::ErrorDomain loadErrorDomain_ = QWebEngineLoadingInfo::NoErrorDomain;
+    int loadErrorCode_ = 0;
     std::vector<std::function<void()>> afterClose_;
     std::vector<ObserverToken> observers_;
     bool loaded_ = false;

@@ -81,9 +81,34 @@ std::string commonErrorMessageForInviter(const Error& error, bool inviter) {
         statusCode(error));
 }
 
+std::optional<std::string> transportFailureMessage(const Error& error) {
+    static const std::pair<int64_t, const char*> sentences[] = {
+        {kURLErrorNotConnectedToInternet, "MLS_CloudBoardServerNotFound"},
+        {kURLErrorTimedOut, "MLS_CloudBoardServerNoAnswer"},
+        {kURLErrorCannotConnectToHost, "MLS_CloudBoardServerRefused"},
+        {kURLErrorServerCertificateUntrusted, "MLS_CloudBoardServerNotTrusted"},
+        {kURLErrorSecureConnectionFailed, "MLS_CloudBoardServerNotSecure"},
+        {kURLErrorNetworkConnectionLost, "MLS_CloudBoardServerConnectionLost"},
+        {kURLErrorUnsupportedURL, "MLS_CloudBoardServerAddressRefused"},
+    };
+    static const ErrorConditions conditions = [] {
+        ErrorConditions c;
+        for (const auto& [code, key] : sentences) c[kURLErrorDomain].push_back(code);
+        return c;
+    }();
+    const Error* failure = findErrorWithConditionDict(error, conditions);
+    if (!failure) return std::nullopt;
+    for (const auto& [code, key] : sentences)
+        if (failure->code == code) return localized(key);
+    return std::nullopt;
+}
+
 std::string errorMessageForInviter(const Error& error, bool inviter) {
     const int64_t status = statusCode(error);
-    if (status == VXRestClient::kNoStatus) return alertMessage(error);
+    if (status == VXRestClient::kNoStatus) {
+        if (auto sentence = transportFailureMessage(error)) return *sentence;
+        return alertMessage(error);
+    }
     const Error* nested = nestedError(error);
     if (nested && findNetworkError(*nested)) return networkErrorMessage(error);
 

@@ -31,6 +31,12 @@ std::string networkErrorMessage(const Error& error);
 // "MLS_UnknowErrorPlzContactClientService" filled with the API code, and
 // "(<statusCode>)".
 std::string commonErrorMessageForInviter(const Error& error, bool inviter);
+// The program's own sentence for a failure on the way to the server (not
+// found, no answer in time, refused, an untrusted certificate, ...), found
+// anywhere in the error's nesting; none when the server answered or the
+// failure is not of the way there. The transfer library's own text stays
+// in the log.
+std::optional<std::string> transportFailureMessage(const Error& error);
 // The text a window shows for the failure.
 std::string errorMessageForInviter(const Error& error, bool inviter);
 std::string errorMessage(const Error& error);

@@ -69,8 +69,35 @@ std::string lowerHost(std::string text) {
 // Bounds the wait beyond the transport's own time-out, so that a transport
 // that never answers still ends the call.
 constexpr double kWaitMarginSeconds = 30;
+// How often a waiting call looks at its stop flag; the transport itself
+// notices a cancelled request within about 100 ms.
+constexpr auto kStopPollInterval = std::chrono::milliseconds(50);
+
+// The flag of the StopScope of this thread, if any.
+thread_local const OperationCancelFlag* tStopFlag = nullptr;
+
+bool stopRequested() {
+    return tStopFlag && tStopFlag->internalCancel();
+}
 
 }  // namespace
+
+SXRestClientController::StopScope::StopScope(const OperationCancelFlag& stop) {
+    Q_ASSERT(!tStopFlag);
+    tStopFlag = &stop;
+}
+
+SXRestClientController::StopScope::~StopScope() {
+    tStopFlag = nullptr;
+}
+
+Error SXRestClientController::stoppedError(uint64_t line) {
+    return errorWithDomain(kDomain, kErrorStopped, line, "Stopped by the user");
+}
+
+bool SXRestClientController::isStoppedError(const Error& error) {
+    return error.domain == kDomain && error.code == kErrorStopped;
+}
 
 SXRestClientController& SXRestClientController::sharedClientController() {
     // Made once, from whichever thread asks first; it lives until the process
@@ -263,6 +290,8 @@ std::shared_ptr<SXRestClientController::Call> SXRestClientController::run(
                                   "網路傳輸架構 RestClient 不存在");
     } else if (!checkTimeExpiredAndKeepConnectionWithError(&hookError)) {
         failure = hookError;
+    } else if (stopRequested()) {
+        failure = stoppedError(__LINE__);
     } else {
         VXRestOperationPtr operation = start(*c, call);
         std::unique_lock lock(call->mutex);
@@ -270,10 +299,25 @@ std::shared_ptr<SXRestClientController::Call> SXRestClientController::run(
             failure =
                 errorWithDomain(kDomain, kRestErrorOperationFailed, __LINE__, "Operation Failed");
         } else {
-            const auto bound = std::chrono::duration<double>(
-                std::max(c->timeOutInterval(), SXRestClient::kRawTimeoutSeconds) +
-                kWaitMarginSeconds);
-            if (!call->ended.wait_for(lock, bound, [&] { return call->done; })) {
+            const auto bound =
+                std::chrono::steady_clock::now() +
+                std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    std::chrono::duration<double>(
+                        std::max(c->timeOutInterval(), SXRestClient::kRawTimeoutSeconds) +
+                        kWaitMarginSeconds));
+            bool stopped = false;
+            while (!call->done && std::chrono::steady_clock::now() < bound) {
+                call->ended.wait_for(lock, kStopPollInterval, [&] { return call->done; });
+                if (!stopped && !call->done && stopRequested() && operation) {
+                    // Stopped on the wire: the transport gives up within a
+                    // moment and the failure handler ends the wait.
+                    operation->cancel();
+                    stopped = true;
+                }
+            }
+            if (stopped) {
+                failure = stoppedError(__LINE__);
+            } else if (!call->done) {
                 if (operation) operation->cancel();
                 failure = errorWithDomain(kDomain, kRestErrorOperationFailed, __LINE__,
                                           "Operation Failed");

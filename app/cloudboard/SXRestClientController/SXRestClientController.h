@@ -24,6 +24,10 @@
 //   is kept and the REST error is nested. Each failure writes its lines
 //   (start time, cost, device address, method, error) to the logger, if one
 //   is set, and one qWarning line; never a token, password or query.
+// - A blocking call made inside a StopScope whose flag gets set stops its
+//   request on the wire within a moment (the request queue's worker uses
+//   one for each request, so that the user's Cancel really ends it) and
+//   fails with kErrorStopped.
 // - Thread-safe.
 
 #include <cstdint>
@@ -34,6 +38,7 @@
 #include <string>
 
 #include "app/cloudboard/SXRestClient/SXRestClient.h"
+#include "app/foundation/Extension/Operation+Additions.h"
 #include "platform/Error.h"
 
 namespace sx {
@@ -43,6 +48,20 @@ public:
     static constexpr const char* kDomain = "SXRestClientController";
     static constexpr double kTimeoutSeconds = 30;
     static constexpr double kLoginLifetimeSeconds = 86400;
+    // A request the user stopped; nobody is to be told of it but the log.
+    static constexpr int64_t kErrorStopped = 10;
+
+    // While it lives, the blocking calls of the thread that made it stop
+    // when `stop` is set. Scopes do not nest; the flag outlives the scope.
+    class StopScope {
+    public:
+        explicit StopScope(const OperationCancelFlag& stop);
+        ~StopScope();
+        StopScope(const StopScope&) = delete;
+        StopScope& operator=(const StopScope&) = delete;
+    };
+    static Error stoppedError(uint64_t line);
+    static bool isStoppedError(const Error& error);
 
     // The one instance, on the preference's server address, made on first use.
     static SXRestClientController& sharedClientController();

@@ -14,6 +14,8 @@ struct SXRestDataController::Operation {
     explicit Operation(SXRestRequestKind k) : kind(k) {}
     const SXRestRequestKind kind;
     OperationCancelFlag mark;
+    // The user's Cancel; unlike the mark it also stops a running request.
+    OperationCancelFlag stop;
 };
 
 bool isNeverSuperseded(SXRestRequestKind kind) {
@@ -52,6 +54,17 @@ void SXRestDataController::cancelAllOperations() {
         if (!isNeverSuperseded(op->kind)) op->mark.setInternalCancel(true);
 }
 
+void SXRestDataController::stopRequests() {
+    std::lock_guard lock(mutex_);
+    size_t stopped = 0;
+    for (auto& op : held_) {
+        if (isNeverSuperseded(op->kind)) continue;
+        op->stop.setInternalCancel(true);
+        ++stopped;
+    }
+    qInfo("Cloud board: the user stopped %zu request(s)", stopped);
+}
+
 void SXRestDataController::waitUntilAllOperationsAreFinished() {
     queue_.waitUntilEmpty();
 }
@@ -67,13 +80,16 @@ void SXRestDataController::addOperaton(SXRestRequestKind kind, std::function<voi
         held_.push_back(op);
     }
     queue_.async([this, op, run = std::move(run), ended = std::move(ended)] {
-        if (op->mark.internalCancel()) {
+        if (op->stop.internalCancel()) {
+            ended(SXRestClientController::stoppedError(__LINE__));
+        } else if (op->mark.internalCancel()) {
             ended(errorWithDomain(kDomain, kErrorCancelled, __LINE__, "Operation Cancel"));
         } else if (!internet_()) {
             qWarning("Cloud board: a request was not sent, the internet is not reachable");
             ended(errorWithDomain(kDomain, kErrorNoInternet, __LINE__,
                                   localized("MLS_FailedToConnectInternet")));
         } else {
+            const SXRestClientController::StopScope stoppable(op->stop);
             run();
         }
         std::lock_guard lock(mutex_);

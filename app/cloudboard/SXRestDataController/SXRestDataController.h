@@ -10,6 +10,9 @@
 //   without contacting the server. The running one finishes normally.
 //   UpdateConnectID, Leave and InsertPhoto are never superseded: a room's
 //   connection report, its leaving and a picture on its way always run.
+// - stopRequests() is the user's Cancel: every request of the kinds that
+//   may be superseded, waiting or running, ends at once (the running one is
+//   stopped on the wire) with SXRestClientController's kErrorStopped.
 // - When the internet is not reachable as a request starts, it ends with
 //   error 9 and the localized "MLS_FailedToConnectInternet", unsent.
 // - A successful Join stores the reply's account ID in the preferences
@@ -82,6 +85,9 @@ public:
 
     // Marks every waiting request (of any kind but the never-superseded).
     void cancelAllOperations();
+    // The user's Cancel: stops the waiting and the running requests (of any
+    // kind but the never-superseded); their completions get the stopped error.
+    void stopRequests();
     // Blocks until the queue is idle (tests and shutdown).
     void waitUntilAllOperationsAreFinished();
 

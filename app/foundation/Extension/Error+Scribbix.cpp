@@ -128,7 +128,8 @@ const Error* findNetworkError(const Error& error) {
     static const ErrorConditions conditions = {
         {kURLErrorDomain,
          {kURLErrorTimedOut, kURLErrorCannotConnectToHost, kURLErrorNetworkConnectionLost,
-          kURLErrorNotConnectedToInternet, kURLErrorSecureConnectionFailed}},
+          kURLErrorNotConnectedToInternet, kURLErrorSecureConnectionFailed,
+          kURLErrorServerCertificateUntrusted}},
         {kCFNetworkErrorDomain,
          {kURLErrorTimedOut, kURLErrorCannotConnectToHost, kURLErrorNetworkConnectionLost,
           kURLErrorNotConnectedToInternet}},
@@ -218,7 +219,6 @@ int64_t urlErrorCodeFromCurl(CURLcode code) {
         case CURLE_SSL_ENGINE_SETFAILED:
         case CURLE_SSL_CERTPROBLEM:
         case CURLE_SSL_CIPHER:
-        case CURLE_PEER_FAILED_VERIFICATION:
         case CURLE_USE_SSL_FAILED:
         case CURLE_SSL_ENGINE_INITFAILED:
         case CURLE_SSL_CACERT_BADFILE:
@@ -229,6 +229,10 @@ int64_t urlErrorCodeFromCurl(CURLcode code) {
         case CURLE_SSL_INVALIDCERTSTATUS:
         case CURLE_SSL_CLIENTCERT:
             return kURLErrorSecureConnectionFailed;
+        // The user is told this one apart: a server whose certificate
+        // nobody vouches for is not one that failed the handshake.
+        case CURLE_PEER_FAILED_VERIFICATION:
+            return kURLErrorServerCertificateUntrusted;
         case CURLE_URL_MALFORMAT:
             return kURLErrorBadURL;
         case CURLE_UNSUPPORTED_PROTOCOL:

@@ -50,6 +50,8 @@ enum URLErrorCode : int64_t {
     kURLErrorBadServerResponse = -1011,
     kURLErrorDataLengthExceedsMaximum = -1103,
     kURLErrorSecureConnectionFailed = -1200,
+    // The peer's certificate is not one this machine trusts.
+    kURLErrorServerCertificateUntrusted = -1202,
 };
 
 // Domain to the codes that count; used by findErrorWithConditionDict.

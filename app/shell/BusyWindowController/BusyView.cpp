@@ -1,10 +1,14 @@
 #include "app/shell/BusyWindowController/BusyView.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
 
 #include <algorithm>
 #include <cmath>
+
+#include "app/shell/Buttons/SXButton1.h"
 
 namespace sx {
 namespace {
@@ -15,6 +19,9 @@ constexpr int kMaxIndicatorSide = 30;
 constexpr int kLabelGap = 2;
 constexpr int kLabelSideMargins = 40;
 constexpr int kLabelHeight = 60;
+constexpr int kCancelGap = 10;
+constexpr int kCancelHeight = 30;
+constexpr int kCancelMinWidth = 90;
 
 }  // namespace
 
@@ -72,10 +79,57 @@ int BusyView::indicatorSide(QSize cover) {
 void BusyView::layoutContents() {
     const int side = indicatorSide(size());
     const int x = (width() - side) / 2;
-    const int y = (height() - side) / 2;
-    indicator_->setGeometry(x, y, side, side);
     const int labelWidth = std::max(0, width() - kLabelSideMargins);
-    label_->setGeometry((width() - labelWidth) / 2, y + side + kLabelGap, labelWidth, kLabelHeight);
+    if (!cancel_) {
+        const int y = (height() - side) / 2;
+        indicator_->setGeometry(x, y, side, side);
+        label_->setGeometry((width() - labelWidth) / 2, y + side + kLabelGap, labelWidth,
+                            kLabelHeight);
+        return;
+    }
+    // Spinner, message and button as one block in the middle, so that the
+    // button stays on the cover however long the message is.
+    const int labelHeight =
+        label_->text().isEmpty()
+            ? 0
+            : std::min(kLabelHeight, label_->heightForWidth(std::max(1, labelWidth)));
+    const int buttonWidth = std::max(kCancelMinWidth, cancel_->sizeHint().width() + 30);
+    const int block = side + kLabelGap + labelHeight + kCancelGap + kCancelHeight;
+    const int y = std::max(0, (height() - block) / 2);
+    indicator_->setGeometry(x, y, side, side);
+    label_->setGeometry((width() - labelWidth) / 2, y + side + kLabelGap, labelWidth, labelHeight);
+    cancel_->setGeometry((width() - buttonWidth) / 2,
+                         y + side + kLabelGap + labelHeight + kCancelGap, buttonWidth,
+                         kCancelHeight);
+}
+
+void BusyView::setCancelAction(const QString& title, std::function<void()> onCancel) {
+    if (!cancel_) {
+        auto* button = new SXButton1(title, this);
+        button->setObjectName(QStringLiteral("busyCancelButton"));
+        QPalette palette = button->palette();
+        palette.setColor(QPalette::ButtonText, Qt::black);
+        button->setPalette(palette);
+        button->addEnterAndExitAction();
+        connect(button, &QPushButton::clicked, this, [this] {
+            if (onCancel_) onCancel_();
+        });
+        cancel_ = button;
+    }
+    cancel_->setText(title);
+    onCancel_ = std::move(onCancel);
+    cancel_->show();
+    setFocusPolicy(Qt::StrongFocus);
+    layoutContents();
+}
+
+void BusyView::keyPressEvent(QKeyEvent* event) {
+    if (cancel_ && onCancel_ && event->key() == Qt::Key_Escape) {
+        event->accept();
+        onCancel_();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void BusyView::paintEvent(QPaintEvent*) {

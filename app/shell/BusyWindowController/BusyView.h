@@ -1,11 +1,17 @@
 #pragma once
 // The busy cover: a whitish sheet over a view with a spinning indicator and a
 // message label in its middle. It swallows mouse presses, so clicks never
-// reach the controls it covers.
+// reach the controls it covers. A wait the user may end also has a Cancel
+// button under the label (setCancelAction); the spinner, the label and the
+// button are then centred together.
 
 #include <QLabel>
 #include <QTimer>
 #include <QWidget>
+
+#include <functional>
+
+class QPushButton;
 
 namespace sx {
 
@@ -33,6 +39,12 @@ public:
 
     BusySpinner* indicator() const { return indicator_; }
     QLabel* messageLabel() const { return label_; }
+    // Null until setCancelAction.
+    QPushButton* cancelButton() const { return cancel_; }
+
+    // Shows a button titled `title` under the label; each click (or Escape
+    // while the cover has the focus) calls `onCancel`.
+    void setCancelAction(const QString& title, std::function<void()> onCancel);
 
     // The indicator's side for a cover of the given size: the smallest of
     // 30, width - 2 and height - 2 (never negative).
@@ -49,10 +61,13 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     BusySpinner* indicator_;
     QLabel* label_;
+    QPushButton* cancel_ = nullptr;
+    std::function<void()> onCancel_;
 };
 
 }  // namespace sx

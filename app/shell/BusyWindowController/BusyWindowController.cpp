@@ -13,6 +13,9 @@ namespace {
 
 constexpr int kPanelWidth = 160;
 constexpr int kPanelHeight = 120;
+// Room for a two-line message and the Cancel button under the spinner.
+constexpr int kCancellablePanelWidth = 320;
+constexpr int kCancellablePanelHeight = 170;
 constexpr double kPanelCornerRadius = 10;
 
 // Rounded in the window's background colour; its children, the cover
@@ -55,6 +58,12 @@ BusyWindow::BusyWindow()
     busyView_->resize(kPanelWidth, kPanelHeight);
 }
 
+void BusyWindow::setCancellable(bool cancellable) {
+    busyView_->resize(cancellable ? QSize(kCancellablePanelWidth, kCancellablePanelHeight)
+                                  : QSize(kPanelWidth, kPanelHeight));
+    busyView_->move((width() - busyView_->width()) / 2, (height() - busyView_->height()) / 2);
+}
+
 void BusyWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     busyView_->move((width() - busyView_->width()) / 2, (height() - busyView_->height()) / 2);
@@ -82,11 +91,25 @@ void BusyWindowController::startBusy() {
     setBusy(shared.busyView(), true);
 }
 
+void BusyWindowController::startBusy(const std::string& message, const std::string& cancelTitle,
+                                     std::function<void()> onCancel) {
+    BusyWindowController& shared = sharedInstance();
+    shared.window_->setCancellable(true);
+    shared.window_->setWindowTitle(QString::fromStdString(message));
+    startBusy();
+    showBusyMessage(shared.busyView(), message);
+    showBusyCancel(shared.busyView(), cancelTitle, std::move(onCancel));
+}
+
 void BusyWindowController::endBusy() {
     BusyWindowController& shared = sharedInstance();
     setBusy(shared.busyView(), false);
     shared.window_->hide();
     shared.window_->close();
+    if (!isBusy(shared.busyView())) {
+        shared.window_->setCancellable(false);
+        shared.window_->setWindowTitle(QString());
+    }
 }
 
 }  // namespace sx

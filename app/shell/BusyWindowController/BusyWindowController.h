@@ -5,7 +5,9 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace sx {
 
@@ -15,6 +17,8 @@ public:
     BusyWindow();
     // The panel that carries the busy cover.
     QWidget* busyView() const { return busyView_; }
+    // The panel's size: the plain one, or the one of a wait the user may end.
+    void setCancellable(bool cancellable);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -35,6 +39,12 @@ public:
 
     // Brings the busy window to the front and raises its view's busy count.
     static void startBusy();
+    // The same for a wait the user may end: a larger panel with `message`
+    // under the spinner and a button titled `cancelTitle` that calls
+    // `onCancel`; the window is titled with the message. endBusy takes it
+    // down like the plain one.
+    static void startBusy(const std::string& message, const std::string& cancelTitle,
+                          std::function<void()> onCancel);
     // Lowers the count once, then hides the window whatever the count is.
     static void endBusy();
 

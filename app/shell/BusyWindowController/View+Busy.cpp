@@ -102,6 +102,14 @@ BusyView* busyView(const QWidget* view) {
 void showBusyMessage(QWidget* view, const std::string& text) {
     if (BusyView* cover = busyView(view)) {
         cover->messageLabel()->setText(QString::fromStdString(text));
+        cover->layoutContents();
+    }
+}
+
+void showBusyCancel(QWidget* view, const std::string& title, std::function<void()> onCancel) {
+    if (BusyView* cover = busyView(view)) {
+        cover->setCancelAction(QString::fromStdString(title), std::move(onCancel));
+        cover->setFocus(Qt::OtherFocusReason);
     }
 }
 

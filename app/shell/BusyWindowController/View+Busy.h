@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace sx {
@@ -24,6 +25,11 @@ bool isBusy(const QWidget* view);
 // The text of the cover's label; it is empty until set. Nothing while the
 // view is not busy.
 void showBusyMessage(QWidget* view, const std::string& text);
+
+// A Cancel button on the cover, titled `title`, that calls `onCancel`; for a
+// wait the user may end. Nothing while the view is not busy; the button
+// goes with the cover.
+void showBusyCancel(QWidget* view, const std::string& title, std::function<void()> onCancel);
 
 // The view's busy count and its cover (null while not busy).
 uint64_t busyCount(const QWidget* view);

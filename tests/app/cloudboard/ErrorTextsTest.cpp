@@ -3,11 +3,19 @@
 
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
 #include "app/cloudboard/SXRestClient/Error+CloudBoard.h"
 #include "app/cloudboard/SXRestClientController/SXRestClientController.h"
 #include "app/foundation/Extension/Error+Scribbix.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "tests/support/LocalHttpServer.h"
+#include "tests/support/WarningCapture.h"
 
 namespace sx {
 namespace {
@@ -94,6 +102,75 @@ TEST(CloudBoardErrorTexts, FailuresWithoutAServerStatusShowTheAlertText) {
     EXPECT_EQ(errorMessage(refused), "Parameter Invalidity");
 
     EXPECT_EQ(errorMessage(Error("Plain", 4, "a reason")), "a reason");
+}
+
+// The process's transport with every time-out cut to `seconds`, so that a
+// server that never answers is given up on within a test's patience.
+class ShortTimeoutTransport : public HttpTransport {
+public:
+    explicit ShortTimeoutTransport(double seconds) : seconds_(seconds) {}
+    HttpResponse perform(const HttpRequest& request, const std::atomic<bool>& cancel) override {
+        HttpRequest shorter = request;
+        shorter.timeoutSeconds = seconds_;
+        return httpTransport()->perform(shorter, cancel);
+    }
+
+private:
+    double seconds_;
+};
+
+// An address of this machine where nothing listens.
+std::string closedPortAddress() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost)) return {};
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return "http://127.0.0.1:" + std::to_string(port);
+}
+
+TEST(CloudBoardErrorTexts, FailuresOnTheWayToTheServerAreSaidInTheProgramsWords) {
+    QTemporaryDir folder;
+    std::string certificate, key;
+    if (!testing::makeSelfSignedCertificate(folder.path().toStdString(), &certificate, &key))
+        GTEST_SKIP() << "needs openssl to make a test certificate";
+    LocalHttpServer silent;
+    silent.setReply(p::kGetVersion, {200, "text/plain", "2.0.0", true});
+    LocalHttpServer selfSigned(certificate, key);
+    selfSigned.setReply(p::kGetVersion, {200, "text/plain", "2.0.0"});
+    const std::string closed = closedPortAddress();
+    ASSERT_FALSE(closed.empty());
+
+    struct Case {
+        const char* name;
+        std::string address;
+        const char* sentence;
+        // What the transfer library said, which belongs in the log only.
+        const char* detail;
+        // The transfer's time limit: short only where the server keeps
+        // silent, so that a slow handshake on a busy machine is no time-out.
+        double timeoutSeconds = 30;
+    };
+    const Case cases[] = {
+        {"unknown host", "https://nohost.invalid", "MLS_CloudBoardServerNotFound", "resolve host"},
+        {"no answer", silent.baseURL(), "MLS_CloudBoardServerNoAnswer", "timed out", 2},
+        {"refused", closed, "MLS_CloudBoardServerRefused", "Failed to connect"},
+        {"self-signed certificate", selfSigned.baseURL(), "MLS_CloudBoardServerNotTrusted",
+         "SSL certificate problem"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::WarningCapture log;
+        SXRestClientController controller(
+            c.address, std::make_shared<ShortTimeoutTransport>(c.timeoutSeconds));
+        Error error;
+        ASSERT_FALSE(controller.versionWithError(&error).has_value());
+        const std::string shown = errorMessage(error);
+        EXPECT_EQ(shown, localized(c.sentence));
+        EXPECT_EQ(shown.find(c.detail), std::string::npos)
+            << "the library's words reached the user";
+        EXPECT_TRUE(log.contains(c.detail)) << "the library's detail is not in the log";
+    }
+    silent.releaseHeld();
 }
 
 TEST(CloudBoardErrorTexts, ApiCodesComeFromTheFailedAddress) {

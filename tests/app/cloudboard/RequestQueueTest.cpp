@@ -16,6 +16,7 @@
 #include "app/foundation/PreferenceController.h"
 #include "app/foundation/PreferenceKeys.h"
 #include "app/foundation/VXSettingsController/VXSettingsController.h"
+#include "platform/MainLoop.h"
 #include "platform/SettingsDomain.h"
 #include "tests/app/cloudboard/CloudBoardTestSupport.h"
 #include "tests/support/LocalHttpServer.h"
@@ -172,6 +173,39 @@ TEST_F(RequestQueue, LeavesAndPicturesAreNeverSuperseded) {
     ASSERT_TRUE(outcomes["verify"].error.has_value());
     EXPECT_EQ(outcomes["verify"].error->code, 0) << "other kinds are still cancelled";
     EXPECT_EQ(server.requestCount(), 5u);
+}
+
+TEST_F(RequestQueue, TheUsersCancelStopsTheRunningAndTheWaitingRequestsAtOnce) {
+    // The version check is a raw request, which the client's own cancel
+    // leaves alone: the user's Cancel must stop it all the same.
+    server.setReply(p::kGetVersion, {200, "text/plain", "2.0.0", true});
+    queue->versionWithCompleteHandler(
+        [this](const auto& text, const Error* e) { note("version", text.has_value(), e); });
+    ASSERT_TRUE(server.waitForRequests(1, 10));
+    queue->createRoomWithVo(SXCreateRoomVo(), recordReply<SXCreateRoomInfo>("create"));
+    queue->leaveRoomInfoWithRoomVo(leaveVo("R", "A"), record("leave"));
+
+    const auto pressed = std::chrono::steady_clock::now();
+    queue->stopRequests();
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            std::lock_guard lock(mutex);
+            return outcomes.count("leave") > 0;
+        },
+        5))
+        << "the stopped requests still hold the queue";
+    EXPECT_LT(std::chrono::steady_clock::now() - pressed, std::chrono::seconds(2));
+    for (const char* label : {"version", "create"}) {
+        SCOPED_TRACE(label);
+        ASSERT_TRUE(outcomes[label].error.has_value());
+        EXPECT_TRUE(SXRestClientController::isStoppedError(*outcomes[label].error))
+            << alertMessage(*outcomes[label].error);
+    }
+    EXPECT_TRUE(outcomes["leave"].ok) << "a room's leaving is never stopped";
+    const std::vector<std::string> expected = {"version", "create", "leave"};
+    EXPECT_EQ(order, expected);
+    EXPECT_EQ(server.requestCount(), 2u) << "a stopped request that was waiting went out";
+    server.releaseHeld();
 }
 
 TEST_F(RequestQueue, OfflineRequestsEndWithCodeNineUnsent) {

@@ -504,7 +504,7 @@ TEST(RestAddress, HttpsChecksTheServerCertificate) {
     EXPECT_FALSE(outcome->ok) << "a certificate nobody vouches for was accepted";
     const Error* network = findNetworkError(outcome->error);
     ASSERT_NE(network, nullptr) << alertMessage(outcome->error);
-    EXPECT_EQ(network->code, kURLErrorSecureConnectionFailed);
+    EXPECT_EQ(network->code, kURLErrorServerCertificateUntrusted);
     EXPECT_EQ(server.requestCount(), 0u) << "nothing was sent over the untrusted connection";
 }
 

@@ -5,14 +5,25 @@
 
 #include <gtest/gtest.h>
 
+#include <QHostAddress>
+#include <QIcon>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QWebEngineLoadingInfo>
 #include <QWebEngineView>
+
+#include <cstdlib>
+#include <functional>
 
 #include "app/cloudboard/SXCloudBoardWorkingWindowController/RoomWebPage.h"
 #include "app/foundation/Extension/String+Additions.h"
+#include "app/foundation/PreferenceController.h"
+#include "app/shell/BusyWindowController/View+Busy.h"
 #include "app/shell/Buttons/SXBadgeButton.h"
 #include "platform/MainLoop.h"
 #include "platform/NotificationCenter.h"
 #include "tests/app/cloudboard/RoomFixture.h"
+#include "tests/support/LocalHttpServer.h"
 #include "tests/support/WarningCapture.h"
 
 namespace sx {
@@ -106,6 +117,67 @@ TEST_F(RoomWindowTest, ARefusedConnectionIdEndsTheRoomWithItsText) {
     EXPECT_EQ(presenter->shownMessages(),
               (std::vector<std::string>{"This account is not in the room."}));
     EXPECT_EQ(requests->count("Leave"), 1u);
+}
+
+TEST(RoomPageLoadFailure, EachCauseIsSaidInItsOwnWords) {
+    using Info = QWebEngineLoadingInfo;
+    const struct {
+        Info::ErrorDomain domain;
+        int code;
+        std::string text;
+    } cases[] = {
+        {Info::ConnectionErrorDomain, -105, localized("MLS_CloudBoardServerNotFound")},
+        {Info::DnsErrorDomain, -802, localized("MLS_CloudBoardServerNotFound")},
+        {Info::ConnectionErrorDomain, -118, localized("MLS_CloudBoardServerNoAnswer")},
+        {Info::InternalErrorDomain, -7, localized("MLS_CloudBoardServerNoAnswer")},
+        {Info::ConnectionErrorDomain, -102, localized("MLS_CloudBoardServerRefused")},
+        {Info::CertificateErrorDomain, -202, localized("MLS_CloudBoardServerNotTrusted")},
+        {Info::ConnectionErrorDomain, -106, localized("MLS_FailedToConnectInternet")},
+        {Info::ConnectionErrorDomain, -101, localized("MLS_CloudBoardServerConnectionLost")},
+        {Info::HttpStatusCodeDomain, 503,
+         stringWithArguments(localized("MLS_CloudBoardPageNotLoaded"), {"503"})},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SXCloudBoardWorkingWindowController::roomPageLoadFailureMessage(c.domain, c.code),
+                  c.text)
+            << c.domain << " " << c.code;
+}
+
+// An address of this machine where nothing listens.
+std::string closedPort() {
+    QTcpServer probe;
+    if (!probe.listen(QHostAddress::LocalHost)) return {};
+    const quint16 port = probe.serverPort();
+    probe.close();
+    return std::to_string(port);
+}
+
+TEST_F(RoomWindowTest, ARoomPageThatDoesNotLoadSaysWhy) {
+    QTemporaryDir folder;
+    std::string certificate, key;
+    if (!testing::makeSelfSignedCertificate(folder.path().toStdString(), &certificate, &key))
+        GTEST_SKIP() << "needs openssl to make a test certificate";
+    testing::LocalHttpServer selfSigned(certificate, key);
+    selfSigned.setReply("/room/R1", {200, "text/html", "<html><body>room</body></html>"});
+    const struct {
+        const char* name;
+        std::string address;
+        const char* sentence;
+    } cases[] = {
+        {"refused", "http://127.0.0.1:" + closedPort() + "/room/R1", "MLS_CloudBoardServerRefused"},
+        {"self-signed", selfSigned.baseURL() + "/room/R1", "MLS_CloudBoardServerNotTrusted"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t before = presenter->shown().size();
+        auto& room = make("R1", c.address);
+        room.showWindow();
+        ASSERT_TRUE(waitUntil([&] { return presenter->shown().size() > before; }, 60))
+            << "a page that did not load said nothing";
+        EXPECT_EQ(presenter->shown().back().messageText, localized(c.sentence));
+        EXPECT_FALSE(isBusy(room.webView())) << "the page's busy cover stays";
+        controller.reset();
+    }
 }
 
 struct ScriptCase {
@@ -308,6 +380,54 @@ TEST_F(RoomWindowTest, NotesButtonFollowsClicksAndNoteCounts) {
     // Recording hides the notes.
     NotificationCenter::defaultCenter().post("SX_NotificationKey_PlayVideoRecord");
     EXPECT_EQ(notes->text().toStdString(), localized("MLS_DisplayPostItNote"));
+}
+
+// Whether the picture has a pixel of about the colour.
+bool hasInk(const QImage& picture, const QColor& ink) {
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor c = picture.pixelColor(x, y);
+            if (c.alpha() > 200 && std::abs(c.red() - ink.red()) < 24 &&
+                std::abs(c.green() - ink.green()) < 24 && std::abs(c.blue() - ink.blue()) < 24)
+                return true;
+        }
+    return false;
+}
+
+TEST_F(RoomWindowTest, TheNotesButtonShowsItsPictureInEveryState) {
+    auto& room = openRoom();
+    SXBadgeButton* notes = room.showHidePostItNoteButton();
+    struct Step {
+        const char* what;
+        std::function<void()> act;
+        const char* image;
+        QColor ink;
+    };
+    const Step steps[] = {
+        {"opened, notes put away", [] {}, "ic_hide-memo-Normal", QColor("#3C675D")},
+        {"notes shown", [&] { notes->click(); }, "ic_show-memo-Normal", QColor("#3C675D")},
+        {"notes being written",
+         [] {
+             ASSERT_TRUE(PreferenceController::setToolState(9));
+             NotificationCenter::defaultCenter().post("SX_NotificationKey_TogglePostItNoteMode");
+         },
+         "ic_hide-memo-Disabled", QColor("#AFAFAF")},
+        {"writing ended",
+         [] {
+             ASSERT_TRUE(PreferenceController::setToolState(0));
+             NotificationCenter::defaultCenter().post("SX_NotificationKey_TogglePostItNoteMode");
+         },
+         "ic_hide-memo-Normal", QColor("#3C675D")},
+    };
+    for (const Step& step : steps) {
+        step.act();
+        EXPECT_EQ(notes->property("imageName").toString().toStdString(), step.image) << step.what;
+        const QIcon::Mode mode = notes->isEnabled() ? QIcon::Normal : QIcon::Disabled;
+        const QImage shown = notes->icon().pixmap(QSize(24, 24), mode).toImage();
+        ASSERT_FALSE(shown.isNull()) << step.what << ": the button has no picture";
+        EXPECT_TRUE(hasInk(shown, step.ink)) << step.what << ": the picture is not in its tint";
+        EXPECT_TRUE(hasInk(notes->grab().toImage(), step.ink)) << step.what;
+    }
 }
 
 TEST_F(RoomWindowTest, AServerAddressThatIsNoHubStillOpensTheRoom) {

@@ -7,12 +7,13 @@ sx_test(test_cloudboard_room
         ${CMAKE_CURRENT_LIST_DIR}/RoomFixture.h
         ${CMAKE_CURRENT_LIST_DIR}/RoomWindowTest.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/FakeRoomRequests.h
+        ${PROJECT_SOURCE_DIR}/tests/support/LocalHttpServer.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/AllLogLines.h
         ${PROJECT_SOURCE_DIR}/tests/support/TestHubSocket.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/TestHubSocket.h
         ${PROJECT_SOURCE_DIR}/tests/support/TestSignalRHub.cpp
         ${PROJECT_SOURCE_DIR}/tests/support/TestSignalRHub.h
-    LIBS sx_cloudboard sx_shell_testing
+    LIBS sx_cloudboard sx_shell_testing Qt6::Network
     TIMEOUT 180)
 set_property(TEST test_cloudboard_room APPEND PROPERTY ENVIRONMENT
     "QTWEBENGINE_CHROMIUM_FLAGS=--no-sandbox --disable-gpu" "QTWEBENGINE_DISABLE_SANDBOX=1"

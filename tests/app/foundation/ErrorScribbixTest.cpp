@@ -139,7 +139,7 @@ TEST(ErrorFactory, TransferFailuresMapToTheNetworkConditions) {
         {CURLE_OPERATION_TIMEDOUT, -1001, true}, {CURLE_COULDNT_CONNECT, -1004, true},
         {CURLE_RECV_ERROR, -1005, true},         {CURLE_SEND_ERROR, -1005, true},
         {CURLE_GOT_NOTHING, -1005, true},        {CURLE_COULDNT_RESOLVE_HOST, -1009, true},
-        {CURLE_SSL_CONNECT_ERROR, -1200, true},  {CURLE_PEER_FAILED_VERIFICATION, -1200, true},
+        {CURLE_SSL_CONNECT_ERROR, -1200, true},  {CURLE_PEER_FAILED_VERIFICATION, -1202, true},
         {CURLE_URL_MALFORMAT, -1000, false},     {CURLE_ABORTED_BY_CALLBACK, -999, false},
         {CURLE_WRITE_ERROR, -1, false},
     };

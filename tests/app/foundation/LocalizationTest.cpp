@@ -118,6 +118,7 @@ TEST(Localized, EnglishTableIsWellFormedAndComplete) {
     } formats[] = {
         {"MLS_AskJoinCloudBoardRoom", 1},
         {"MLS_CameraNotFoundInRuningMode", 1},
+        {"MLS_CloudBoardPageNotLoaded", 1},
         {"MLS_HotkeyIsUsedAreYouContinueThisAction", 1},
         {"MLS_ImageFailtoUploadPlzCheckNetwork", 1},
         {"MLS_InviteYouToCloudBoardMeeting", 3},

@@ -63,3 +63,11 @@ sx_x11_test(test_shell_recording_program
     LIBS sx_program_testing PkgConfig::XCB_CAPTURE PkgConfig::SX_RECORDING_AV
         PkgConfig::SX_PULSE_SIMPLE
     TIMEOUT 300)
+
+# The cloud board's failures through the real program: a server that never
+# answers is awaited on the screen and Cancel stops it; a refusing server, an
+# unknown host and an untrusted certificate each get their own sentence.
+sx_x11_test(test_shell_cloudboard_failures
+    SOURCES CloudBoardFailuresProgramTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/LocalHttpServer.cpp
+    LIBS sx_program_testing Qt6::Network
+    TIMEOUT 300)
