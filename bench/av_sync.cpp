@@ -278,14 +278,33 @@ fs::path outputDir() {
     return dir;
 }
 
+// The stimulus's own timing: a tone it could only start late (the machine
+// kept it from writing in time) is no fault of the recorders, and is named
+// so that its offset is read for what it is.
+void reportStimulus(benchmark::State& state, const sx::test::FlashToneStimulus& stimulus,
+                    Clock::time_point begin, const std::vector<Clock::time_point>& instants) {
+    std::printf("tone stream latency %.1f ms (mean), tones at most %.1f ms late\n",
+                stimulus.meanLatencyMs(), stimulus.maxToneErrorMs());
+    const std::vector<double> errors = stimulus.toneErrorsMs();
+    int late = 0;
+    for (size_t i = 0; i < errors.size() && i < instants.size(); ++i) {
+        if (errors[i] <= 5) continue;
+        ++late;
+        std::printf("  the tone %.0f s after the start began %.1f ms late\n",
+                    std::chrono::duration<double>(instants[i] - begin).count(), errors[i]);
+    }
+    state.counters["stimulus_late_tones"] = late;
+    state.counters["tone_latency_ms"] = stimulus.meanLatencyMs();
+}
+
 void BM_AvSync(benchmark::State& state) {
     const fs::path dir = outputDir();
     for (auto _ : state) {
         Recording ours{dir / "ours.mov", {}};
         Recording theirs{dir / "ffmpeg.mov", {}};
         const auto begin = Clock::now() + std::chrono::milliseconds(300);
-        sx::test::FlashToneStimulus stimulus(gDisplay, kSpeakers, kWidth, kHeight,
-                                             instantsFrom(begin, 1e9, 1e9));
+        const std::vector<Clock::time_point> instants = instantsFrom(begin, 1e9, 1e9);
+        sx::test::FlashToneStimulus stimulus(gDisplay, kSpeakers, kWidth, kHeight, instants);
         if (!stimulus.start()) {
             state.SkipWithError("no stimulus (see above)");
             break;
@@ -298,9 +317,8 @@ void BM_AvSync(benchmark::State& state) {
         int status = 0;
         const bool theirsOk = ffmpeg > 0 && waitpid(ffmpeg, &status, 0) == ffmpeg &&
                               WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        std::printf("tone stream latency %.1f ms (mean), tones at most %.1f ms late\n",
-                    stimulus.meanLatencyMs(), stimulus.maxToneErrorMs());
         stimulus.stop();
+        reportStimulus(state, stimulus, begin, instants);
         if (!ok || !theirsOk) {
             state.SkipWithError("a recording failed (see above)");
             break;
@@ -311,7 +329,6 @@ void BM_AvSync(benchmark::State& state) {
         report(state, "ours", ours, false);
         report(state, "ffmpeg", theirs, false);
         state.counters["ours_cpu_s_per_s_with_stimulus"] = cpu / gSeconds;
-        state.counters["tone_latency_ms"] = stimulus.meanLatencyMs();
     }
 }
 
@@ -323,8 +340,9 @@ void BM_AvSyncPaused(benchmark::State& state) {
     for (auto _ : state) {
         Recording ours{dir / "ours-paused.mov", {}};
         const auto begin = Clock::now() + std::chrono::milliseconds(300);
-        sx::test::FlashToneStimulus stimulus(gDisplay, kSpeakers, kWidth, kHeight,
-                                             instantsFrom(begin, pauseAt, pauseAt + pauseSeconds));
+        const std::vector<Clock::time_point> instants =
+            instantsFrom(begin, pauseAt, pauseAt + pauseSeconds);
+        sx::test::FlashToneStimulus stimulus(gDisplay, kSpeakers, kWidth, kHeight, instants);
         if (!stimulus.start()) {
             state.SkipWithError("no stimulus (see above)");
             break;
@@ -332,6 +350,7 @@ void BM_AvSyncPaused(benchmark::State& state) {
         std::this_thread::sleep_until(begin);
         const bool ok = recordWithEngine(ours.path, pauseAt, pauseSeconds);
         stimulus.stop();
+        reportStimulus(state, stimulus, begin, instants);
         if (!ok) {
             state.SkipWithError("the recording failed (see above)");
             break;

@@ -75,6 +75,11 @@ struct FlashToneStimulus::Impl {
     // The tone stream's latency, and how far each tone missed its instant.
     double meanLatencyMs() const { return latencies_ ? latencySum_ / latencies_ / 1000 : 0; }
     double maxToneErrorMs() const { return maxToneError_ * 1000; }
+    std::vector<double> toneErrorsMs() const {
+        std::vector<double> ms;
+        for (const double error : toneErrors_) ms.push_back(error * 1000);
+        return ms;
+    }
 
     void paint(double level) {
         const unsigned long grey = (unsigned long)(std::lround(level * 255));
@@ -123,6 +128,7 @@ struct FlashToneStimulus::Impl {
                 if (ahead < double(kBlock) / kRate) {
                     from = std::max(0, int(std::lround(ahead * kRate)));
                     maxToneError_ = std::max(maxToneError_, std::max(0.0, -ahead));
+                    toneErrors_.push_back(std::max(0.0, -ahead));
                     toneSample = 0;
                     ++next;
                 }
@@ -159,6 +165,7 @@ struct FlashToneStimulus::Impl {
     double latencySum_ = 0;
     long latencies_ = 0;
     double maxToneError_ = 0;
+    std::vector<double> toneErrors_;  // how late each tone began, in order
 };
 
 FlashToneStimulus::FlashToneStimulus(std::string display, std::string speakers, int width,
@@ -182,6 +189,10 @@ double FlashToneStimulus::meanLatencyMs() const {
 
 double FlashToneStimulus::maxToneErrorMs() const {
     return d_->maxToneErrorMs();
+}
+
+std::vector<double> FlashToneStimulus::toneErrorsMs() const {
+    return d_->toneErrorsMs();
 }
 
 }  // namespace sx::test

@@ -35,6 +35,9 @@ public:
     // The tone stream's latency, and how far any tone missed its instant.
     double meanLatencyMs() const;
     double maxToneErrorMs() const;
+    // How late each tone played so far began, in the order of the instants;
+    // read once stopped.
+    std::vector<double> toneErrorsMs() const;
 
 private:
     struct Impl;
