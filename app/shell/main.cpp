@@ -32,6 +32,7 @@
 #include "app/shell/Q9HardwareService/Q9HardwareService.h"
 #include "platform/MainLoop.h"
 #include "platform/MemoryReuse.h"
+#include "platform/ProgramLauncher.h"
 #include "platform/UnixSignals.h"
 #include "platform/audio/AudioDevices.h"
 
@@ -121,6 +122,9 @@ int main(int argc, char** argv) {
     sx::SXToolController::setCloudBoardWindowVisibleQuery(
         [&coordinator] { return coordinator.cloudBoardWorkingWindowIsVisible(); });
 
+    // Movies and help pages go to the user's own programs, and the user
+    // hears when there is none. Made before the windows that use it.
+    sx::DesktopProgramLauncher launcher;
     // The toolbar's window with its bar, and the four boards made and hidden.
     sx::MainToolbarWindowController toolbar;
     sx::MainToolbarCommands commands(*toolbar.toolBarViewController());
@@ -141,10 +145,12 @@ int main(int argc, char** argv) {
     coordinator.setMainToolbarWindowController(&toolbar);
     cloudBoard->setToolbar(&toolbar);
     roomShell.setToolbar(&toolbar);
+    toolbar.setProgramLauncher(&launcher);
     {
         // A video note's movie opened in the player hides the notes.
         auto hooks = sx::SXDragItemService::sharedService().hooks();
         hooks.clickUnDisplayNoteButton = [&toolbar] { toolbar.clickUnDisplayNoteButton(); };
+        hooks.programLauncher = &launcher;
         sx::SXDragItemService::sharedService().setHooks(std::move(hooks));
     }
     delegate.applicationDidFinishLaunching();
