@@ -70,7 +70,8 @@ public:
     // nothing took what it was handed.
     static constexpr int kOpenerAnswerMs = 3000;
 
-    explicit DesktopProgramLauncher(QObject* parent = nullptr, int openerAnswerMs = kOpenerAnswerMs);
+    explicit DesktopProgramLauncher(QObject* parent = nullptr,
+                                    int openerAnswerMs = kOpenerAnswerMs);
     // Openers still running are ended; what they started runs on.
     ~DesktopProgramLauncher() override;
 

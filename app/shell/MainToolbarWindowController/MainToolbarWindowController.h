@@ -358,7 +358,7 @@ private:
     UsbProbe usbProbe_;
     UrlOpener urlOpener_;
     ProgramLauncher* programLauncher_ = nullptr;  // not owned
-    Q9HardwareService* q9Service_ = nullptr;  // not owned; null: the shared service
+    Q9HardwareService* q9Service_ = nullptr;      // not owned; null: the shared service
     // Queued calls check it, since the controller may go before they run.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

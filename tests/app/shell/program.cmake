@@ -63,3 +63,10 @@ sx_x11_test(test_shell_recording_program
     LIBS sx_program_testing PkgConfig::XCB_CAPTURE PkgConfig::SX_RECORDING_AV
         PkgConfig::SX_PULSE_SIMPLE
     TIMEOUT 300)
+
+# The real program on a desktop without a movie player or a browser: a video
+# note's play button and the guide's last button each say so in an alert.
+sx_x11_test(test_shell_missing_programs
+    SOURCES MissingProgramsProgramTest.cpp
+    LIBS sx_program_testing PkgConfig::SX_RECORDING_AV
+    TIMEOUT 180)
