@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLoggingCategory>
 
 #include <chrono>
 #include <memory>
@@ -55,6 +56,10 @@ int main(int argc, char** argv) {
     // The cloud board's room page shares its GL contexts with the program.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // The log says what a user or a supporter needs: traces of what ran and
+    // lines that come with every click stay at the debug level, shown only
+    // when asked for (QT_LOGGING_RULES="default.debug=true" overrides this).
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     // Ink follows every pointer move the window system reports. Merged moves
     // would turn quick curves into corners, and input found queued after a
     // busy moment would lose every move but the last, across presses and

@@ -55,11 +55,15 @@ sx_x11_test(test_shell_second_start
 
 # Screen recordings through the real program, with a private sound server:
 # the video note shows its recording's picture, new and after a restart, and
-# the sound of a recording with a pause keeps in step with its picture.
+# the sound of a recording with a pause keeps in step with its picture; with
+# no sound server, "No sound" records a picture without asking for a
+# microphone, a microphone is refused in an alert, and the log says each
+# thing once.
 sx_x11_test(test_shell_recording_program
     SOURCES RecordingProgramX11Test.cpp
         ${PROJECT_SOURCE_DIR}/tests/platform/recording/FlashToneStimulus.cpp
         ${PROJECT_SOURCE_DIR}/tests/platform/recording/MovieOnsets.cpp
+        ${PROJECT_SOURCE_DIR}/tests/platform/recording/MovieProbe.cpp
     LIBS sx_program_testing PkgConfig::XCB_CAPTURE PkgConfig::SX_RECORDING_AV
         PkgConfig::SX_PULSE_SIMPLE
     TIMEOUT 300)
