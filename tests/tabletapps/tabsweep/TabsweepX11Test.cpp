@@ -124,7 +124,8 @@ TEST_F(TabsweepX11, YesWithTheHelperMissingSaysSoAndFails) {
         shoot("tabsweep-helper-missing.png");
         EXPECT_TRUE(pressReturn());
     }
-    ASSERT_TRUE(program.waitForFinished(20000)) << "Tabsweep did not end";
+    ASSERT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 20))
+        << "Tabsweep did not end";
     const std::string said = program.readAllStandardError().toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_NE(program.exitCode(), 0) << said;
