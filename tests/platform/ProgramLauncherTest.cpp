@@ -65,7 +65,7 @@ TEST(ProgramLauncher, AnOpenerThatFindsNoProgramIsToldToTheCaller) {
             ::chmod((bin / "xdg-open").c_str(), 0755);
         }
         sx::test::ScopedEnv path("PATH", bin.path().string());
-        sx::DesktopProgramLauncher launcher(nullptr, 500);
+        sx::DesktopProgramLauncher launcher;
         std::optional<sx::LaunchOutcome> outcome;
         int answers = 0;
         launcher.openUrlWithCompletion("https://example.org/help", [&](const sx::LaunchOutcome& o) {
@@ -76,7 +76,8 @@ TEST(ProgramLauncher, AnOpenerThatFindsNoProgramIsToldToTheCaller) {
         ASSERT_TRUE(sx::waitUntil([&] { return outcome.has_value(); }, 10));
         EXPECT_EQ(outcome->opened, c.opened);
         EXPECT_NE(outcome->why.find(c.why), std::string::npos) << outcome->why;
-        sx::waitKeepingLoop(0.7);
+        // Past the answer time, the answer stays the one given.
+        sx::waitKeepingLoop(sx::DesktopProgramLauncher::kOpenerAnswerMs / 1000.0 + 0.2);
         EXPECT_EQ(answers, 1);
     }
 }

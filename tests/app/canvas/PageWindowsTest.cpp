@@ -27,15 +27,15 @@ namespace {
 
 constexpr double kWait = 5;
 
-// Collects the lines logged at the debug level, where traces go, while it
-// lives.
-class DebugLines {
+// Collects the lines logged while it lives: traces at the debug level, the
+// reasons a click does nothing at the information level.
+class LoggedLines {
 public:
-    DebugLines() {
+    LoggedLines() {
         current = this;
         previous = qInstallMessageHandler(handler);
     }
-    ~DebugLines() {
+    ~LoggedLines() {
         qInstallMessageHandler(previous);
         current = nullptr;
     }
@@ -43,12 +43,12 @@ public:
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (type == QtDebugMsg && current)
+        if ((type == QtDebugMsg || type == QtInfoMsg) && current)
             current->lines.push_back(text.toStdString());
         else if (previous)
             previous(type, context, text);
     }
-    static inline DebugLines* current = nullptr;
+    static inline LoggedLines* current = nullptr;
     static inline QtMessageHandler previous = nullptr;
 };
 
@@ -95,7 +95,7 @@ TEST_P(PageBarButtons, MoveTheNumbersAndAskTheBoard) {
     bar.setTotalPage(c.total);
     bar.setCurPage(c.cur);
     bar.updatePageInfoDisplay();
-    DebugLines log;
+    LoggedLines log;
     (bar.*c.button)()->click();
     EXPECT_EQ(bar.totalPage(), c.totalAfter);
     EXPECT_EQ(bar.curPage(), c.curAfter);
@@ -409,7 +409,7 @@ TEST_F(PageList, APictureUnderThePointerShowsThePointingHand) {
     enter();
     QListView* view = list.collectionView();
     ASSERT_TRUE(waitUntil([&] { return view->visualRect(item(0)).isValid(); }, kWait));
-    DebugLines log;
+    LoggedLines log;
     const QPointF over = view->visualRect(item(0)).center();
     QMouseEvent move(QEvent::MouseMove, over, view->viewport()->mapToGlobal(over), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);
