@@ -27,7 +27,7 @@ SDHPoint minus(SDHPoint a, SDHPoint b) {
 }
 
 void logPoint(const char* method, Point point) {
-    qInfo().noquote() << QString::fromStdString(std::string(method) + ", " + toString(point));
+    qDebug().noquote() << QString::fromStdString(std::string(method) + ", " + toString(point));
 }
 
 }  // namespace

@@ -372,7 +372,7 @@ void ScreenWindowDrawingModel::dumpData() const {
     for (const auto& stroke : strokeModels) {
         if (!stroke) continue;
         for (const Point& p : stroke->strokePoints)
-            qInfo().noquote() << QString::fromStdString(toString(p));
+            qDebug().noquote() << QString::fromStdString(toString(p));
     }
 }
 

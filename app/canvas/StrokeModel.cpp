@@ -62,12 +62,12 @@ void StrokeScaleCache::scaleStrokes(StrokeModelList& strokes, double scaleX, dou
 }
 
 void StrokeModel::dumpData() const {
-    qInfo("%s in", Q_FUNC_INFO);
+    qDebug("%s in", Q_FUNC_INFO);
     for (size_t i = 0; i < strokePoints.size(); ++i)
-        qInfo().noquote() << QStringLiteral("(%1)(%2)")
-                                 .arg(i)
-                                 .arg(QString::fromStdString(toString(strokePoints[i])));
-    qInfo("%s out", Q_FUNC_INFO);
+        qDebug().noquote() << QStringLiteral("(%1)(%2)")
+                                  .arg(i)
+                                  .arg(QString::fromStdString(toString(strokePoints[i])));
+    qDebug("%s out", Q_FUNC_INFO);
 }
 
 void StrokeModel::encodeWithCoder(KeyedArchiver& coder) const {

@@ -117,7 +117,7 @@ void SXMatomoController::sendLogWithFeature(unsigned feature) {
     const std::string url = baseUrlStringWithFeature(feature);
     // The action URL names the feature only; the request with the machine's
     // identifier is never logged.
-    qInfo("%s, %s", "SXMatomoController::sendLogWithFeature", url.c_str());
+    qDebug("%s, %s", "SXMatomoController::sendLogWithFeature", url.c_str());
     sendMatomoRequestWithUrl(url);
 }
 

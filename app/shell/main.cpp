@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QLoggingCategory>
 
 #include <chrono>
 #include <memory>
@@ -32,6 +33,7 @@
 #include "app/shell/Q9HardwareService/Q9HardwareService.h"
 #include "platform/MainLoop.h"
 #include "platform/MemoryReuse.h"
+#include "platform/ProgramLauncher.h"
 #include "platform/UnixSignals.h"
 #include "platform/audio/AudioDevices.h"
 
@@ -54,6 +56,10 @@ int main(int argc, char** argv) {
     // The cloud board's room page shares its GL contexts with the program.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // The log says what a user or a supporter needs: traces of what ran and
+    // lines that come with every click stay at the debug level, shown only
+    // when asked for (QT_LOGGING_RULES="default.debug=true" overrides this).
+    QLoggingCategory::setFilterRules(QStringLiteral("default.debug=false"));
     // Ink follows every pointer move the window system reports. Merged moves
     // would turn quick curves into corners, and input found queued after a
     // busy moment would lose every move but the last, across presses and
@@ -121,6 +127,9 @@ int main(int argc, char** argv) {
     sx::SXToolController::setCloudBoardWindowVisibleQuery(
         [&coordinator] { return coordinator.cloudBoardWorkingWindowIsVisible(); });
 
+    // Movies and help pages go to the user's own programs, and the user
+    // hears when there is none. Made before the windows that use it.
+    sx::DesktopProgramLauncher launcher;
     // The toolbar's window with its bar, and the four boards made and hidden.
     sx::MainToolbarWindowController toolbar;
     sx::MainToolbarCommands commands(*toolbar.toolBarViewController());
@@ -141,10 +150,12 @@ int main(int argc, char** argv) {
     coordinator.setMainToolbarWindowController(&toolbar);
     cloudBoard->setToolbar(&toolbar);
     roomShell.setToolbar(&toolbar);
+    toolbar.setProgramLauncher(&launcher);
     {
         // A video note's movie opened in the player hides the notes.
         auto hooks = sx::SXDragItemService::sharedService().hooks();
         hooks.clickUnDisplayNoteButton = [&toolbar] { toolbar.clickUnDisplayNoteButton(); };
+        hooks.programLauncher = &launcher;
         sx::SXDragItemService::sharedService().setHooks(std::move(hooks));
     }
     delegate.applicationDidFinishLaunching();

@@ -112,6 +112,10 @@ struct Session {
     std::atomic<bool> ended{false};
     int64_t framesWritten = 0;
     int64_t framesDropped = 0;
+    // How often grabs came late, and the latest of them (seconds): said
+    // once, at the end, since a busy machine is late many times a second.
+    int64_t lateGrabs = 0;
+    double latestGrab = 0;
     int64_t videoEnd = 0;  // the frame after the last, once grabbing is done
 
     ~Session() { sws_freeContext(sws); }
@@ -239,13 +243,10 @@ struct Session {
             if (index < next) continue;
             if (index > next) {
                 framesDropped += index - next;
-                const double late =
-                    std::chrono::duration<double>(active - kFramePeriod * next).count();
-                qWarning(
-                    "ScreenRecorder: %lld frames late at frame %lld (the grab came %.0f ms after "
-                    "its time)",
-                    static_cast<long long>(index - next), static_cast<long long>(next),
-                    late * 1000);
+                ++lateGrabs;
+                latestGrab =
+                    std::max(latestGrab,
+                             std::chrono::duration<double>(active - kFramePeriod * next).count());
             }
             next = index + 1;
             Error error;
@@ -328,9 +329,11 @@ struct Session {
         report.framesWritten = framesWritten;
         report.framesDropped = framesDropped;
         if (framesDropped > 0)
-            qWarning("ScreenRecorder: %lld frames dropped, %lld written in %s",
-                     static_cast<long long>(framesDropped), static_cast<long long>(framesWritten),
-                     options.filePath.c_str());
+            qWarning(
+                "ScreenRecorder: %lld frames were late and left out, %lld written in %s (%lld "
+                "late grabs, the latest %.0f ms after its time)",
+                static_cast<long long>(framesDropped), static_cast<long long>(framesWritten),
+                options.filePath.c_str(), static_cast<long long>(lateGrabs), latestGrab * 1000);
         if (report.error)
             qWarning("ScreenRecorder: %s ended with an error: %s", options.filePath.c_str(),
                      report.error->failureReason().c_str());

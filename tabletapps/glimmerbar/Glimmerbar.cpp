@@ -10,6 +10,7 @@
 #include <chrono>
 
 #include "platform/MainLoop.h"
+#include "platform/ProgramLauncher.h"
 #include "platform/SystemPaths.h"
 #include "tabletapps/glimmerbar/GlimmerbarPictures.h"
 #include "tabletservice/service/ServiceClient.h"
@@ -216,9 +217,23 @@ void Glimmerbar::UpdateStatus(std::optional<bool> enabled, std::optional<Indicat
 void Glimmerbar::action() {
     const auto program =
         SystemPaths::tabletInstallPath("/Applications/StylorantSetting/StylorantSetting.app/");
-    if (program.empty() || !options_.startProgram) return;
-    if (!options_.startProgram(program))
+    auto tell = [this](const QString& message) {
+        if (options_.tellUser) options_.tellUser(message);
+    };
+    if (const std::string why = programRefusal(program.string()); !why.empty()) {
+        qWarning("Glimmerbar: the tablet settings \"%s\" are not installed: %s", program.c_str(),
+                 why.c_str());
+        tell(
+            QStringLiteral("The tablet settings cannot be opened: the tablet settings program "
+                           "is not installed."));
+        return;
+    }
+    if (!options_.startProgram || !options_.startProgram(program)) {
         qWarning("Glimmerbar: could not open the tablet settings \"%s\"", program.c_str());
+        tell(
+            QStringLiteral("The tablet settings cannot be opened: the tablet settings program "
+                           "did not start."));
+    }
 }
 
 }  // namespace sx

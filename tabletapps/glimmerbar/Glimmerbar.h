@@ -46,6 +46,9 @@ struct GlimmerbarOptions {
     std::vector<int> backoffMs = {250, 500, 1000, 2000, 4000, 8000, 16000, 30000};
     // Opens the settings application (the tray item's action).
     std::function<bool(const std::filesystem::path& program)> startProgram;
+    // Tells the user, in a message that stays until read, why the tray
+    // item's click opened nothing. Without it the reason is only logged.
+    std::function<void(const QString& message)> tellUser;
 };
 
 class Glimmerbar : public QObject {
@@ -71,7 +74,8 @@ public:
     void UpdateStatus(std::optional<bool> enabled, std::optional<IndicatorMode> mode,
                       const std::optional<QString>& text);
 
-    // The tray item's action: opens the settings application.
+    // The tray item's action: opens the settings application; when it is
+    // not installed or does not start, the user is told.
     void action();
 
     TrayState trayState() const { return trayState_; }

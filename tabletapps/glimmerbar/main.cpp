@@ -4,11 +4,12 @@
 
 #include <QApplication>
 #include <QDBusConnection>
-#include <QProcess>
+#include <QMessageBox>
 
 #include <cerrno>
 
 #include "platform/LocalMessagePort.h"
+#include "platform/ProgramLauncher.h"
 #include "platform/UnixSignals.h"
 #include "tabletapps/glimmerbar/DriverQueries.h"
 #include "tabletapps/glimmerbar/Glimmerbar.h"
@@ -27,10 +28,22 @@ int main(int argc, char** argv) {
         sx::localMessagePortPath("Glimmerbar"), [](const sx::Bytes&) {}, {}, &error);
     if (!instance) return error.code == EADDRINUSE ? 0 : 1;
 
+    sx::DesktopProgramLauncher launcher;
     sx::GlimmerbarOptions options;
     options.servicePath = sx::servicePortPath();
-    options.startProgram = [](const std::filesystem::path& program) {
-        return QProcess::startDetached(QString::fromStdString(program.string()), {});
+    options.startProgram = [&launcher](const std::filesystem::path& program) {
+        return launcher.startProgram(program.string(), {});
+    };
+    options.tellUser = [](const QString& message) {
+        // The tray item's click has no window of its own to answer in; the
+        // message stays up, over other windows, until it is read.
+        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tablet settings"),
+                                    message, QMessageBox::Ok);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowFlag(Qt::WindowStaysOnTopHint);
+        box->show();
+        box->raise();
+        box->activateWindow();
     };
     sx::Glimmerbar glimmerbar(options);
     glimmerbar.ConnectToService();

@@ -63,9 +63,26 @@ StylorantUninstallAppDelegate::applicationDidFinishLaunching() {
         result.outcome = Result::Outcome::Declined;
         return result;
     }
-    if (!authentication()) {
-        result.outcome = Result::Outcome::NotAuthorized;
-        return result;
+    switch (authorize()) {
+        case TabsweepSystem::HelperResult::Done:
+            break;
+        case TabsweepSystem::HelperResult::Refused:
+            result.outcome = Result::Outcome::NotAuthorized;
+            return result;
+        case TabsweepSystem::HelperResult::Missing:
+            result.outcome = Result::Outcome::HelperMissing;
+            ui_.notice(title,
+                       tr("The tablet driver cannot be removed: its helper program is not "
+                          "installed. Nothing was removed."),
+                       std::chrono::seconds(0));
+            return result;
+        case TabsweepSystem::HelperResult::Failed:
+            result.outcome = Result::Outcome::HelperFailed;
+            ui_.notice(title,
+                       tr("The tablet driver cannot be removed: its helper program did not run. "
+                          "Nothing was removed."),
+                       std::chrono::seconds(0));
+            return result;
     }
     const bool stopped = killAllRunningProcesses(&result.failures);
     const bool removed = removeAllCopyFiles(&result.failures);
@@ -82,18 +99,26 @@ StylorantUninstallAppDelegate::applicationDidFinishLaunching() {
 }
 
 bool StylorantUninstallAppDelegate::authentication() {
+    return authorize() == TabsweepSystem::HelperResult::Done;
+}
+
+TabsweepSystem::HelperResult StylorantUninstallAppDelegate::authorize() {
     std::string output;
-    switch (system_.runHelper("authorize", &output)) {
+    const auto result = system_.runHelper("authorize", &output);
+    switch (result) {
         case TabsweepSystem::HelperResult::Done:
-            return true;
+            break;
         case TabsweepSystem::HelperResult::Refused:
             qWarning("Tabsweep: administrator rights were refused; nothing was removed");
-            return false;
+            break;
         case TabsweepSystem::HelperResult::Failed:
             qWarning("Tabsweep: the helper could not be run; nothing was removed");
-            return false;
+            break;
+        case TabsweepSystem::HelperResult::Missing:
+            qWarning("Tabsweep: the helper is missing; nothing was removed");
+            break;
     }
-    return false;
+    return result;
 }
 
 bool StylorantUninstallAppDelegate::killAllRunningProcesses(std::vector<std::string>* failures) {

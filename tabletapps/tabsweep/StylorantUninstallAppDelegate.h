@@ -3,7 +3,8 @@
 //  1. Ask ("Are you sure you want to remove the tablet driver?"); "No" or a
 //     closed question ends it with nothing touched.
 //  2. Obtain administrator rights for the helper (polkit); a refusal ends
-//     it with nothing touched.
+//     it with nothing touched. A helper that is missing or does not run
+//     ends it the same way, and the user is told so: that is no refusal.
 //  3. Stop the tablet programs: the service through the user's service
 //     manager, then every process of the process list, by PID, but only a
 //     process whose executable (/proc/<pid>/exe) is that program's installed
@@ -46,7 +47,8 @@ public:
 class TabsweepSystem {
 public:
     virtual ~TabsweepSystem() = default;
-    enum class HelperResult { Done, Refused, Failed };
+    // Missing: the helper (or what runs it with rights) is not installed.
+    enum class HelperResult { Done, Refused, Failed, Missing };
     // Runs the privileged helper with one of its fixed commands
     // ("authorize", "remove"); its standard output in *output.
     virtual HelperResult runHelper(const std::string& command, std::string* output) = 0;
@@ -64,7 +66,16 @@ std::vector<int64_t> processesRunning(const std::filesystem::path& program);
 class StylorantUninstallAppDelegate {
 public:
     struct Result {
-        enum class Outcome { Declined, NotAuthorized, Removed, Partial };
+        // HelperMissing, HelperFailed: nothing was removed, and the user
+        // was told why.
+        enum class Outcome {
+            Declined,
+            NotAuthorized,
+            HelperMissing,
+            HelperFailed,
+            Removed,
+            Partial
+        };
         Outcome outcome = Outcome::Declined;
         std::vector<std::string> failures;
     };
@@ -77,6 +88,7 @@ public:
 
     // Steps 2, 3 and 4 on their own.
     bool authentication();
+    TabsweepSystem::HelperResult authorize();
     bool killAllRunningProcesses(std::vector<std::string>* failures);
     bool removeAllCopyFiles(std::vector<std::string>* failures);
 

@@ -11,11 +11,14 @@
 #include <cstring>
 
 #include "platform/MainLoop.h"
+#include "platform/ProgramLauncher.h"
 #include "platform/SystemPaths.h"
 #include "tabletapps/tabsweep/InstallLayout.h"
 
 namespace sx {
 namespace {
+
+constexpr const char* kPkexec = "/usr/bin/pkexec";
 
 struct Run {
     bool finished = false;
@@ -51,7 +54,8 @@ Run runProgram(const QString& program, const QStringList& arguments, double time
 }  // namespace
 
 std::filesystem::path tabsweepHelperPath() {
-    return SystemPaths::installPrefix() / "libexec" / "tabsweep-helper";
+    return SystemPaths::systemPath(
+        (SystemPaths::installPrefix() / "libexec" / "tabsweep-helper").string());
 }
 
 bool MessageBoxUi::confirm(const QString& title, const QString& message, const QString& yes,
@@ -73,10 +77,17 @@ void MessageBoxUi::notice(const QString& title, const QString& message,
 
 TabsweepSystem::HelperResult DesktopSystem::runHelper(const std::string& command,
                                                       std::string* output) {
-    const Run run = runProgram(
-        "/usr/bin/pkexec",
-        {QString::fromStdString(tabsweepHelperPath().string()), QString::fromStdString(command)},
-        300);
+    // pkexec answers a helper it cannot find as it answers a refusal (127),
+    // so what is missing is found out before it runs.
+    const std::string helper = tabsweepHelperPath().string();
+    for (const std::string& program : {std::string(kPkexec), helper}) {
+        if (const std::string why = programRefusal(program); !why.empty()) {
+            qWarning("Tabsweep: the helper cannot run: %s: %s", program.c_str(), why.c_str());
+            return HelperResult::Missing;
+        }
+    }
+    const Run run =
+        runProgram(kPkexec, {QString::fromStdString(helper), QString::fromStdString(command)}, 300);
     if (output) *output = run.output;
     if (!run.finished) {
         qWarning("Tabsweep: the helper did not run: %s", run.error.c_str());

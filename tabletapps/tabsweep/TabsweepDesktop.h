@@ -11,6 +11,7 @@
 namespace sx {
 
 // Where the helper is installed; the polkit policy names the same path.
+// Under $SX_SYSTEM_ROOT when set, as the install layout is.
 std::filesystem::path tabsweepHelperPath();
 
 class MessageBoxUi : public TabsweepUi {

@@ -1,4 +1,6 @@
-// Tabsweep: removes the tablet driver after the user confirms.
+// Tabsweep: removes the tablet driver after the user confirms. Its status
+// says how it went: 0 nothing to do or all removed, 1 a partial removal,
+// 2 nothing removed for want of its helper.
 
 #include <QApplication>
 
@@ -13,5 +15,16 @@ int main(int argc, char** argv) {
     sx::StylorantUninstallAppDelegate delegate(ui, system);
     const auto result = delegate.applicationDidFinishLaunching();
     using Outcome = sx::StylorantUninstallAppDelegate::Result::Outcome;
-    return result.outcome == Outcome::Partial ? 1 : 0;
+    switch (result.outcome) {
+        case Outcome::Declined:
+        case Outcome::NotAuthorized:
+        case Outcome::Removed:
+            return 0;
+        case Outcome::Partial:
+            return 1;
+        case Outcome::HelperMissing:
+        case Outcome::HelperFailed:
+            return 2;
+    }
+    return 2;
 }

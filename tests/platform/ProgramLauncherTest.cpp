@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include <sys/stat.h>
@@ -38,6 +39,47 @@ TEST(ProgramLauncher, AProgramThatCannotStartIsReported) {
     sx::DesktopProgramLauncher launcher;
     EXPECT_FALSE(launcher.startProgram("/nonexistent/program", {}));
     EXPECT_TRUE(warnings.contains("did not start"));
+}
+
+// The desktop's opener as PATH finds it: none, or a stand-in that answers
+// as xdg-open does (its status, or still running while the program it
+// started runs). The caller hears whether anything took the address.
+TEST(ProgramLauncher, AnOpenerThatFindsNoProgramIsToldToTheCaller) {
+    const struct {
+        const char* what;
+        const char* opener;  // the stand-in's script; none: no opener on PATH
+        bool opened;
+        const char* why;
+    } cases[] = {
+        {"no opener installed", nullptr, false, "no opener program"},
+        {"no program for it", "exit 3", false, "no program for it is installed"},
+        {"its program failed", "exit 4", false, "failed to start"},
+        {"a program took it", "exit 0", true, ""},
+        {"the opener waits for its program", "exec /bin/sleep 30", true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sx::test::TempDir bin;
+        if (c.opener) {
+            sx::test::writeFile(bin / "xdg-open", std::string("#!/bin/sh\n") + c.opener + "\n");
+            ::chmod((bin / "xdg-open").c_str(), 0755);
+        }
+        sx::test::ScopedEnv path("PATH", bin.path().string());
+        sx::DesktopProgramLauncher launcher;
+        std::optional<sx::LaunchOutcome> outcome;
+        int answers = 0;
+        launcher.openUrlWithCompletion("https://example.org/help", [&](const sx::LaunchOutcome& o) {
+            outcome = o;
+            ++answers;
+        });
+        EXPECT_FALSE(outcome) << "answered before the caller went on";
+        ASSERT_TRUE(sx::waitUntil([&] { return outcome.has_value(); }, 10));
+        EXPECT_EQ(outcome->opened, c.opened);
+        EXPECT_NE(outcome->why.find(c.why), std::string::npos) << outcome->why;
+        // Past the answer time, the answer stays the one given.
+        sx::waitKeepingLoop(sx::DesktopProgramLauncher::kOpenerAnswerMs / 1000.0 + 0.2);
+        EXPECT_EQ(answers, 1);
+    }
 }
 
 TEST(ProgramLauncher, RefusesWhatIsNoExecutableRegularFileByAbsolutePath) {

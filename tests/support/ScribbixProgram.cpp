@@ -107,6 +107,18 @@ bool ScribbixProgram::logged(const std::string& text) const {
     return log_.find(text) != std::string::npos;
 }
 
+std::vector<std::string> ScribbixProgram::logLines() const {
+    std::vector<std::string> lines;
+    size_t start = 0;
+    while (start < log_.size()) {
+        size_t end = log_.find('\n', start);
+        if (end == std::string::npos) end = log_.size();
+        lines.push_back(log_.substr(start, end - start));
+        start = end + 1;
+    }
+    return lines;
+}
+
 bool ScribbixProgram::running() const {
     return process_ && process_->state() != QProcess::NotRunning;
 }

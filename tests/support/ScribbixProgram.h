@@ -60,6 +60,8 @@ public:
     void keepLog() { keepLog_ = true; }
     // Whether the program printed `text` since keepLog(), over all starts.
     bool logged(const std::string& text) const;
+    // What the program printed since keepLog(), line by line.
+    std::vector<std::string> logLines() const;
 
     // From the next start on, the program finds `value` under `name` in its
     // environment (a private sound server, say).

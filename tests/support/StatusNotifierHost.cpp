@@ -18,6 +18,9 @@ const QString kWatcherPath = QStringLiteral("/StatusNotifierWatcher");
 // Where a docked item's menu answers, in the menu protocol's interface.
 const QString kMenuPath = QStringLiteral("/MenuBar");
 const QString kMenuInterface = QStringLiteral("com.canonical.dbusmenu");
+// Where a docked item itself answers.
+const QString kItemPath = QStringLiteral("/StatusNotifierItem");
+const QString kItemInterface = QStringLiteral("org.kde.StatusNotifierItem");
 // Menu entries are numbered from 1 in the order they were made; a program's
 // status menu has a handful.
 constexpr int kEntriesLookedAt = 200;
@@ -101,6 +104,19 @@ bool StatusNotifierHost::clickMenuEntry(const QString& service, const QString& l
     click.setArguments({*found, QStringLiteral("clicked"),
                         QVariant::fromValue(QDBusVariant(QVariant(QString()))),
                         QVariant::fromValue(uint(0))});
+    if (!bus.send(click)) {
+        *why = "the click could not be sent: " + bus.lastError().message().toStdString();
+        return false;
+    }
+    return true;
+}
+
+bool StatusNotifierHost::activateItem(const QString& service, std::string* why) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    // Where on the screen the click was; the item may place a window there.
+    QDBusMessage click = QDBusMessage::createMethodCall(service, kItemPath, kItemInterface,
+                                                        QStringLiteral("Activate"));
+    click.setArguments({0, 0});
     if (!bus.send(click)) {
         *why = "the click could not be sent: " + bus.lastError().message().toStdString();
         return false;

@@ -1,8 +1,8 @@
 #pragma once
 // The desktop's tray as desktops that speak the status-notifier protocol
 // offer it over D-Bus, on this test's session bus: a program started after it
-// docks its status item here, and the test clicks the items of that item's
-// menu by their labels, as a person does in the desktop's tray. The menu's
+// docks its status item here, and the test clicks the item, or the items of
+// that item's menu by their labels, as a person does in the desktop's tray. The menu's
 // clicks reach the program as D-Bus calls, whatever window of it is up.
 //
 // It answers only what a program needs to dock (the watcher's host flag
@@ -42,6 +42,9 @@ public:
     // Clicks the entry labelled `label` in the menu of the item at `service`;
     // false, with why, when the menu has no such entry or does not answer.
     bool clickMenuEntry(const QString& service, const QString& label, std::string* why);
+    // Clicks the item at `service` itself, as a person clicks its picture in
+    // the tray; false, with why, when the click cannot be sent.
+    bool activateItem(const QString& service, std::string* why);
 
 public slots:
     // What a docking item calls.

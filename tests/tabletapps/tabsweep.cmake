@@ -12,3 +12,5 @@ sx_x11_test(test_tabsweep_x11
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/tabsweep/TabsweepX11Test.cpp
     LIBS sx_tablet_tabsweep sx_platform_gui
     TIMEOUT 120)
+target_compile_definitions(test_tabsweep_x11 PRIVATE TABSWEEP_PROGRAM="$<TARGET_FILE:Tabsweep>")
+add_dependencies(test_tabsweep_x11 Tabsweep)

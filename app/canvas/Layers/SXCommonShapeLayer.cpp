@@ -336,13 +336,13 @@ Point SXCommonShapeLayer::layerOrigin() const {
 
 void SXCommonShapeLayer::dumpData() const {
     if (drawingModel_) drawingModel_->dumpData();
-    qInfo().noquote() << "============EdgeShapeLayers============";
+    qDebug().noquote() << "============EdgeShapeLayers============";
     const LayerPtr content = superlayer();
     for (size_t i = 0; i < edgeShapeLayers_.size(); i += 2) {
         const Point at = edgeShapeLayers_[i]->position();
         const Point inSuper = convertPointTo(at, content.get());
-        qInfo().noquote() << QString::fromStdString(std::to_string(i) + ", " + toString(at) +
-                                                    " to " + toString(inSuper));
+        qDebug().noquote() << QString::fromStdString(std::to_string(i) + ", " + toString(at) +
+                                                     " to " + toString(inSuper));
     }
 }
 

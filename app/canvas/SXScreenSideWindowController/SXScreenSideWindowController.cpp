@@ -151,7 +151,7 @@ SXScreenSideWindowController::SXScreenSideWindowController() : window_(std::make
 
     QObject::connect(collectionView_, &QAbstractItemView::entered, window_.get(),
                      [this](const QModelIndex&) {
-                         qInfo("SXScreenSideCollectionViewItem::mouseEntered");
+                         qDebug("SXScreenSideCollectionViewItem::mouseEntered");
                          collectionView_->viewport()->setCursor(Qt::PointingHandCursor);
                      });
     QObject::connect(collectionView_, &QAbstractItemView::viewportEntered, window_.get(),

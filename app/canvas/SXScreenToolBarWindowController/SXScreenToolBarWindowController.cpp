@@ -96,8 +96,8 @@ void SXScreenToolBarWindowController::updatePageInfoDisplay() {
 }
 
 void SXScreenToolBarWindowController::log(const char* method) const {
-    qInfo("SXScreenToolBarWindowController::%s, curPage:%llu", method,
-          static_cast<unsigned long long>(curPage_));
+    qDebug("SXScreenToolBarWindowController::%s, curPage:%llu", method,
+           static_cast<unsigned long long>(curPage_));
 }
 
 void SXScreenToolBarWindowController::onClickStartPage() {

@@ -282,7 +282,7 @@ void ScreenWindowController::presentSideWindowController() {
 
 void ScreenWindowController::dismissSideWindowController() {
     if (!side_) return;
-    qInfo("%s", "-[ScreenWindowController dismissSideWindowController]");
+    qDebug("%s", "-[ScreenWindowController dismissSideWindowController]");
     if (side_->window()) side_->window()->close();
     side_.reset();
 }

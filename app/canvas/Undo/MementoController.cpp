@@ -195,8 +195,8 @@ const std::vector<std::shared_ptr<Memento>>& MementoController::mementos() const
 }
 
 void MementoController::dumpData() const {
-    qInfo("%s", Q_FUNC_INFO);
-    for (const auto& m : mementos_) qInfo("%s", m->description().c_str());
+    qDebug("%s", Q_FUNC_INFO);
+    for (const auto& m : mementos_) qDebug("%s", m->description().c_str());
 }
 
 }  // namespace sx

@@ -266,13 +266,15 @@ std::vector<std::string> SXScreenRecordController::audioDevices() {
 RecordingOptions SXScreenRecordController::recordingOptions(const fs::path& movPath) {
     RecordingOptions options;
     options.filePath = movPath.string();
-    options.volume = inputDeviceVolume();
+    // Without sound no sound device is asked anything.
+    const bool sound = P::recordAudioChoice() != kRecordAudioNone;
+    options.volume = sound ? inputDeviceVolume() : 0;
     options.cropFrame = SXToolController::videoRecordFrame();
     options.preset = captureSessionPresent();
     const uint64_t mouse = SXToolController::movieMouse();
     options.capturesCursor = mouse != 2;
     options.capturesMouseClicks = mouse == 1;
-    options.audioDeviceUids = audioDevices();
+    if (sound) options.audioDeviceUids = audioDevices();
     return options;
 }
 

@@ -396,6 +396,14 @@ void SXVideoRecordSettingsWindowController::onClickVideoMenu(uint64_t position) 
 }
 
 void SXVideoRecordSettingsWindowController::onClickAudioMenu(uint64_t position) {
+    // Recording without sound opens no microphone, so choosing it needs
+    // none: a desktop without a sound server records a picture all the same.
+    if (position == 1) {
+        warnIfNotStored(PreferenceController::setRecordAudioChoice(kAudioChoiceNone),
+                        "the audio choice");
+        updateAudioButtonImage();
+        return;
+    }
     QPointer<SXVideoRecordSettingsWindowController> self(this);
     coordinator_->checkMicrophonePermission(true, [self, position](bool granted) {
         if (!self || !granted) return;

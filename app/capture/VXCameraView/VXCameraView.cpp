@@ -128,8 +128,9 @@ void VXCameraView::checkPermissionWithMediaType(VXMediaType mediaType, bool show
                                                 std::function<void(bool granted)> completion) {
     const bool granted = probe(mediaType);
     if (!granted)
-        qWarning("The %s cannot be opened; its use is refused",
-                 mediaType == VXMediaType::Video ? "camera" : "microphone");
+        qWarning("%s", mediaType == VXMediaType::Video
+                           ? "The camera cannot be opened; its use is refused"
+                           : "The microphone cannot be reached: no sound server is running");
     // The caller must be able to finish its own work before the answer
     // comes, as it would while the system asks the user.
     runLater([granted, showAuthorizationAlert, alertMsg, completion = std::move(completion)] {
@@ -147,9 +148,10 @@ void VXCameraView::checkCameraPermissionWithShowAuthorizationAlert(
 
 void VXCameraView::checkMicrophonePermissionWithShowAuthorizationAlert(
     bool showAuthorizationAlert, std::function<void(bool granted)> completion) {
-    checkPermissionWithMediaType(
-        VXMediaType::Audio, showAuthorizationAlert,
-        localizedFromTable("MLS_MicrophoneAuthorizationAlert", kAlertTable), std::move(completion));
+    // No system here grants or refuses a microphone: one that cannot be
+    // reached has no sound server behind it, and the user is told that.
+    checkPermissionWithMediaType(VXMediaType::Audio, showAuthorizationAlert,
+                                 localized("MLS_NoSoundServer"), std::move(completion));
 }
 
 void VXCameraView::checkScreenRecordPermissionWithShowAuthorizationAlert(

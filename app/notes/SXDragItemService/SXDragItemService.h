@@ -39,6 +39,7 @@
 #include "app/notes/SXDragItemWindowController/SXDragItemWindowController.h"
 #include "platform/Geometry.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ProgramLauncher.h"
 
 namespace sx {
 
@@ -80,6 +81,10 @@ public:
         // Presses the toolbar's hide-notes button (a video note's movie
         // was opened in the player).
         std::function<void()> clickUnDisplayNoteButton;
+        // Opens a video note's movie in the user's movie player; not owned,
+        // it outlives the notes. Without it a movie is not played, and the
+        // user is told so.
+        ProgramLauncher* programLauncher = nullptr;
     };
     const Hooks& hooks() const { return hooks_; }
 

@@ -11,7 +11,6 @@
 #include <QComboBox>
 #include <QCursor>
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QEnterEvent>
 #include <QFileDialog>
 #include <QFontMetricsF>
@@ -604,16 +603,32 @@ void SXDragItemWindowController::onClickEdit() {
         qWarning("note window: the video note has no movie to play");
         return;
     }
-    if (QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(movie->string())))) {
+    playMovie(*movie);
+    SXMatomoController::sendLogWithFeature(kPlayMovieEvent);
+}
+
+void SXDragItemWindowController::playMovie(const std::filesystem::path& movie) {
+    ProgramLauncher* launcher = SXDragItemService::sharedService().hooks().programLauncher;
+    const std::string url =
+        QUrl::fromLocalFile(QString::fromStdString(movie.string())).toString().toStdString();
+    auto played = [movie](const LaunchOutcome& outcome) {
+        if (!outcome.opened) {
+            // The user pressed play and must hear why nothing plays.
+            qWarning("note window: no program played %s: %s", movie.c_str(), outcome.why.c_str());
+            AlertController::showAlertWithMessage(localized("MLS_NoMoviePlayer"));
+            return;
+        }
         const auto& hooks = SXDragItemService::sharedService().hooks();
         if (hooks.clickUnDisplayNoteButton)
-            runOnMain(hooks.clickUnDisplayNoteButton);
+            hooks.clickUnDisplayNoteButton();
         else
             qWarning("note window: nothing hides the notes while the movie plays");
-    } else {
-        qWarning("note window: no program opened %s", movie->c_str());
+    };
+    if (!launcher) {
+        played({false, "no program launcher is set"});
+        return;
     }
-    SXMatomoController::sendLogWithFeature(kPlayMovieEvent);
+    launcher->openUrlWithCompletion(url, std::move(played));
 }
 
 void SXDragItemWindowController::editBoard() {

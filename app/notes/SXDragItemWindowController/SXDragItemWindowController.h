@@ -150,6 +150,8 @@ public:
     void onClickSaveImg();
     void onClickClose();
     void editBoard();
+    // Hands the movie to the user's player; says so when none takes it.
+    void playMovie(const std::filesystem::path& movie);
     void maximizeBoard();
     // Takes back what the ink editor returned (null: nothing came back).
     void handleDataWithDragModelAfterEdit(const std::shared_ptr<VXCustomDragModel>& payload);

@@ -943,6 +943,12 @@ void SXImageInkEditWindowController::onClickSoundSettingButton() {
     if (!chosen || chosen == settings) return;
     std::weak_ptr<bool> alive = alive_;
     const uint64_t value = chosen == mic ? 1 : 3;
+    // Recording without sound opens no microphone, so choosing it needs none.
+    if (value == 3) {
+        storeOrWarn(PreferenceController::setRecordAudioChoice(value), "audio choice");
+        updateSoundSettings();
+        return;
+    }
     VXCameraView::checkMicrophonePermissionWithShowAuthorizationAlert(
         true, [this, alive, value](bool granted) {
             if (!granted || !alive.lock()) return;

@@ -3,10 +3,8 @@
 
 #include <QBuffer>
 #include <QClipboard>
-#include <QDesktopServices>
 #include <QGuiApplication>
 #include <QMenu>
-#include <QUrl>
 #include <QWidget>
 #include <QtGlobal>
 
@@ -650,8 +648,18 @@ void MainToolbarWindowController::mainToolbarViewControllerDidShowPostItNotesGui
         urlOpener_(url);
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl(QString::fromStdString(url))))
-        qWarning("toolbar: the post-it notes article could not be opened in the browser");
+    auto opened = [](const LaunchOutcome& outcome) {
+        if (outcome.opened) return;
+        // The user asked for the page (or finished the guide that leads to
+        // it) and would otherwise wait for a browser that never comes.
+        qWarning("toolbar: no browser opened the post-it notes article: %s", outcome.why.c_str());
+        AlertController::showAlertWithMessage(localized("MLS_NoBrowserForPage"));
+    };
+    if (!programLauncher_) {
+        opened({false, "no program launcher is set"});
+        return;
+    }
+    programLauncher_->openUrlWithCompletion(url, std::move(opened));
 }
 
 void MainToolbarWindowController::sendPostItNoteWithCompletion(std::function<void()> completion) {

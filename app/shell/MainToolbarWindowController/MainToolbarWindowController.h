@@ -56,6 +56,7 @@
 #include "app/shell/Neighbours/CaptureServices.h"
 #include "platform/Geometry.h"
 #include "platform/NotificationCenter.h"
+#include "platform/ProgramLauncher.h"
 
 class QWidget;
 
@@ -213,6 +214,9 @@ public:
     // Tests see the addresses the guide button would open; null opens them.
     using UrlOpener = std::function<void(const std::string& url)>;
     void setUrlOpenerForTesting(UrlOpener opener) { urlOpener_ = std::move(opener); }
+    // Opens the guide button's article in the user's browser; not owned.
+    // Without one, or when no browser takes the page, the user is told.
+    void setProgramLauncher(ProgramLauncher* launcher) { programLauncher_ = launcher; }
 
     // ---- Display change and quitting ----------------------------------------------
 
@@ -353,7 +357,8 @@ private:
     QuitTimings quitTimings_;
     UsbProbe usbProbe_;
     UrlOpener urlOpener_;
-    Q9HardwareService* q9Service_ = nullptr;  // not owned; null: the shared service
+    ProgramLauncher* programLauncher_ = nullptr;  // not owned
+    Q9HardwareService* q9Service_ = nullptr;      // not owned; null: the shared service
     // Queued calls check it, since the controller may go before they run.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

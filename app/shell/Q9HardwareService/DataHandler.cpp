@@ -63,8 +63,8 @@ void DataHandler::logBarrelChange(Q9PenStatus from, Q9PenStatus to) const {
     const int before = barrel(from);
     const int now = barrel(to);
     if (before == now) return;
-    if (before) qInfo("pen btn_%d up.", before);
-    if (now) qInfo(q9TipDown(to) ? "pen btn_%d down & pen down." : "pen btn_%d down.", now);
+    if (before) qDebug("pen btn_%d up.", before);
+    if (now) qDebug(q9TipDown(to) ? "pen btn_%d down & pen down." : "pen btn_%d down.", now);
 }
 
 void DataHandler::handlePenData(const Q9PenReport& report) {

@@ -27,14 +27,15 @@ namespace {
 
 constexpr double kWait = 5;
 
-// Collects the lines logged at information level while it lives.
-class InfoLines {
+// Collects the lines logged while it lives: traces at the debug level, the
+// reasons a click does nothing at the information level.
+class LoggedLines {
 public:
-    InfoLines() {
+    LoggedLines() {
         current = this;
         previous = qInstallMessageHandler(handler);
     }
-    ~InfoLines() {
+    ~LoggedLines() {
         qInstallMessageHandler(previous);
         current = nullptr;
     }
@@ -42,12 +43,12 @@ public:
 
 private:
     static void handler(QtMsgType type, const QMessageLogContext& context, const QString& text) {
-        if (type == QtInfoMsg && current)
+        if ((type == QtDebugMsg || type == QtInfoMsg) && current)
             current->lines.push_back(text.toStdString());
         else if (previous)
             previous(type, context, text);
     }
-    static inline InfoLines* current = nullptr;
+    static inline LoggedLines* current = nullptr;
     static inline QtMessageHandler previous = nullptr;
 };
 
@@ -94,7 +95,7 @@ TEST_P(PageBarButtons, MoveTheNumbersAndAskTheBoard) {
     bar.setTotalPage(c.total);
     bar.setCurPage(c.cur);
     bar.updatePageInfoDisplay();
-    InfoLines log;
+    LoggedLines log;
     (bar.*c.button)()->click();
     EXPECT_EQ(bar.totalPage(), c.totalAfter);
     EXPECT_EQ(bar.curPage(), c.curAfter);
@@ -408,7 +409,7 @@ TEST_F(PageList, APictureUnderThePointerShowsThePointingHand) {
     enter();
     QListView* view = list.collectionView();
     ASSERT_TRUE(waitUntil([&] { return view->visualRect(item(0)).isValid(); }, kWait));
-    InfoLines log;
+    LoggedLines log;
     const QPointF over = view->visualRect(item(0)).center();
     QMouseEvent move(QEvent::MouseMove, over, view->viewport()->mapToGlobal(over), Qt::NoButton,
                      Qt::NoButton, Qt::NoModifier);

@@ -364,7 +364,8 @@ TEST_F(RecorderControllerTest, StartHandsTheEngineTheCurrentSettings) {
         EXPECT_EQ(o.preset, c.preset) << c.area;
         EXPECT_EQ(o.cropFrame, c.frame);
         EXPECT_EQ(o.audioDeviceUids, c.uids) << c.audioChoice;
-        EXPECT_NEAR(o.volume, 1.0, 1e-6);
+        // Without sound no device is asked for its level.
+        EXPECT_NEAR(o.volume, c.audioChoice == 3 ? 0.0 : 1.0, 1e-6) << c.audioChoice;
     }
 }
 

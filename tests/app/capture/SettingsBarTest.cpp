@@ -322,28 +322,37 @@ TEST_F(SettingsBar, APickerWithoutASelectionChangesNothingAndSaysSo) {
 }
 
 TEST_F(SettingsBar, AudioChoicesAreStoredAndShownUnlessRefusedOrTheSettingsAreAsked) {
+    // "No sound" opens no microphone, so it asks for none: it is taken also
+    // where no microphone can be reached.
     const struct {
         const char* what;
         const char* entry;
         bool granted;
         uint64_t wantChoice;
         const char* wantImage;
-        const char* wantLast;
+        const char* wantAsked;  // null: nothing asked
     } cases[] = {
-        {"none", "MLS_AudioNone", true, 3, "ic_rec_voice-MuteItem", "ask microphone with alert"},
+        {"none asks nothing", "MLS_AudioNone", false, 3, "ic_rec_voice-MuteItem", nullptr},
+        {"microphone refused", "MLS_AudioMic", false, 3, "ic_rec_voice-MuteItem",
+         "ask microphone with alert"},
         {"microphone", "MLS_AudioMic", true, 1, "ic_rec_voice-item", "ask microphone with alert"},
         {"settings leave the choice", "MLS_AudioSetting", true, 1, "ic_rec_voice-item",
          "audio settings"},
-        {"refused", "MLS_AudioNone", false, 1, "ic_rec_voice-item", "ask microphone with alert"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         registry->microphoneGranted = c.granted;
+        const size_t asked = registry->log.size();
         auto menu = bar->showAudioMenu();
         choose(*menu, localized(c.entry));
         EXPECT_EQ(PreferenceController::recordAudioChoice(), c.wantChoice);
         EXPECT_EQ(bar->audioSettingButton()->imageName(), c.wantImage);
-        EXPECT_EQ(registry->log.back(), c.wantLast);
+        if (c.wantAsked) {
+            ASSERT_GT(registry->log.size(), asked);
+            EXPECT_EQ(registry->log.back(), c.wantAsked);
+        } else {
+            EXPECT_EQ(registry->log.size(), asked);
+        }
     }
     std::vector<bool> checked;
     auto menu = bar->showAudioMenu();

@@ -264,9 +264,11 @@ TEST_F(VXCameraViewTest, CameraAndMicrophoneChecksAnswerOnALaterTurnAndAlertOnRe
     const std::string cameraText =
         "Scribbix needs permission to use the camera. Please allow camera access in the system "
         "settings, then try again.";
+    // No system here grants a microphone: one out of reach has no sound
+    // server behind it, and that is what the user is told.
     const std::string micText =
-        "Scribbix needs permission to use the microphone. Please allow microphone access in the "
-        "system settings, then try again.";
+        "No sound server is running, so the microphone cannot be recorded. Start the sound "
+        "server, or choose \"No sound\" to record without sound.";
     const Case cases[] = {
         {VXMediaType::Video, true, true, ""},       {VXMediaType::Video, false, true, cameraText},
         {VXMediaType::Video, false, false, ""},     {VXMediaType::Audio, true, true, ""},

@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QImage>
+#include <QMenu>
 #include <QUrl>
 
 #include <X11/keysym.h>
@@ -22,6 +24,7 @@
 #include <optional>
 #include <string>
 
+#include "app/capture/SXVideoRecordSettingsWindowController/SXVideoRecordSettingsWindowController.h"
 #include "app/foundation/Extension/Image+Exif.h"
 #include "app/foundation/Extension/String+Additions.h"
 #include "app/foundation/PreferenceKeys.h"
@@ -34,6 +37,7 @@
 #include "platform/SettingsDomain.h"
 #include "tests/platform/recording/FlashToneStimulus.h"
 #include "tests/platform/recording/MovieOnsets.h"
+#include "tests/platform/recording/MovieProbe.h"
 #include "tests/support/ForeignX11Window.h"
 #include "tests/support/PrivatePulseServer.h"
 #include "tests/support/ScribbixProgramTest.h"
@@ -53,37 +57,35 @@ constexpr int kCodingTolerance = 24;
 constexpr uint64_t kFullScreen = 2;
 constexpr uint64_t kNoCursor = 2;
 constexpr uint64_t kMicrophone = 1;
+constexpr uint64_t kNoSound = 3;
 
-class RecordingProgram : public test::ScribbixProgramTest {
+// The recording road of the real program, driven from its toolbar and
+// keys, and what a recording leaves.
+class RecordingRoad : public test::ScribbixProgramTest {
 protected:
     void SetUp() override {
         test::ScribbixProgramTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        if (!server.start())
-            GTEST_SKIP() << "needs a private PulseAudio server: " << server.failure();
-        // The program's microphone, and the test's tones, on the private
-        // server.
-        program->setEnvironment("PULSE_SERVER", server.address());
-        setenv("PULSE_SERVER", server.address().c_str(), 1);
         program->keepLog();
-        // The whole screen, at once, with the private microphone and no
-        // pointer drawn in.
+        // The whole screen, at once, with no pointer drawn in.
         SettingsDomain stored(program->settingsFile());
         ASSERT_TRUE(stored.set(preference_keys::kPrepareCountDown, PropertyValue(false)));
         ASSERT_TRUE(
             stored.set(preference_keys::kVideoRecordSize, PropertyValue(int64_t(kFullScreen))));
-        ASSERT_TRUE(
-            stored.set(preference_keys::kRecordAudioChoice, PropertyValue(int64_t(kMicrophone))));
-        ASSERT_TRUE(stored.set(preference_keys::kAudioInputUniqueID,
-                               PropertyValue(std::string(Server::kMicrophone))));
         ASSERT_TRUE(stored.set(preference_keys::kMovieMouse, PropertyValue(int64_t(kNoCursor))));
         // Leaving the screen annotation keeps no note of it.
         ASSERT_TRUE(stored.set(preference_keys::kScreenAnnotationBoardChoice, PropertyValue(1)));
     }
 
-    void TearDown() override {
-        unsetenv("PULSE_SERVER");
-        test::ScribbixProgramTest::TearDown();
+    // The sound the program records: a choice and, for a microphone, which.
+    void chooseSound(uint64_t choice, const std::string& microphone = {}) {
+        SettingsDomain stored(program->settingsFile());
+        ASSERT_TRUE(
+            stored.set(preference_keys::kRecordAudioChoice, PropertyValue(int64_t(choice))));
+        if (!microphone.empty()) {
+            ASSERT_TRUE(
+                stored.set(preference_keys::kAudioInputUniqueID, PropertyValue(microphone)));
+        }
     }
 
     // The recording keys as a hand plays them: "⌥⇧R" starts and stops, "⌥⇧P"
@@ -204,8 +206,46 @@ protected:
         if (!made) ADD_FAILURE() << "no video note with a finished MPEG-4 movie was stored";
         return movie;
     }
+};
+
+// With the program's microphone on a private sound server, which the
+// test's tones reach too.
+class RecordingProgram : public RecordingRoad {
+protected:
+    void SetUp() override {
+        RecordingRoad::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!server.start())
+            GTEST_SKIP() << "needs a private PulseAudio server: " << server.failure();
+        program->setEnvironment("PULSE_SERVER", server.address());
+        setenv("PULSE_SERVER", server.address().c_str(), 1);
+        chooseSound(kMicrophone, Server::kMicrophone);
+    }
+
+    void TearDown() override {
+        unsetenv("PULSE_SERVER");
+        RecordingRoad::TearDown();
+    }
 
     Server server;
+};
+
+// With no sound server to reach: the one the environment names is not there.
+class RecordingWithoutSoundServer : public RecordingRoad {
+protected:
+    void SetUp() override {
+        RecordingRoad::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        program->setEnvironment("PULSE_SERVER", "unix:" + (dir / "no-sound-server").string());
+    }
+
+    // How many lines of the program's log hold `text`.
+    size_t linesWith(const std::string& text) const {
+        size_t count = 0;
+        for (const std::string& line : program->logLines())
+            if (line.find(text) != std::string::npos) ++count;
+        return count;
+    }
 };
 
 TEST_F(RecordingProgram, ARecordingsNoteShowsItsPictureNewAndReopened) {
@@ -336,6 +376,105 @@ TEST_F(RecordingProgram, ARecordingWithAPauseKeepsItsSoundInStepWithItsPicture) 
         << "a flash without its tone; tones at " << ::testing::PrintToString(onsets->tones);
     for (const auto& pair : pairs)
         EXPECT_NEAR(pair.offset, 0, 0.040) << "the tone of the flash at " << pair.flash << " s";
+}
+
+// "No sound" records without a sound server: nothing asks for a
+// microphone, the recording starts, and its movie has a picture and no
+// sound. The log says each thing once: no line per late frame, no line per
+// click for the usage statistics, no traces of what ran.
+TEST_F(RecordingWithoutSoundServer, NoSoundRecordsWithoutAskingAndTheLogSaysEachThingOnce) {
+    chooseSound(kMicrophone, "default");
+    ASSERT_TRUE(program->start());
+    // A few clicks before: a whiteboard with its page list opened, and left.
+    const auto boardBar = program->openWhiteboard();
+    ASSERT_TRUE(boardBar);
+    // The page list's handle at the board's left edge; open, its dark plate
+    // covers the board there.
+    const Point pageListHandle{12, board.midY()};
+    driver.movePointer(pageListHandle);
+    ASSERT_TRUE(driver.click(pageListHandle));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return !program->whiteAt({board.minX() + 297, board.midY()});
+        },
+        10))
+        << "the page list did not open";
+    ASSERT_TRUE(
+        program->clickButton(ToolbarTypeBoard, ToolbarButtonTagBackToMainToolbar, *boardBar));
+    ASSERT_TRUE(program->waitForToolbar(ToolbarTypeMain));
+    ASSERT_TRUE(openRecordingSettings());
+    // "No sound" from the bar's sound menu, found on a bar and a menu laid
+    // out here, where the program shows them.
+    const auto bar = program->waitForWindow(localized("MLS_Region"));
+    ASSERT_TRUE(bar);
+    SXVideoRecordSettingsWindowController layout(nullptr, nullptr);
+    // Laid out as when shown, without a window on the screen.
+    layout.window()->setAttribute(Qt::WA_DontShowOnScreen);
+    layout.window()->show();
+    const auto windowsBefore = program->windows();
+    ASSERT_TRUE(driver.click(test::centreOnScreen(*bar, layout.audioSettingButton())));
+    std::optional<Rect> menuFrame;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const auto windows = program->windows();
+            if (windows.size() <= windowsBefore.size()) return false;
+            menuFrame = windows.back().frame;  // the pop-up is on top
+            return true;
+        },
+        10))
+        << "the sound menu did not come";
+    const auto menu = layout.showAudioMenu();
+    menu->ensurePolished();
+    menu->adjustSize();
+    QAction* none = nullptr;
+    for (QAction* action : menu->actions())
+        if (action->text() == QString::fromStdString(localized("MLS_AudioNone"))) none = action;
+    ASSERT_TRUE(none);
+    const QPoint entry = menu->actionGeometry(none).center();
+    waitKeepingLoop(0.3);  // the menu is painted and follows the pointer after it mapped
+    program->shoot("recording-sound-menu.png");
+    ASSERT_TRUE(driver.click({menuFrame->minX() + entry.x(), menuFrame->maxY() - entry.y()}));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            SettingsDomain stored(program->settingsFile());
+            const auto choice = stored.value(preference_keys::kRecordAudioChoice);
+            return choice && choice->asInteger() == int64_t(kNoSound);
+        },
+        10))
+        << "\"No sound\" was not taken";
+    EXPECT_FALSE(program->logged("microphone")) << "choosing no sound asked for a microphone";
+
+    ASSERT_TRUE(record(3.0)) << "the recording did not start or stop";
+    ASSERT_TRUE(leaveScreenAnnotation());
+    const auto movie = waitForNoteMovie(60);
+    ASSERT_TRUE(movie);
+    const auto facts = test::probeMovie(movie->string());
+    ASSERT_TRUE(facts) << *movie << " does not open as a movie";
+    EXPECT_TRUE(facts->first("video")) << "the movie has no picture";
+    EXPECT_FALSE(facts->first("audio")) << "a recording without sound has a sound track";
+    EXPECT_TRUE(program->exitFromToolbar());
+
+    EXPECT_EQ(linesWith("microphone"), 0u) << "a recording without sound looked for a microphone";
+    EXPECT_LE(linesWith("late"), 1u) << "late frames are said more than once";
+    EXPECT_EQ(linesWith("SXMatomoController"), 0u) << "usage statistics reach the log";
+    EXPECT_EQ(linesWith("-["), 0u) << "traces of what ran reach the log";
+}
+
+// A microphone chosen with no sound server: the user is told that there is
+// no sound server, and nothing records.
+TEST_F(RecordingWithoutSoundServer, AMicrophoneWithNoSoundServerIsSaid) {
+    chooseSound(kMicrophone, "default");
+    ASSERT_TRUE(program->start());
+    ASSERT_TRUE(openRecordingSettings());
+    recordingKey(XK_r);
+    ASSERT_TRUE(program->waitForDialog(20)) << "nothing told the user";
+    waitKeepingLoop(0.3);  // painted after it mapped
+    program->shoot("recording-no-sound-server.png");
+    EXPECT_TRUE(program->logged("no sound server"));
+    EXPECT_FALSE(program->window(localized("MLS_Stop"))) << "a recording started";
+    driver.pressKey(XK_Return);
+    driver.releaseKey(XK_Return);
+    EXPECT_FALSE(program->logged(".mov started"));
 }
 
 }  // namespace

@@ -55,11 +55,15 @@ sx_x11_test(test_shell_second_start
 
 # Screen recordings through the real program, with a private sound server:
 # the video note shows its recording's picture, new and after a restart, and
-# the sound of a recording with a pause keeps in step with its picture.
+# the sound of a recording with a pause keeps in step with its picture; with
+# no sound server, "No sound" records a picture without asking for a
+# microphone, a microphone is refused in an alert, and the log says each
+# thing once.
 sx_x11_test(test_shell_recording_program
     SOURCES RecordingProgramX11Test.cpp
         ${PROJECT_SOURCE_DIR}/tests/platform/recording/FlashToneStimulus.cpp
         ${PROJECT_SOURCE_DIR}/tests/platform/recording/MovieOnsets.cpp
+        ${PROJECT_SOURCE_DIR}/tests/platform/recording/MovieProbe.cpp
     LIBS sx_program_testing PkgConfig::XCB_CAPTURE PkgConfig::SX_RECORDING_AV
         PkgConfig::SX_PULSE_SIMPLE
     TIMEOUT 300)
@@ -71,3 +75,10 @@ sx_x11_test(test_shell_cloudboard_failures
     SOURCES CloudBoardFailuresProgramTest.cpp ${PROJECT_SOURCE_DIR}/tests/support/LocalHttpServer.cpp
     LIBS sx_program_testing Qt6::Network
     TIMEOUT 300)
+
+# The real program on a desktop without a movie player or a browser: a video
+# note's play button and the guide's last button each say so in an alert.
+sx_x11_test(test_shell_missing_programs
+    SOURCES MissingProgramsProgramTest.cpp
+    LIBS sx_program_testing PkgConfig::SX_RECORDING_AV
+    TIMEOUT 180)

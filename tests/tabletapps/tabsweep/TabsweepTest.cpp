@@ -21,6 +21,7 @@
 #include "platform/SystemPaths.h"
 #include "tabletapps/tabsweep/InstallLayout.h"
 #include "tabletapps/tabsweep/StylorantUninstallAppDelegate.h"
+#include "tabletapps/tabsweep/TabsweepDesktop.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WarningCapture.h"
 
@@ -155,6 +156,42 @@ TEST_F(Tabsweep, NoOrARefusedLoginTouchesNothing) {
     EXPECT_TRUE(system.terminated.empty());
     EXPECT_TRUE(ui.notices.empty());
     EXPECT_TRUE(allLayoutPathsLeft());
+}
+
+// A helper that is missing or does not run is no refusal: the user hears
+// that nothing was removed, and why.
+TEST_F(Tabsweep, AHelperThatCannotRunIsSaidAndTouchesNothing) {
+    using Helper = TabsweepSystem::HelperResult;
+    const struct {
+        Helper helper;
+        Outcome outcome;
+        const char* said;
+    } cases[] = {
+        {Helper::Missing, Outcome::HelperMissing, "helper program is not installed"},
+        {Helper::Failed, Outcome::HelperFailed, "helper program did not run"},
+    };
+    runningProcess(4100, place("/Library/StylorantService/StylorantService"));
+    for (const auto& c : cases) {
+        ui = ScriptedUi();
+        system = FakeSystem();
+        system.authorize = c.helper;
+        EXPECT_EQ(run().outcome, c.outcome);
+        EXPECT_EQ(system.commands, (std::vector<std::string>{"authorize"}));
+        EXPECT_TRUE(system.terminated.empty());
+        ASSERT_EQ(ui.notices.size(), 1u);
+        EXPECT_TRUE(ui.notices[0].contains(c.said)) << ui.notices[0].toStdString();
+        EXPECT_TRUE(ui.notices[0].contains("Nothing was removed"));
+        EXPECT_EQ(ui.closes[0], std::chrono::seconds(0)) << "the notice waits to be read";
+        EXPECT_TRUE(allLayoutPathsLeft());
+    }
+}
+
+// The desktop's helper run finds a helper missing from its installed place
+// before pkexec, which would answer it as a refused login.
+TEST_F(Tabsweep, TheDesktopRunFindsAMissingHelper) {
+    DesktopSystem desktop;
+    std::string output;
+    EXPECT_EQ(desktop.runHelper("authorize", &output), TabsweepSystem::HelperResult::Missing);
 }
 
 TEST_F(Tabsweep, RemovesTheLayoutStopsOnlyTheInstalledProgramsAndSaysSoTwice) {

@@ -1,21 +1,33 @@
 // The uninstaller's question on a real X server, answered by synthesized
 // clicks: "No" gives no, "Yes" gives yes, and the question shows the texts
-// of its design. A picture of the screen with the question goes to
-// SX_SCREENSHOT_DIR when it is set.
+// of its design. The real program with its helper missing: "Yes" ends in a
+// notice that says so and a status that is not 0, never in the silence of
+// a refused login. Pictures of the screen go to SX_SCREENSHOT_DIR when it
+// is set.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QMessageBox>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QPushButton>
 #include <QTimer>
 
+#include <X11/keysym.h>
+
 #include <cstdlib>
+#include <filesystem>
 
 #include "platform/MainLoop.h"
 #include "platform/Screens.h"
 #include "tabletapps/tabsweep/TabsweepDesktop.h"
+#include "tests/support/TestSupport.h"
 #include "tests/support/X11Driver.h"
+
+#ifndef TABSWEEP_PROGRAM
+#error "TABSWEEP_PROGRAM names the program under test"
+#endif
 
 namespace sx {
 namespace {
@@ -70,6 +82,55 @@ TEST_F(TabsweepX11, TheQuestionIsAnsweredByClicks) {
     EXPECT_FALSE(ui.confirm(title, question, "Yes", "No"));
     answerWith("Yes", false);
     EXPECT_TRUE(ui.confirm(title, question, "Yes", "No"));
+}
+
+TEST_F(TabsweepX11, YesWithTheHelperMissingSaysSoAndFails) {
+    // An empty system root: the helper is not where it is installed.
+    test::TempDir root;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("SX_SYSTEM_ROOT", QString::fromStdString(root.path().string()));
+    environment.insert("XDG_CONFIG_HOME", QString::fromStdString((root / "config").string()));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(TABSWEEP_PROGRAM, {});
+    ASSERT_TRUE(program.waitForStarted(10000)) << program.errorString().toStdString();
+    const long pid = long(program.processId());
+    const std::string title = "Stylorant Uninstall";
+    auto shoot = [&](const char* picture) {
+        waitKeepingLoop(0.3);  // painted after it mapped
+        if (const char* dir = std::getenv("SX_SCREENSHOT_DIR"); dir && *dir)
+            driver.grabRootWindow().save(QString(dir) + "/" + picture);
+    };
+    // Return presses the default button: "Yes" on the question, "OK" on
+    // the notice.
+    auto pressReturn = [&] { return driver.pressKey(XK_Return) && driver.releaseKey(XK_Return); };
+    std::optional<Rect> question;
+    ASSERT_TRUE(
+        waitUntil([&] { return (question = driver.findWindow(pid, title)).has_value(); }, 20))
+        << "no question came";
+    shoot("tabsweep-question-helper-missing.png");
+    ASSERT_TRUE(pressReturn());
+    // The notice comes under the same title, with a text of another size.
+    std::optional<Rect> notice;
+    const bool noticed = waitUntil(
+        [&] {
+            notice = driver.findWindow(pid, title);
+            return (notice && notice->height() != question->height()) ||
+                   program.state() == QProcess::NotRunning;
+        },
+        20);
+    EXPECT_TRUE(noticed && notice) << "no notice said what went wrong";
+    if (noticed && notice) {
+        shoot("tabsweep-helper-missing.png");
+        EXPECT_TRUE(pressReturn());
+    }
+    ASSERT_TRUE(waitUntil([&] { return program.state() == QProcess::NotRunning; }, 20))
+        << "Tabsweep did not end";
+    const std::string said = program.readAllStandardError().toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(program.exitCode(), 0) << said;
+    EXPECT_NE(said.find("helper is missing"), std::string::npos) << said;
+    EXPECT_EQ(said.find("refused"), std::string::npos) << said;
 }
 
 }  // namespace
